@@ -2,6 +2,9 @@
 #include "Platform/FirefoxProfiles.h"
 
 #include "IslandSpec/FileBytes.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/ProcessRun.h"
+#include "Platform/QutebrowserConfig.h"
 #include "TessellonCore/ProcessStat.h"
 
 #include <QDir>
@@ -45,12 +48,9 @@ std::optional<QByteArray> procFile(qint64 pid, const char* name)
 }
 
 // The process as one program run: a later process of the same id, or an exec, is asked anew.
-std::optional<core::ProcessImage> startTime(qint64 pid)
+std::optional<ProcessRun> startTime(qint64 pid)
 {
-    const auto stat = core::readProcessStat(pid);
-    if (!stat)
-        return std::nullopt;
-    return core::processImage(*stat);
+    return readProcessRun(pid);
 }
 
 struct IniSection {
@@ -79,7 +79,7 @@ QList<IniSection> parseIni(const std::string& text)
 // The answers kept per process, and the thread that reads no profile.
 struct Answers {
     std::mutex mutex;
-    std::unordered_map<qint64, std::pair<core::ProcessImage, bool>> known; // by pid: its run, answer
+    std::unordered_map<qint64, std::pair<ProcessRun, bool>> known; // by pid: its run, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
     std::condition_variable readEnded;                              // a pid left `reading`
@@ -493,19 +493,23 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
 namespace {
 
 // Whether an answer was kept.
-bool readAndKeep(qint64 pid, const core::ProcessImage& started)
+bool readAndKeep(qint64 pid, const ProcessRun& started)
 {
-    const auto commandLine = procFile(pid, "cmdline");
     // A process caught in the middle of its exec shows no arguments yet: asked again later, by
     // the next question, not by the listeners, which would ask at once.
-    if (!commandLine || commandLine->isEmpty())
+    if (started.commandLine.isEmpty())
         return false;
     QStringList arguments;
-    for (const auto& argument : commandLine->split('\0'))
+    for (const auto& argument : started.commandLine.split('\0'))
         arguments << QString::fromLocal8Bit(argument);
-    QString home, configHome;
-    QStringList profileEnvironment;
-    if (const auto environment = procFile(pid, "environ")) {
+    if (arguments.size() > 1 && arguments.back().isEmpty())
+        arguments.removeLast();
+    bool answer = false;
+    if (const auto qutebrowser = BrowserProcesses::qutebrowserCommandLine(arguments)) {
+        answer = QutebrowserConfig::privateBrowsing(pid, *qutebrowser);
+    } else if (const auto environment = procFile(pid, "environ")) {
+        QString home, configHome;
+        QStringList profileEnvironment;
         for (const auto& entry : environment->split('\0')) {
             if (entry.startsWith("HOME="))
                 home = QString::fromLocal8Bit(entry.mid(5));
@@ -514,21 +518,30 @@ bool readAndKeep(qint64 pid, const core::ProcessImage& started)
             else if (entry.startsWith("XRE_PROFILE_"))
                 profileEnvironment << QString::fromLocal8Bit(entry);
         }
+        if (home.isEmpty())
+            home = QDir::homePath();
+        // Its files, where the process sees them (a sandbox's own folders).
+        const QString root = QStringLiteral("/proc/%1/root").arg(pid);
+        const auto seen = [&](const QString& path) { return path.isEmpty() ? path : pathAsSeenBy(pid, path); };
+        // What the process has open is the profile it runs, whatever it was asked or the user picked.
+        QStringList folders;
+        for (const auto& open : openProfileFolders(pid))
+            folders << seen(open);
+        // Before the pick no profile is open, and the settings may name another: not known yet.
+        if (folders.isEmpty() && userPicksProfile(arguments, seen(home), seen(configHome), profileEnvironment))
+            return false;
+        // A profile named by a relative path lies below the folder the process runs in; those
+        // profiles.ini names are below its folder, already where the process sees them.
+        if (folders.isEmpty()) {
+            for (const auto& folder : profileFolders(arguments, seen(home), seen(configHome), profileEnvironment))
+                folders << (folder.startsWith(root + QLatin1Char('/')) ? folder : seen(folder));
+        }
+        for (const auto& folder : folders)
+            answer = answer || profileNeverRemembersHistory(folder);
+    } else {
+        // Its environment can't be read, nor then its profile: not known, so private.
+        answer = true;
     }
-    if (home.isEmpty())
-        home = QDir::homePath();
-    // What the process has open is the profile it runs, whatever it was asked or the user picked.
-    QStringList folders = openProfileFolders(pid);
-    // Before the pick no profile is open, and the settings may name another: not known yet.
-    if (folders.isEmpty() && userPicksProfile(arguments, home, configHome, profileEnvironment))
-        return false;
-    // A profile named by a relative path lies below the folder the process runs in.
-    const QDir workingFolder(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
-    if (folders.isEmpty())
-        folders = profileFolders(arguments, home, configHome, profileEnvironment);
-    bool answer = false;
-    for (const auto& folder : folders)
-        answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
