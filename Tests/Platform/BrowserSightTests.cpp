@@ -155,7 +155,8 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
 }
 
 // The exec of a program at the same addresses (randomisation off) with words of the same length
-// is a new run: an answer kept from before counts no more.
+// is a new run: an answer kept from before counts no more, whether the words changed (--incognito
+// for an address) or the program did (a Chromium build for a plain one of the same path length).
 TEST(BrowserSight, AnExecAtTheSameAddressesIsANewRun)
 {
     if (!works(QStringLiteral("setarch"), {QStringLiteral("-R"), QStringLiteral("true")}))
@@ -165,47 +166,69 @@ TEST(BrowserSight, AnExecAtTheSameAddressesIsANewRun)
     std::mt19937 random(seed);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString program = install(root.filePath(QStringLiteral("thorium")), QStringLiteral("thorium"), QStringLiteral("/usr/bin/python3"),
+    const QString blink = install(root.filePath(QStringLiteral("blink")), QStringLiteral("thorium"), QStringLiteral("/usr/bin/python3"),
         chromiumFiles);
+    const QString plain = install(root.filePath(QStringLiteral("plain")), QStringLiteral("thorium"), QStringLiteral("/usr/bin/python3"), {});
     // A normal address as long as "--incognito", drawn per run.
     QString address = QStringLiteral("https://");
     while (address.size() < QStringLiteral("--incognito").size())
         address += QLatin1Char('a' + char(random() % 26));
-    // Says "ready", waits for a line, then runs itself again with its last word made --incognito.
+    const QString incognito = QStringLiteral("--incognito");
+    // Says "ready", waits for a line, then runs $NEXT with the same words but the last, made $WORD.
     const QString script = QStringLiteral("import os, sys\n"
                                           "print('ready', flush=True)\n"
                                           "sys.stdin.readline()\n"
-                                          "if sys.argv[-1] != '--incognito':\n"
-                                          "    script = open('/proc/self/cmdline').read().split('\\0')[2]\n"
-                                          "    os.execv(sys.executable, [sys.executable, '-c', script, '--incognito'])\n");
-    QProcess process;
-    process.start(QStringLiteral("setarch"), {QStringLiteral("-R"), program, QStringLiteral("-c"), script, address});
-    ASSERT_TRUE(process.waitForReadyRead(20000));
-    process.readAll();
-    const qint64 pid = process.processId();
-    ASSERT_TRUE(runsNamed(pid, QStringLiteral("thorium")));
-    const auto before = tessellon::core::readProcessStat(long(pid));
-    ASSERT_TRUE(before);
-    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
-    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the normal window is recorded";
-    process.write("go\n");
-    QByteArray said;
-    while (!said.contains("ready")) {
+                                          "words = open('/proc/self/cmdline', 'rb').read().split(b'\\0')[:-1]\n"
+                                          "if words[-1] != os.environb[b'WORD'] or os.environb[b'NEXT'] != os.readlink('/proc/self/exe').encode():\n"
+                                          "    os.execv(os.environb[b'NEXT'], words[:-1] + [os.environb[b'WORD']])\n");
+    struct Case {
+        const char* name;
+        QString first, next;
+        QString firstWord, nextWord;
+        Engine before, after;
+        bool privateBefore, privateAfter; // as Chromium's
+    };
+    const Case cases[] = {
+        {"an address, then --incognito", blink, blink, address, incognito, Engine::blink, Engine::blink, false, true},
+        {"a plain program, then a Chromium build", plain, blink, incognito, incognito, Engine::none, Engine::blink, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NEXT"), c.next);
+        environment.insert(QStringLiteral("WORD"), c.nextWord);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("setarch"), {QStringLiteral("-R"), c.first, QStringLiteral("-c"), script, c.firstWord});
         ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
-        said += process.readAll();
+        process.readAll();
+        const qint64 pid = process.processId();
+        ASSERT_TRUE(runsNamed(pid, QStringLiteral("thorium")));
+        const auto before = tessellon::core::readProcessStat(long(pid));
+        ASSERT_TRUE(before);
+        EXPECT_EQ(BrowserProcesses::programEngine(pid), c.before);
+        EXPECT_EQ(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid), c.privateBefore);
+        process.write("go\n");
+        QByteArray said;
+        while (!said.contains("ready")) {
+            ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
+            said += process.readAll();
+        }
+        const auto after = tessellon::core::readProcessStat(long(pid));
+        ASSERT_TRUE(after);
+        // The order played: the same id, start and addresses, another program run.
+        EXPECT_EQ(tessellon::core::processImage(*before), tessellon::core::processImage(*after));
+        EXPECT_EQ(BrowserProcesses::programEngine(pid), c.after);
+        EXPECT_EQ(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid), c.privateAfter);
+        end(process);
     }
-    const auto after = tessellon::core::readProcessStat(long(pid));
-    ASSERT_TRUE(after);
-    // The order played: the same id, start and addresses, another program run.
-    EXPECT_EQ(tessellon::core::processImage(*before), tessellon::core::processImage(*after));
-    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
-    end(process);
 }
 
 // What a user who may not inspect the browser's process tells of it (the probe, in a user
-// namespace of its own, may inspect no process outside it, as another user may not): a browser whose program can't be read
-// is private, whether its window's class or the parts of /proc it can read name it; a program
-// that shows no browser is not one, and a browser it can read is judged as always.
+// namespace of its own, may inspect no process outside it, as another user may not): a browser
+// whose program can't be read is private, whether its window's class or the parts of /proc it can
+// read name it; a program that shows no browser is not one; read by its own user, a browser is
+// judged as always.
 TEST(BrowserSight, ABrowserWhoseProgramCantBeReadIsPrivate)
 {
     const QString probe = QStringLiteral(TESSELLON_BROWSER_VERDICT_PROBE);
