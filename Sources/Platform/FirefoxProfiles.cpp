@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace tessellon::platform::FirefoxProfiles {
 
 namespace {
@@ -83,12 +86,79 @@ struct Answers {
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
     std::condition_variable readEnded;                              // a pid left `reading`
+    // The folders answers were read from that can change while their process runs (qutebrowser's
+    // :set writes its autoconfig.yml): a change there drops those answers.
+    int changes = -1;                                               // inotify, not blocking
+    std::unordered_map<int, std::unordered_set<qint64>> watched;    // by watch: the processes read there
+    std::unordered_set<qint64> changed;                             // a folder changed while being read
 };
 
 Answers& answers()
 {
     static Answers kept;
     return kept;
+}
+
+constexpr std::size_t maxWatched = 256;
+
+// Drops the answers read from a folder that changed since; the mutex is held. Reads the kernel's
+// queue of changes only, never a file.
+void dropChanged(Answers& kept)
+{
+    if (kept.changes < 0)
+        return;
+    const auto drop = [&](const std::unordered_set<qint64>& pids) {
+        for (const qint64 pid : pids) {
+            kept.known.erase(pid);
+            if (kept.reading.contains(pid))
+                kept.changed.insert(pid);
+        }
+    };
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(kept.changes, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            // Changes were lost: any answer may be stale.
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (const auto& [watch, pids] : kept.watched)
+                    drop(pids);
+                continue;
+            }
+            const auto found = kept.watched.find(event->wd);
+            if (found == kept.watched.end())
+                continue;
+            drop(found->second);
+            if (event->mask & IN_IGNORED)
+                kept.watched.erase(found);
+        }
+    }
+}
+
+// Watches a folder the process's answer is read from; the mutex is held.
+void watchFolder(Answers& kept, qint64 pid, const QString& folder)
+{
+    if (kept.watched.size() >= maxWatched && kept.changes >= 0) {
+        // Past the cap every watch goes, and with them the answers they kept current.
+        for (const auto& [watch, pids] : kept.watched) {
+            for (const qint64 watchedPid : pids)
+                kept.known.erase(watchedPid);
+        }
+        kept.watched.clear();
+        ::close(kept.changes);
+        kept.changes = -1;
+    }
+    if (kept.changes < 0)
+        kept.changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept.changes < 0)
+        return;
+    const int watch = ::inotify_add_watch(kept.changes, folder.toLocal8Bit().constData(),
+        IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (watch >= 0)
+        kept.watched[watch].insert(pid);
 }
 
 // A reader of Firefox's preference files in one pass: every step moves on, whatever the text.
@@ -506,7 +576,11 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
         arguments.removeLast();
     bool answer = false;
     if (const auto qutebrowser = BrowserProcesses::qutebrowserCommandLine(arguments)) {
-        answer = QutebrowserConfig::privateBrowsing(pid, *qutebrowser);
+        answer = QutebrowserConfig::privateBrowsing(pid, *qutebrowser, [pid](const QString& folder) {
+            Answers& kept = answers();
+            std::lock_guard lock(kept.mutex);
+            watchFolder(kept, pid, folder);
+        });
     } else if (const auto environment = procFile(pid, "environ")) {
         QString home, configHome;
         QStringList profileEnvironment;
@@ -545,6 +619,12 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
 
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
+    dropChanged(kept);
+    // Its files changed while being read: read again.
+    if (kept.changed.erase(pid) > 0) {
+        kept.askedAgain.insert(pid);
+        return false;
+    }
     if (kept.known.size() >= maxRemembered)
         kept.known.clear();
     kept.known.insert_or_assign(pid, std::pair(started, answer));
@@ -575,6 +655,7 @@ bool neverRemembersHistory(qint64 pid)
         return false;
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
+    dropChanged(kept);
     if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
         return found->second.second;
     // No thread that asks waits for the files: X's and the GUI's must not, and a long prefs.js

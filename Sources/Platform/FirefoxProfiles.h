@@ -25,7 +25,8 @@ namespace FirefoxProfiles {
 // known: the process counts as private and is read again at the next question. Its files are
 // read where the process sees them (through /proc/PID/root: a sandbox's own folders); one whose
 // environment can't be read (another user's) counts as private. qutebrowser's process is read the
-// same way for its own setting (QutebrowserConfig::privateBrowsing). False when the process can't
+// same way for its own setting (QutebrowserConfig::privateBrowsing), its answer kept until a file
+// in its config folder changes (its :set writes there). False when the process can't
 // be read; its profile is read on a worker, whichever thread asks, and until that answer comes the
 // process counts as one that never remembers history, as a window whose state is unknown counts as
 // private. A known answer is kept per program run (ProcessRun): the files are read once per run,

@@ -217,7 +217,7 @@ bool autoconfigPrivate(std::string_view text)
     return false;
 }
 
-bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start)
+bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start, const std::function<void(const QString& folder)>& watch)
 {
     QString configFolder;
     if (!start.basedir.isEmpty()) {
@@ -245,6 +245,12 @@ bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start
     }
     bool unreadable = false;
     const QString configPyPath = start.configPy.isEmpty() ? configFolder + QStringLiteral("/config.py") : start.configPy;
+    if (watch) {
+        for (const QString& folder : {configFolder, QFileInfo(configPyPath).path()}) {
+            if (const QString seen = pathAsSeenBy(pid, folder); !seen.isEmpty())
+                watch(seen);
+        }
+    }
     const auto configPy = fileAsSeen(pid, configPyPath, unreadable);
     // config.source() takes a path relative to the config folder.
     const auto source = [&](const QString& path) {

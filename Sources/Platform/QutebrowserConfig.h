@@ -17,8 +17,11 @@ namespace tessellon::platform::QutebrowserConfig {
 // autoconfig.yml where config.py is absent or loads it; the config folder below its --basedir,
 // else $XDG_CONFIG_HOME/qutebrowser, else ~/.config/qutebrowser, from its environment. Files are
 // read where the process sees them. A config that can't be read (its environment or a file that
-// is there) is private; one that is not there is not. Never on an event thread: reads files.
-bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start);
+// is there) is private; one that is not there is not. `watch` is given each folder whose files are
+// read (as reached from here), before they are: its :set writes autoconfig.yml while it runs, and
+// the answer holds only until a file there changes. Never on an event thread: reads files.
+bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start,
+    const std::function<void(const QString& folder)>& watch = {});
 
 // Whether config.py's text sets it true: `c.content.private_browsing = …` and
 // `config.set('content.private_browsing', …)` read in order, the last one standing; any other

@@ -17,6 +17,7 @@
 #include <QThreadPool>
 
 #include <csignal>
+#include <cstdio>
 
 #include <memory>
 #include <random>
@@ -396,6 +397,40 @@ TEST(BrowserSight, QutebrowsersRestartAndConfig)
             end(process);
         }
     }
+}
+
+// qutebrowser's :set writes autoconfig.yml while it runs, and new windows follow it: private from
+// the first question after the file changed, and normal again once it is set back and read.
+TEST(BrowserSight, QutebrowsersSettingChangedWhileItRuns)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    write(root.filePath(QStringLiteral("modules/qutebrowser/__init__.py")), "");
+    write(root.filePath(QStringLiteral("modules/qutebrowser/__main__.py")), "import sys\nprint('ready', flush=True)\nsys.stdin.readline()\n");
+    const QString configFolder = root.filePath(QStringLiteral("base/config"));
+    const QString autoconfig = configFolder + QStringLiteral("/autoconfig.yml");
+    // As :set saves it: a new file put in place.
+    const auto set = [&](const char* value) {
+        write(autoconfig + QStringLiteral(".new"),
+            QByteArray("config_version: 2\nsettings:\n  content.private_browsing:\n    global: ") + value + "\n");
+        ASSERT_TRUE(::rename(QFile::encodeName(autoconfig + QStringLiteral(".new")).constData(), QFile::encodeName(autoconfig).constData()) == 0);
+    };
+    set("false");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONPATH"), root.filePath(QStringLiteral("modules")));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-m"), QStringLiteral("qutebrowser"), QStringLiteral("--basedir"), root.filePath(QStringLiteral("base"))});
+    ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
+    const qint64 pid = process.processId();
+    EXPECT_FALSE(settledVerdict(BrowserFamily::other, pid)) << "the normal window is recorded";
+    set("true");
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::other, pid)) << "at once, before the file is read again";
+    EXPECT_TRUE(settledVerdict(BrowserFamily::other, pid));
+    set("false");
+    EXPECT_FALSE(settledVerdict(BrowserFamily::other, pid));
+    end(process);
 }
 
 } // namespace browser_sight
