@@ -126,7 +126,9 @@ void takeJsonArguments(const QString& json, QutebrowserStart& start)
         start.settings.clear();
         for (const auto& pair : options.value(QLatin1String("temp_settings")).toArray()) {
             const QJsonArray setting = pair.toArray();
-            start.settings.append({setting.at(0).toString(), setting.at(1).toString()});
+            const QJsonValue value = setting.at(1);
+            start.settings.append({setting.at(0).toString(),
+                value.isBool() ? QLatin1String(value.toBool() ? "true" : "false") : value.toVariant().toString()});
         }
     }
     text("basedir", start.basedir);
@@ -359,6 +361,7 @@ struct ProcessAnswers {
         std::optional<Engine> engine;
         bool gecko = false;  // Gecko's library beside its program, a browser or not
         bool hidden = false; // its program's file, or the folder it lies in, can't be read
+        std::optional<bool> qutebrowser;
         std::uint64_t used = 0;
     };
     struct Executable {
@@ -698,7 +701,9 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
             wrapped = ancestorsPrivate(family, pid);
         if (*wrapped)
             return true;
-        settingsRead = settingsRead || known->gecko || qutebrowserCommandLine(*commandLine).has_value();
+        if (!known->qutebrowser)
+            known->qutebrowser = qutebrowserCommandLine(*commandLine).has_value();
+        settingsRead = settingsRead || known->gecko || *known->qutebrowser;
     }
     return settingsRead && FirefoxProfiles::neverRemembersHistory(pid);
 }
