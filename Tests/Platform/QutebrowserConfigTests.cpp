@@ -103,4 +103,97 @@ TEST(Qutebrowser, RestartsJsonArgumentsWithRandomEntries)
     }
 }
 
+TEST(Qutebrowser, PrivateBrowsingInConfigPy)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"c.content.private_browsing = True\n", true},
+        {"c.content.private_browsing=True", true},
+        {"config.set('content.private_browsing', True)\n", true},
+        {"config.set(\"content.private_browsing\", True)", true},
+        {"config.load_autoconfig()\nc.content.private_browsing = False\n", false},
+        {"c.content.private_browsing = True\nc.content.private_browsing = False\n", false},
+        {"c.content.private_browsing = False\nconfig.set('content.private_browsing', True)\n", true},
+        {"# c.content.private_browsing = True\n", false},
+        {"c.zoom.default = '125%'  # not private_browsing\n", false},
+        {"c.content.javascript.enabled = True\nc.url.start_pages = ['https://example.com/private_browsing']\n", true},
+        // Set some way not read here: taken as set.
+        {"c.content.private_browsing = os.environ.get('PRIVATE') == '1'\n", true},
+        {"setattr(c.content, 'private_browsing', True)\n", true},
+        {"for option in ['content.private_browsing']:\n    config.set(option, True)\n", true},
+        {"", false},
+        {"c.tabs.position = 'left'\n", false},
+    };
+    for (const auto& [text, private_] : cases)
+        EXPECT_EQ(QutebrowserConfig::configPyPrivate(text), private_) << text;
+    // Sourced files are read as part of it, by their path as written.
+    const std::map<QString, std::string> files = {
+        {QStringLiteral("private.py"), "c.content.private_browsing = True\n"},
+        {QStringLiteral("loop.py"), "config.source('loop.py')\n"},
+        {QStringLiteral("plain.py"), "c.tabs.position = 'left'\n"},
+    };
+    const auto source = [&](const QString& path) -> std::optional<std::string> {
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+    EXPECT_TRUE(QutebrowserConfig::configPyPrivate("config.source('private.py')\n", source));
+    EXPECT_FALSE(QutebrowserConfig::configPyPrivate("config.source('plain.py')\nconfig.source('missing.py')\n", source));
+    EXPECT_TRUE(QutebrowserConfig::configPyPrivate("config.source('loop.py')\n", source)) << "a chain too deep to follow";
+
+    EXPECT_TRUE(QutebrowserConfig::configPyLoadsAutoconfig("config.load_autoconfig()\n"));
+    EXPECT_TRUE(QutebrowserConfig::configPyLoadsAutoconfig("config.load_autoconfig(True)\n"));
+    EXPECT_FALSE(QutebrowserConfig::configPyLoadsAutoconfig("config.load_autoconfig(False)\n"));
+    EXPECT_FALSE(QutebrowserConfig::configPyLoadsAutoconfig("# config.load_autoconfig()\nc.tabs.position = 'left'\n"));
+}
+
+TEST(Qutebrowser, PrivateBrowsingInAutoconfig)
+{
+    const std::pair<const char*, bool> cases[] = {
+        // As :set writes it.
+        {"# If a config.py file exists, this file is ignored unless it's explicitly loaded\n"
+         "config_version: 2\nsettings:\n  content.private_browsing:\n    global: true\n",
+            true},
+        {"config_version: 2\nsettings:\n  content.private_browsing:\n    global: false\n  zoom.default:\n    global: 150%\n", false},
+        {"config_version: 2\nsettings:\n  'content.private_browsing':\n    global: yes\n", true},
+        {"config_version: 2\nsettings:\n  content.private_browsing:\n    global: false\n    https://example.com/*: true\n", true},
+        {"config_version: 2\nsettings:\n  content.private_browsing:\n    global: false\n  tabs.position:\n    global: true\n", false},
+        {"config_version: 2\nsettings:\n  content.private_browsing:  # on\n    global: Off\n", false},
+        // The first version's form.
+        {"global:\n  content.private_browsing: true\n", true},
+        {"global:\n  content.private_browsing: False\n", false},
+        // Written some other way: taken as set.
+        {"settings: {content.private_browsing: {global: true}}\n", true},
+        {"settings:\n  content.private_browsing:\n    global: 'false'\n", true},
+        {"config_version: 2\nsettings: {}\n", false},
+        {"", false},
+    };
+    for (const auto& [text, private_] : cases)
+        EXPECT_EQ(QutebrowserConfig::autoconfigPrivate(text), private_) << text;
+}
+
+// Other settings with random names and values never read as private browsing; the setting itself
+// set true among them always does.
+TEST(Qutebrowser, OnlyTheSettingCounts)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* values[] = {"true", "false", "yes", "on", "'left'", "150%", "[]", "1"};
+    for (int round = 0; round < 50; ++round) {
+        std::string yaml = "config_version: 2\nsettings:\n";
+        std::string python;
+        for (int i = 0, n = 1 + int(random() % 8); i < n; ++i) {
+            std::string name = "content.";
+            for (int k = 0, m = 1 + int(random() % 12); k < m; ++k)
+                name += char('a' + random() % 26);
+            const char* value = values[random() % std::size(values)];
+            yaml += "  " + name + ":\n    global: " + value + "\n";
+            python += "c." + name + " = " + value + "\n";
+        }
+        EXPECT_FALSE(QutebrowserConfig::autoconfigPrivate(yaml)) << yaml;
+        EXPECT_FALSE(QutebrowserConfig::configPyPrivate(python)) << python;
+        EXPECT_TRUE(QutebrowserConfig::autoconfigPrivate(yaml + "  content.private_browsing:\n    global: true\n")) << yaml;
+        EXPECT_TRUE(QutebrowserConfig::configPyPrivate(python + "c.content.private_browsing = True\n")) << python;
+    }
+}
+
 } // namespace qutebrowser_config
