@@ -295,8 +295,8 @@ TEST(BrowserSight, ABrowserWhoseProgramCantBeReadIsPrivate)
 }
 
 // A wrapper started with the browser's private flag starts the browser without it: the browser's
-// windows are private by the wrapper's words; a shell's own options and a wrapper started
-// without the flag change nothing.
+// windows are private by the wrapper's words; a shell's own options, a wrapper started without
+// the flag and a private browser that starts another change nothing.
 TEST(BrowserSight, AWrapperStartedPrivate)
 {
     QTemporaryDir root;
@@ -307,6 +307,8 @@ TEST(BrowserSight, AWrapperStartedPrivate)
     // Its browser keeps the wrapper's input (a job started with '&' would read none).
     write(wrapper, QStringLiteral("#!/bin/sh\nexec 3<&0\n'%1' -c 'echo $$; read line' thorium <&3 &\nwait\n").arg(program).toLocal8Bit());
     ASSERT_TRUE(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString incognitoBrowser = install(root.filePath(QStringLiteral("other")), QStringLiteral("chromium"), QStringLiteral("/usr/bin/dash"),
+        chromiumFiles);
     struct Case {
         const char* name;
         QString program;
@@ -322,6 +324,10 @@ TEST(BrowserSight, AWrapperStartedPrivate)
         {"without the flag", wrapper, {QStringLiteral("https://example.com")}, BrowserFamily::chromium, false},
         {"a shell's own -i", QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(". '%1'").arg(wrapper), QStringLiteral("sh"), QStringLiteral("-i")},
             BrowserFamily::other, false},
+        // A link opened from an incognito browser starts another browser, which is no wrapper's.
+        {"started by an incognito browser", incognitoBrowser,
+            {QStringLiteral("-c"), QStringLiteral(". '%1'").arg(wrapper), QStringLiteral("chromium"), QStringLiteral("--incognito")},
+            BrowserFamily::chromium, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
