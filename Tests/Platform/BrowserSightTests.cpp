@@ -104,6 +104,14 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
 {
     if (!works(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}))
         GTEST_SKIP() << "no user and mount namespaces here";
+    // The program's name, drawn per run: only its files tell what it is.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // (Never "sh" or "unshare", which run before it.)
+    QString programName = QStringLiteral("z") + QLatin1Char('a' + char(random() % 26));
+    for (std::size_t i = 0, n = 1 + random() % 15; i < n; ++i)
+        programName += QLatin1Char("abcdefghijklmnopqrstuvwxyz-_.0123456789"[random() % 39]);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     // Profiles: where the browser sees its profile a never-remember one; here a normal one.
@@ -132,9 +140,9 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
         const QString installed = where + QStringLiteral("/install");
         const QString seen = where + QStringLiteral("/view");
         // A Python that holds its profile's lock open, as the browser's program.
-        install(installed, QStringLiteral("surfer"), QStringLiteral("/usr/bin/python3"), *c.files);
+        install(installed, programName, QStringLiteral("/usr/bin/python3"), *c.files);
         // Here: the same name, no engine beside it.
-        install(seen, QStringLiteral("surfer"), QStringLiteral("/usr/bin/python3"), {});
+        install(seen, programName, QStringLiteral("/usr/bin/python3"), {});
         const QString script = QStringLiteral(
             "import sys\nif sys.argv[1]: f = open(sys.argv[1] + '/.parentlock', 'w')\nprint('ready', flush=True)\nsys.stdin.readline()\n");
         const QString profileArgument = c.holdsProfile ? root.filePath(QStringLiteral("profile")) : QString();
@@ -142,12 +150,12 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
                                   .arg(installed, seen, root.filePath(QStringLiteral("hidden-profile")), root.filePath(QStringLiteral("profile")));
         QProcess process;
         process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), binds,
-                                                     seen + QStringLiteral("/surfer"), QStringLiteral("-c"), script, profileArgument}
+                                                     seen + QLatin1Char('/') + programName, QStringLiteral("-c"), script, profileArgument}
                 + c.arguments);
         ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
         const qint64 pid = process.processId();
-        ASSERT_TRUE(runsNamed(pid, QStringLiteral("surfer")));
-        EXPECT_EQ(BrowserProcesses::engineBeside(seen + QStringLiteral("/surfer")), Engine::none) << "here it is no browser";
+        ASSERT_TRUE(runsNamed(pid, programName));
+        EXPECT_EQ(BrowserProcesses::engineBeside(seen + QLatin1Char('/') + programName), Engine::none) << "here it is no browser";
         EXPECT_EQ(BrowserProcesses::programEngine(pid), c.engine);
         EXPECT_EQ(BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid)), c.family);
         EXPECT_EQ(settledVerdict(c.family, pid), c.private_);
