@@ -126,7 +126,9 @@ void takeJsonArguments(const QString& json, QutebrowserStart& start)
         start.settings.clear();
         for (const auto& pair : options.value(QLatin1String("temp_settings")).toArray()) {
             const QJsonArray setting = pair.toArray();
-            start.settings.append({setting.at(0).toString(), setting.at(1).toString()});
+            const QJsonValue value = setting.at(1);
+            start.settings.append({setting.at(0).toString(),
+                value.isBool() ? QLatin1String(value.toBool() ? "true" : "false") : value.toVariant().toString()});
         }
     }
     text("basedir", start.basedir);
@@ -359,6 +361,7 @@ struct ProcessAnswers {
         std::optional<Engine> engine;
         bool gecko = false;  // Gecko's library beside its program, a browser or not
         bool hidden = false; // its program's file, or the folder it lies in, can't be read
+        std::optional<bool> qutebrowser;
         std::uint64_t used = 0;
     };
     struct Executable {
@@ -603,15 +606,34 @@ std::optional<QStringList> scriptOf(const QStringList& commandLine)
     return std::nullopt;
 }
 
+// Whether a process runs a browser's program: by its name, or by the files beside it where the
+// process sees them.
+bool runsBrowserProgram(qint64 pid, const QStringList& words)
+{
+    if (core::browserProgramFamily(QFileInfo(words.front()).fileName().toLower().toStdString()) != core::BrowserFamily::none)
+        return true;
+    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    const ProcessRoot root(pid);
+    if (executable.isEmpty() || !root.isOpen())
+        return false;
+    return engineIn(QFileInfo(executable).absolutePath() + QLatin1Char('/'), [&](const QString& path) { return root.isFile(path); },
+               [&](const QString& path) { return root.isFolder(path); })
+        != Engine::none;
+}
+
 // Whether a process up the line from a browser's was started with a private flag: a wrapper (a
 // script run by its interpreter) by its browser's options, as the family's own or as any
-// browser's; any other by the long ones alone (a shell's own -i is no Falkon's). Reads /proc only.
+// browser's; any other by the long ones alone (a shell's own -i is no Falkon's). A browser up the
+// line ends the search: its flag is its own, not that of what it starts (a link opened in another
+// browser). Reads /proc only.
 bool ancestorsPrivate(core::BrowserFamily family, qint64 pid)
 {
     auto stat = core::readProcessStat(long(pid));
     for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
         const qint64 parent = stat->parent;
         if (const auto words = readCommandLine(parent)) {
+            if (runsBrowserProgram(parent, *words))
+                return false;
             if (const auto script = scriptOf(*words)) {
                 if (privateModeArguments(family, *script) || privateModeArguments(core::BrowserFamily::other, *script))
                     return true;
@@ -698,7 +720,9 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
             wrapped = ancestorsPrivate(family, pid);
         if (*wrapped)
             return true;
-        settingsRead = settingsRead || known->gecko || qutebrowserCommandLine(*commandLine).has_value();
+        if (!known->qutebrowser)
+            known->qutebrowser = qutebrowserCommandLine(*commandLine).has_value();
+        settingsRead = settingsRead || known->gecko || *known->qutebrowser;
     }
     return settingsRead && FirefoxProfiles::neverRemembersHistory(pid);
 }

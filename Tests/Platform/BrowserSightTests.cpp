@@ -104,6 +104,14 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
 {
     if (!works(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}))
         GTEST_SKIP() << "no user and mount namespaces here";
+    // The program's name, drawn per run: only its files tell what it is.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // (Never "sh" or "unshare", which run before it.)
+    QString programName = QStringLiteral("z") + QLatin1Char('a' + char(random() % 26));
+    for (std::size_t i = 0, n = 1 + random() % 15; i < n; ++i)
+        programName += QLatin1Char("abcdefghijklmnopqrstuvwxyz-_.0123456789"[random() % 39]);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     // Profiles: where the browser sees its profile a never-remember one; here a normal one.
@@ -132,9 +140,9 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
         const QString installed = where + QStringLiteral("/install");
         const QString seen = where + QStringLiteral("/view");
         // A Python that holds its profile's lock open, as the browser's program.
-        install(installed, QStringLiteral("surfer"), QStringLiteral("/usr/bin/python3"), *c.files);
+        install(installed, programName, QStringLiteral("/usr/bin/python3"), *c.files);
         // Here: the same name, no engine beside it.
-        install(seen, QStringLiteral("surfer"), QStringLiteral("/usr/bin/python3"), {});
+        install(seen, programName, QStringLiteral("/usr/bin/python3"), {});
         const QString script = QStringLiteral(
             "import sys\nif sys.argv[1]: f = open(sys.argv[1] + '/.parentlock', 'w')\nprint('ready', flush=True)\nsys.stdin.readline()\n");
         const QString profileArgument = c.holdsProfile ? root.filePath(QStringLiteral("profile")) : QString();
@@ -142,12 +150,12 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
                                   .arg(installed, seen, root.filePath(QStringLiteral("hidden-profile")), root.filePath(QStringLiteral("profile")));
         QProcess process;
         process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), binds,
-                                                     seen + QStringLiteral("/surfer"), QStringLiteral("-c"), script, profileArgument}
+                                                     seen + QLatin1Char('/') + programName, QStringLiteral("-c"), script, profileArgument}
                 + c.arguments);
         ASSERT_TRUE(process.waitForReadyRead(20000)) << process.readAllStandardError().toStdString();
         const qint64 pid = process.processId();
-        ASSERT_TRUE(runsNamed(pid, QStringLiteral("surfer")));
-        EXPECT_EQ(BrowserProcesses::engineBeside(seen + QStringLiteral("/surfer")), Engine::none) << "here it is no browser";
+        ASSERT_TRUE(runsNamed(pid, programName));
+        EXPECT_EQ(BrowserProcesses::engineBeside(seen + QLatin1Char('/') + programName), Engine::none) << "here it is no browser";
         EXPECT_EQ(BrowserProcesses::programEngine(pid), c.engine);
         EXPECT_EQ(BrowserProcesses::engineFamily(BrowserProcesses::programEngine(pid)), c.family);
         EXPECT_EQ(settledVerdict(c.family, pid), c.private_);
@@ -295,8 +303,8 @@ TEST(BrowserSight, ABrowserWhoseProgramCantBeReadIsPrivate)
 }
 
 // A wrapper started with the browser's private flag starts the browser without it: the browser's
-// windows are private by the wrapper's words; a shell's own options and a wrapper started
-// without the flag change nothing.
+// windows are private by the wrapper's words; a shell's own options, a wrapper started without
+// the flag and a private browser that starts another change nothing.
 TEST(BrowserSight, AWrapperStartedPrivate)
 {
     QTemporaryDir root;
@@ -307,6 +315,8 @@ TEST(BrowserSight, AWrapperStartedPrivate)
     // Its browser keeps the wrapper's input (a job started with '&' would read none).
     write(wrapper, QStringLiteral("#!/bin/sh\nexec 3<&0\n'%1' -c 'echo $$; read line' thorium <&3 &\nwait\n").arg(program).toLocal8Bit());
     ASSERT_TRUE(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString incognitoBrowser = install(root.filePath(QStringLiteral("other")), QStringLiteral("chromium"), QStringLiteral("/usr/bin/dash"),
+        chromiumFiles);
     struct Case {
         const char* name;
         QString program;
@@ -322,6 +332,10 @@ TEST(BrowserSight, AWrapperStartedPrivate)
         {"without the flag", wrapper, {QStringLiteral("https://example.com")}, BrowserFamily::chromium, false},
         {"a shell's own -i", QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral(". '%1'").arg(wrapper), QStringLiteral("sh"), QStringLiteral("-i")},
             BrowserFamily::other, false},
+        // A link opened from an incognito browser starts another browser, which is no wrapper's.
+        {"started by an incognito browser", incognitoBrowser,
+            {QStringLiteral("-c"), QStringLiteral(". '%1'").arg(wrapper), QStringLiteral("chromium"), QStringLiteral("--incognito")},
+            BrowserFamily::chromium, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

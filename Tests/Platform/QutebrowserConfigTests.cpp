@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -66,6 +67,40 @@ TEST(Qutebrowser, RestartsJsonArgumentsTakeThePlaceOfTheCommandLines)
     for (const char* broken : {"{", "[]", "\"private\""})
         EXPECT_TRUE(BrowserProcesses::qutebrowserArgumentsPrivate({QStringLiteral("--json-args"), QString::fromLatin1(broken)})) << broken;
     EXPECT_FALSE(BrowserProcesses::qutebrowserCommandLine(words("/usr/bin/python3 /home/u/other.py --json-args {}")).has_value());
+    EXPECT_TRUE(BrowserProcesses::qutebrowserArgumentsPrivate(
+        {QStringLiteral("--json-args"), QStringLiteral(R"({"temp_settings": [["content.private_browsing", true]]})")}));
+}
+
+// The namespace's other entries, drawn at random in any order and with any values, never make a
+// start private; the private setting or target among them always does.
+TEST(Qutebrowser, RestartsJsonArgumentsWithRandomEntries)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* keys[] = {"basedir", "config_py", "version", "session", "override_restore", "backend", "url", "command",
+        "json_args", "temp_basedir", "temp_basedir_restarted", "debug_flags", "loglevel", "qt_flag", "qt_arg", "nowindow"};
+    const char* values[] = {"null", "true", "false", "[]", "\"window\"", "\"private\"", "[\"https://example.com/private-window\"]", "3"};
+    const QString normalSettings = QStringLiteral(R"("temp_settings": [["content.javascript.enabled", "true"], ["zoom.default", "1"]])");
+    const QString privateSettings = QStringLiteral(R"("temp_settings": [["zoom.default", "1"], ["content.private_browsing", "on"]])");
+    for (int round = 0; round < 100; ++round) {
+        QStringList others;
+        for (const char* key : keys) {
+            if (random() % 2)
+                others << QStringLiteral("\"%1\": %2").arg(QLatin1String(key), QLatin1String(values[random() % std::size(values)]));
+        }
+        const QString normalTarget = QStringLiteral(R"("target": "%1")").arg(QLatin1String(random() % 2 ? "tab" : "window"));
+        const auto json = [&](const QString& settings, const QString& target) -> QString {
+            QStringList entries = others;
+            entries << settings << target;
+            std::shuffle(entries.begin(), entries.end(), random);
+            return QLatin1Char('{') + entries.join(QStringLiteral(", ")) + QLatin1Char('}');
+        };
+        for (const auto& [text, private_] : {std::pair(json(normalSettings, normalTarget), false),
+                 std::pair(json(privateSettings, normalTarget), true),
+                 std::pair(json(normalSettings, QStringLiteral(R"("target": "private-window")")), true)})
+            EXPECT_EQ(BrowserProcesses::qutebrowserArgumentsPrivate({QStringLiteral("--json-args"), text}), private_) << text.toStdString();
+    }
 }
 
 TEST(Qutebrowser, PrivateBrowsingInConfigPy)
