@@ -269,7 +269,22 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
             bool filter = named && name < end && isLower(value.charAt(name));
             for (int32_t k = name; filter && k < end; ++k)
                 filter = isLower(value.charAt(k)) || isDigit(value.charAt(k));
-            expression = (name == end && c == u'.') || filter || isNamePath(value, name, end);
+            // Each part of a path a variable's name or words joined in camel case ("dbPassword",
+            // "AppVersion"): a capital is followed by a small letter.
+            bool words = isNamePath(value, name, end);
+            for (int32_t k = name; words && k < end; ++k) {
+                const bool camel = k + 1 < end && isLower(value.charAt(k + 1));
+                if (isUpper(value.charAt(k)) && !camel) {
+                    int32_t part = k;
+                    while (part > name && value.charAt(part - 1) != u'.')
+                        --part;
+                    int32_t partEnd = k;
+                    while (partEnd < end && value.charAt(partEnd) != u'.')
+                        ++partEnd;
+                    words = isVariableName(value, part, partEnd);
+                }
+            }
+            expression = (name == end && c == u'.') || filter || words;
             named = true;
             i = end;
         }
@@ -605,10 +620,16 @@ bool isPort(const icu::UnicodeString& value)
     return protocol == u"tcp" || protocol == u"udp" || protocol == u"sctp" || protocol == u"ddp";
 }
 
-// A value that is a path or an address rather than a secret.
+// A value that is a path or an address rather than a secret: an address begins with its scheme
+// ("jdbc:mysql://…"); a "://" amid a password's signs makes none.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
-    return isPort(value) || contains(value, u"://") || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
+    int32_t scheme = 0;
+    while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
+        && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
+        ++scheme;
+    const bool address = scheme > 0 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
+    return isPort(value) || address || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 
 // Words that begin a sentence rather than a value: "Password: at least 12 characters", "Token:
