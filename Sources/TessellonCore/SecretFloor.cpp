@@ -38,13 +38,9 @@ std::unique_ptr<icu::RegexPattern> compiled(const char16_t* pattern)
     return result;
 }
 
-// The patterns' \s: tab, line feed, form feed, carriage return and the separators.
-bool space(UChar32 c)
-{
-    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r')
-        return true;
-    return (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
-}
+// The patterns' \s: a character of Unicode's White_Space (the vertical tab and the next-line
+// character among them).
+bool space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 // The text with its matches replaced, each [start, end) by what stays of it and the mark.
 struct Replacer {
