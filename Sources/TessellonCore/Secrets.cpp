@@ -1749,6 +1749,34 @@ constexpr RuleException<EncodedRun> encodedRunExceptions[] = {
 
 bool isEncodedRun(const Found& found) { return takenUnlessKept(encodedRunExceptions, EncodedRun(found)); }
 
+// The value of an assignment to a name in capitals, as its exception sees it.
+struct CapitalValue {
+    icu::UnicodeString raw;
+
+    explicit CapitalValue(const Found& found)
+        : raw(found.secret())
+    {
+    }
+};
+
+// The defined pattern takes every value it reads, and it reads none that begins with a quote left
+// open on its line: such a quote with only signs after it is no value.
+constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"quote-left-open-without-a-value",
+        [](const CapitalValue& m) {
+            if (m.raw.isEmpty() || (m.raw.charAt(0) != u'"' && m.raw.charAt(0) != u'\'') || m.raw.indexOf(m.raw.charAt(0), 1) >= 0)
+                return false;
+            for (int32_t i = 1; i < m.raw.length(); ++i) {
+                if (isAlphanumeric(m.raw.charAt(i)))
+                    return false;
+            }
+            return true;
+        },
+        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "the name alone: \"DB_PASSWORD=\"."},
+};
+
+bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
+
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
 {
@@ -1868,12 +1896,14 @@ constexpr std::array<Rule, 71> ruleTable{{
             "other words say: the defined pattern names them all. A value on a later line is the defined pattern's.",
         .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
+        .confirms = isCapitalAssignmentSecret,
         .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
             {"DB_PASSWORD = 'hunter two'", "DB_PASSWORD = [secret]"},
             {"DB_PASSWORD=\"&abXde7Qzxyzw\"", "DB_PASSWORD=[secret]"},
             {"DB_PASSWORD=-B]:OP5i9U$2Xl5L", "DB_PASSWORD=[secret]"}},
         .keeps = {"API_KEY is read from the environment",
-            "KEYWORD ONLY"}},
+            "KEYWORD ONLY"},
+        .exceptions = exceptionRows<capitalValueExceptions>},
     // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
     // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
     {.name = "address-password",
@@ -2679,7 +2709,7 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         examined = end;
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
         // A match inside a run an earlier match took is gone already.
-        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (confirms && isBracketedWords(text, secretStart, end)))
+        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (text.charAt(end - 1) != u'>' && isBracketedWords(text, secretStart, end)))
             continue;
         int32_t taken = end;
         // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
