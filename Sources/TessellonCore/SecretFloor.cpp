@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace tessellon::core::secretfloor {
 
@@ -37,13 +38,9 @@ std::unique_ptr<icu::RegexPattern> compiled(const char16_t* pattern)
     return result;
 }
 
-// The patterns' \s: tab, line feed, form feed, carriage return and the separators.
-bool space(UChar32 c)
-{
-    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r')
-        return true;
-    return (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
-}
+// The patterns' \s: a character of Unicode's White_Space (the vertical tab and the next-line
+// character among them).
+bool space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 // The text with its matches replaced, each [start, end) by what stays of it and the mark.
 struct Replacer {
@@ -133,9 +130,12 @@ bool keyBlocks(icu::UnicodeString& text)
 // 5, 6 and 8. A key with a fixed prefix (its length where one starts at a place, else 0) at a word
 // boundary, then at least `shortest` characters of a run (greedy). A failed start's run ends where
 // every later start inside it would end, so the search goes on past it.
-bool prefixedKeys(icu::UnicodeString& text, int32_t (*prefixAt)(const icu::UnicodeString&, int32_t), bool (*member)(char16_t),
-    int32_t shortest)
+bool prefixedKeys(icu::UnicodeString& text, const char16_t* anchor, int32_t (*prefixAt)(const icu::UnicodeString&, int32_t),
+    bool (*member)(char16_t), int32_t shortest)
 {
+    // Every prefix holds the anchor: most texts are passed without a look at each place.
+    if (text.indexOf(anchor) < 0)
+        return false;
     Boundaries boundaries(text);
     Replacer replacer{text};
     for (int32_t at = 0; at < text.length();) {
@@ -199,10 +199,9 @@ bool capitalAssignments(icu::UnicodeString& text)
             continue;
         }
         const int32_t nameEnd = runEnd(text, i, capitalNameCharacter);
-        const icu::UnicodeString name(text, i, nameEnd - i);
         bool named = false;
         for (const char16_t* word : words)
-            named = named || name.indexOf(word) >= 0;
+            named = named || text.indexOf(word, 0, int32_t(std::char_traits<char16_t>::length(word)), i, nameEnd - i) >= 0;
         int32_t at = nameEnd;
         const auto skipSpace = [&] {
             while (at < length && space(text.char32At(at)))
@@ -283,25 +282,32 @@ bool addressPasswords(icu::UnicodeString& text)
     return replacer.finish(text);
 }
 
-int32_t providerPrefix(const icu::UnicodeString& text, int32_t at)
+bool startsWith(const icu::UnicodeString& text, int32_t at, std::u16string_view piece)
 {
-    return text.compare(at, 3, icu::UnicodeString(u"sk-")) == 0 ? 3 : 0;
+    if (at + int32_t(piece.size()) > text.length())
+        return false;
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        if (text.charAt(at + int32_t(k)) != piece[k])
+            return false;
+    }
+    return true;
 }
+
+int32_t providerPrefix(const icu::UnicodeString& text, int32_t at) { return startsWith(text, at, u"sk-") ? 3 : 0; }
 
 int32_t codeHostingPrefix(const icu::UnicodeString& text, int32_t at)
 {
-    return at + 4 <= text.length() && text.charAt(at) == u'g' && text.charAt(at + 1) == u'h'
-            && icu::UnicodeString(u"pousr").indexOf(text.charAt(at + 2)) >= 0 && text.charAt(at + 3) == u'_'
+    return startsWith(text, at, u"gh") && at + 4 <= text.length() && std::u16string_view(u"pousr").find(text.charAt(at + 2)) != std::u16string_view::npos
+            && text.charAt(at + 3) == u'_'
         ? 4
         : 0;
 }
 
 int32_t paymentPrefix(const icu::UnicodeString& text, int32_t at)
 {
-    if (at + 8 > text.length() || icu::UnicodeString(u"spr").indexOf(text.charAt(at)) < 0
-        || text.compare(at + 1, 2, icu::UnicodeString(u"k_")) != 0)
+    if (at + 8 > text.length() || std::u16string_view(u"spr").find(text.charAt(at)) == std::u16string_view::npos || !startsWith(text, at + 1, u"k_"))
         return 0;
-    return text.compare(at + 3, 5, icu::UnicodeString(u"live_")) == 0 || text.compare(at + 3, 5, icu::UnicodeString(u"test_")) == 0 ? 8 : 0;
+    return startsWith(text, at + 3, u"live_") || startsWith(text, at + 3, u"test_") ? 8 : 0;
 }
 
 // 7. A cloud access key identifier: exactly sixteen capitals and digits, then a word boundary.
@@ -359,10 +365,10 @@ bool apply(icu::UnicodeString& text)
     changed |= webTokens(text);
     changed |= capitalAssignments(text);
     changed |= addressPasswords(text);
-    changed |= prefixedKeys(text, providerPrefix, runCharacter, 20);
-    changed |= prefixedKeys(text, codeHostingPrefix, alphanumeric, 30);
+    changed |= prefixedKeys(text, u"sk-", providerPrefix, runCharacter, 20);
+    changed |= prefixedKeys(text, u"gh", codeHostingPrefix, alphanumeric, 30);
     changed |= accessKeyIds(text);
-    changed |= prefixedKeys(text, paymentPrefix, alphanumeric, 16);
+    changed |= prefixedKeys(text, u"k_", paymentPrefix, alphanumeric, 16);
     changed |= longRuns(text);
     return changed;
 }

@@ -271,7 +271,22 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
             bool filter = named && name < end && isLower(value.charAt(name));
             for (int32_t k = name; filter && k < end; ++k)
                 filter = isLower(value.charAt(k)) || isDigit(value.charAt(k));
-            expression = (name == end && c == u'.') || filter || isNamePath(value, name, end);
+            // Each part of a path a variable's name or words joined in camel case ("dbPassword",
+            // "AppVersion"): a capital is followed by a small letter.
+            bool words = isNamePath(value, name, end);
+            for (int32_t k = name; words && k < end; ++k) {
+                const bool camel = k + 1 < end && isLower(value.charAt(k + 1));
+                if (isUpper(value.charAt(k)) && !camel) {
+                    int32_t part = k;
+                    while (part > name && value.charAt(part - 1) != u'.')
+                        --part;
+                    int32_t partEnd = k;
+                    while (partEnd < end && value.charAt(partEnd) != u'.')
+                        ++partEnd;
+                    words = isVariableName(value, part, partEnd);
+                }
+            }
+            expression = (name == end && c == u'.') || filter || words;
             named = true;
             i = end;
         }
@@ -607,10 +622,16 @@ bool isPort(const icu::UnicodeString& value)
     return protocol == u"tcp" || protocol == u"udp" || protocol == u"sctp" || protocol == u"ddp";
 }
 
-// A value that is a path or an address rather than a secret.
+// A value that is a path or an address rather than a secret: an address begins with its scheme
+// ("jdbc:mysql://…"); a "://" amid a password's signs makes none.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
-    return isPort(value) || contains(value, u"://") || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
+    int32_t scheme = 0;
+    while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
+        && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
+        ++scheme;
+    const bool address = scheme > 0 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
+    return isPort(value) || address || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 
 // Words that begin a sentence rather than a value: "Password: at least 12 characters", "Token:
@@ -1730,6 +1751,34 @@ constexpr RuleException<EncodedRun> encodedRunExceptions[] = {
 
 bool isEncodedRun(const Found& found) { return takenUnlessKept(encodedRunExceptions, EncodedRun(found)); }
 
+// The value of an assignment to a name in capitals, as its exception sees it.
+struct CapitalValue {
+    icu::UnicodeString raw;
+
+    explicit CapitalValue(const Found& found)
+        : raw(found.secret())
+    {
+    }
+};
+
+// The defined pattern takes every value it reads, and it reads none that begins with a quote left
+// open on its line: such a quote with only signs after it is no value.
+constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"quote-left-open-without-a-value",
+        [](const CapitalValue& m) {
+            if (m.raw.isEmpty() || (m.raw.charAt(0) != u'"' && m.raw.charAt(0) != u'\'') || m.raw.indexOf(m.raw.charAt(0), 1) >= 0)
+                return false;
+            for (int32_t i = 1; i < m.raw.length(); ++i) {
+                if (isAlphanumeric(m.raw.charAt(i)))
+                    return false;
+            }
+            return true;
+        },
+        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "the name alone: \"DB_PASSWORD=\"."},
+};
+
+bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
+
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
 {
@@ -1849,12 +1898,14 @@ constexpr std::array<Rule, 71> ruleTable{{
             "other words say: the defined pattern names them all. A value on a later line is the defined pattern's.",
         .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
+        .confirms = isCapitalAssignmentSecret,
         .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
             {"DB_PASSWORD = 'hunter two'", "DB_PASSWORD = [secret]"},
             {"DB_PASSWORD=\"&abXde7Qzxyzw\"", "DB_PASSWORD=[secret]"},
             {"DB_PASSWORD=-B]:OP5i9U$2Xl5L", "DB_PASSWORD=[secret]"}},
         .keeps = {"API_KEY is read from the environment",
-            "KEYWORD ONLY"}},
+            "KEYWORD ONLY"},
+        .exceptions = exceptionRows<capitalValueExceptions>},
     // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
     // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
     {.name = "address-password",
@@ -2660,7 +2711,7 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         examined = end;
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
         // A match inside a run an earlier match took is gone already.
-        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (confirms && isBracketedWords(text, secretStart, end)))
+        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (text.charAt(end - 1) != u'>' && isBracketedWords(text, secretStart, end)))
             continue;
         int32_t taken = end;
         // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",

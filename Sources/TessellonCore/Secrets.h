@@ -21,8 +21,10 @@ inline constexpr std::string_view secretMark = "[secret]";
 // bank account numbers whose check digits hold, generated values of any name, and long generated
 // runs (names made of words stay). Invisible characters are taken out, full-width letters read as
 // ASCII and no-break spaces as spaces before matching; a text in which a secret is found comes
-// back in that form. Every rule costs linear time. Never fails; a text without secrets comes back
-// byte for byte, and redacting twice changes nothing more. Safe to call from any thread.
+// back in that form. Whatever the other rules keep, nothing the eight defined patterns and the
+// long-run rule name is left but the mark (a capital name's value goes whatever it reads as).
+// Every rule costs linear time. Never fails; a text without secrets comes back byte for byte, and
+// redacting twice changes nothing more. Safe to call from any thread.
 std::string redactSecrets(std::string_view text);
 // Whether redactSecrets could change the text: false for most texts, found without converting
 // them. For callers that would otherwise copy every text to compare. Safe from any thread.

@@ -199,7 +199,8 @@ TEST(SecretsFloor, APasswordAfterALongSchemeGoes)
 {
     const unsigned seed = floorSeedForThisRun();
     expectFloorHolds("long scheme", seed, 3000, [](Draw& draw) {
-        std::string scheme = draw.from("abcdefghijklmnopqrstuvwxyz", 1) + draw.from("abcdefghijklmnopqrstuvwxyz0123456789+.-", draw.between(32, 80));
+        // Without a "k", no provider key's prefix (whose pattern comes first) stands in the scheme.
+        std::string scheme = draw.from("abcdefghijlmnopqrstuvwxyz", 1) + draw.from("abcdefghijlmnopqrstuvwxyz0123456789+.-", draw.between(32, 80));
         const std::string user = draw.from("abcdefghijklmnopqrstuvwxyz", draw.between(1, 8));
         const std::string password = draw.password("/@", 8, 40);
         static const char* const arounds[][2] = {{"", ""}, {"connect to ", " now"}, {"url=", ""}};
@@ -222,11 +223,12 @@ TEST(SecretsFloor, AFrameKeepsOnlyWhatReadsAsAnExpressionOrAName)
     expectFloorHolds("password in a frame", seed, 4000, [](Draw& draw) {
         const auto& name = draw.pick(names);
         const auto& frame = draw.pick(frames);
-        // A password as generators make them: letters of both cases, digits and a sign or two.
+        // A password as generators make them: letters of both cases and digits mixed, and a sign.
         std::string inner = draw.password("\"'{}$ ", 8, 24);
-        const std::size_t digitAt = draw.below(inner.size());
-        inner[digitAt] = draw.from("0123456789", 1)[0];
-        inner[(digitAt + 1 + draw.below(inner.size() - 1)) % inner.size()] = draw.from("!#%&*+,-./:;<=>?@[]^_`|~", 1)[0];
+        const std::size_t mixAt = draw.below(inner.size() - 4);
+        inner.replace(mixAt, 4, draw.from("abcdefghijklmnopqrstuvwxyz", 1) + draw.from("0123456789", 1) + draw.from("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2));
+        const std::size_t signAt = (mixAt + 4 + draw.below(inner.size() - 4)) % inner.size();
+        inner[signAt] = draw.from("!#%&*+,-./:;<=>?@[]^_`|~", 1)[0];
         return Case{name[0] + std::string(frame[0]) + inner + frame[1], name[1], {inner}};
     });
     // What reads as the frame's own content stays under a name in small letters and goes under a

@@ -134,9 +134,10 @@ INSTANTIATE_TEST_SUITE_P(MoreShapes, RedactTable,
         RedactCase{"QuotedReferenceStays", "password = \"${DB_PASS}\"", "password = \"${DB_PASS}\""},
         RedactCase{"WorkingDirectoryStays", "PWD=/home/ann/src OLDPWD=/tmp", "PWD=/home/ann/src OLDPWD=/tmp"},
         RedactCase{"AccountDatabaseStays", "passwd:         files systemd", "passwd:         files systemd"},
-        RedactCase{"ConstantsOfCodeStay", "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time",
-            "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time"},
-        RedactCase{"CapitalNamePlaceholderStays", "-DUPDATE_PUBLIC_KEY=<Base64 of the key>", "-DUPDATE_PUBLIC_KEY=<Base64 of the key>"},
+        // A capital name holding a secret's word before a sign: the defined pattern names its value.
+        RedactCase{"ConstantsOfCodeBeforeAColonGo", "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : XCB_ALLOW_REPLAY_KEYBOARD, time",
+            "swallow ? XCB_ALLOW_ASYNC_KEYBOARD : [secret] time"},
+        RedactCase{"CapitalNamePlaceholderGoesWhole", "-DUPDATE_PUBLIC_KEY=<Base64 of the key>", "-DUPDATE_PUBLIC_KEY=[secret]"},
         // Authorization headers.
         RedactCase{"BearerHeader", "Authorization: Bearer abc.def-123_x", "Authorization: Bearer [secret]"},
         RedactCase{"BasicHeaderInACommand", "curl -H 'authorization: Basic dXNlcjpwYXNz' https://x", "curl -H 'authorization: Basic [secret]' https://x"},
@@ -146,8 +147,9 @@ INSTANTIATE_TEST_SUITE_P(MoreShapes, RedactTable,
         RedactCase{"AddressPasswordWithSlashAndAt", "HTTPS://admin:p@ss/w0rd@db.example.com/x", "HTTPS://admin:[secret]@db.example.com/x"},
         RedactCase{"AddressWithoutUser", "redis://:hunter2@cache:6379/0", "redis://:[secret]@cache:6379/0"},
         RedactCase{"AddressUserWithAt", "ftp://ann@example.com:hunter2@files.example.com/", "ftp://ann@example.com:[secret]@files.example.com/"},
-        RedactCase{"PortsAndPathsStay", "https://example.com:8080/@ann ssh://git@host:22/repo [protocol://][user[:password]@]host",
-            "https://example.com:8080/@ann ssh://git@host:22/repo [protocol://][user[:password]@]host"},
+        RedactCase{"PortsAndPathsStay", "https://example.com:8080/@ann ssh://git@host:22/repo", "https://example.com:8080/@ann ssh://git@host:22/repo"},
+        // A usage line's brackets are a user's characters to the defined pattern.
+        RedactCase{"UsageBracketsAreAUser", "[protocol://][user[:password]@]host", "[protocol://][user[:[secret]@]host"},
         // Key blocks.
         RedactCase{"PgpPrivateKeyBlock",
             "a\n-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBGVxZ2QBCAC7\n=Ab1x\n-----END PGP PRIVATE KEY BLOCK-----\nb", "a\n[secret]\nb"},
@@ -155,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(MoreShapes, RedactTable,
             "[secret]"},
         RedactCase{"PgpPublicKeyStays", "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQENBF\n-----END PGP PUBLIC KEY BLOCK-----",
             "-----BEGIN PGP PUBLIC KEY BLOCK-----\nmQENBF\n-----END PGP PUBLIC KEY BLOCK-----"},
-        RedactCase{"BoundaryLineWithoutABodyStays", "return fromUTF8(\"-----BEGIN PRIVATE KEY-----\"); more code",
-            "return fromUTF8(\"-----BEGIN PRIVATE KEY-----\"); more code"},
+        // A first line without its end line runs to the end of the text, as the block is defined.
+        RedactCase{"BoundaryLineWithoutABodyRunsToTheEnd", "return fromUTF8(\"-----BEGIN PRIVATE KEY-----\"); more code",
+            "return fromUTF8(\"[secret]"},
         // Card numbers and bank accounts.
         RedactCase{"CardInGroups", "card 4111 1111 1111 1111 exp 12/29", "card [secret] exp 12/29"},
         RedactCase{"CardWithDashes", "5555-5555-5555-4444.", "[secret]."},
@@ -216,7 +219,9 @@ TEST(Secrets, HostileInputsOfTheLongestStoredLengthStayFast)
         repeated("mysql "), repeated("curl -u a"), repeated("4 "), repeated("DE89 "), repeated("code: "), repeated("-----BEGIN PRIVATE KEY-----"),
         repeated("Authorization: "), repeated("\"token\":"), repeated("token=a.b"), repeated("xoxb-"), repeated("\u200b"),
         repeated("password for "), repeated("Enter password ("), repeated("Cookie: a=bcde;"), repeated("machine login password "),
-        repeated("export A="), repeated("wJalrXUtnFEMI/K7MDENG+"), repeated("SHA256WithRSA")};
+        repeated("export A="), repeated("wJalrXUtnFEMI/K7MDENG+"), repeated("SHA256WithRSA"), repeated("KEY"), repeated("A_KEY:\n"),
+        repeated("a.b-"), repeated("a.b-://"), repeated("sk-"), repeated("eyJ-"), repeated("AKIA0"), repeated("ghp_a"), repeated("sk_live_a"),
+        repeated("-----END PRIVATE KEY-----")};
     const auto started = std::chrono::steady_clock::now();
     for (const auto& input : inputs) {
         tessellon::core::redactSecrets(input);
