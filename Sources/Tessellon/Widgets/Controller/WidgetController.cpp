@@ -547,10 +547,12 @@ bool WidgetController::pressCanBeWithheld()
 
 bool WidgetController::islandHasKeyboard()
 {
-    // Holding the plain keys of a widget the user opened is as good for them.
+    // Holding the plain keys of a widget the user opened is as good for them, while its card
+    // shows the hints that say so: from a compact alone they would vanish from what is typed.
     const auto& active = m_runtime->active();
     return m_panel.hasKeyboard()
-        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor);
+        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor
+            && m_panel.model().isExpanded());
 }
 
 bool WidgetController::islandFieldHasText()
@@ -584,6 +586,27 @@ void WidgetController::userCommandRuns(const std::string& id, bool runs)
         m_keyboardNeed = KeyboardNeed::none;
         m_panel.settleKeyboard();
     }
+}
+
+void WidgetController::islandLeftByClick()
+{
+    endKeyboardHolds();
+}
+
+void WidgetController::widgetShowsByItself(const std::string& id)
+{
+    if (m_keyboardFor == id && m_keyboardNeed == KeyboardNeed::keys)
+        endKeyboardHolds();
+}
+
+void WidgetController::endKeyboardHolds()
+{
+    // A command still running ends as one the user left: it takes nothing back when it ends.
+    m_commandFor.reset();
+    m_keyboardNeed = KeyboardNeed::none;
+    if (std::exchange(m_keyboardFor, std::nullopt))
+        m_panel.dropKeyboard();
+    m_keyRouting.updateActingGrabs();
 }
 
 std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)
