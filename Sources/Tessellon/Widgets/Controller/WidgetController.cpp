@@ -256,8 +256,8 @@ WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
 // The user opened the shown widget. Its field takes the keyboard, also one still to come: while
 // the widget loads toward it the island takes the keyboard now, and keys typed before the field
 // has it are kept for it, never lost to the window behind. A state that binds plain keys leaves
-// the keyboard where it is and holds just those keys, so its key hints work and every other key
-// reaches the window that has the keyboard.
+// the keyboard where it is and holds just those keys while its card shows their hints, so the
+// hints work and every other key reaches the window that has the keyboard.
 void WidgetController::takeKeyboardForShown()
 {
     const bool heldBefore = std::exchange(m_keyboardFor, std::nullopt).has_value();
