@@ -335,9 +335,10 @@ TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
     }
 }
 
-// A card that invites keys ("press its number") opened by its shortcut holds its numbers, with the
-// card open or closed: each copies, and reaches no window; every other key the user types is the
-// terminal's, as typed, never lost in the island. Shown by itself, it holds nothing.
+// A card that invites keys ("press its number") opened by its shortcut holds its numbers while it
+// shows them: each copies, and reaches no window; every other key the user types is the terminal's,
+// as typed, never lost in the island. A task opened with only its compact, which shows no hints,
+// holds none of them; shown by itself, it holds nothing.
 TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReachesTheTerminal)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
@@ -363,12 +364,20 @@ TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReaches
         window->view().settle();
         pump(150);
         screenshot("key-hints-holding-their-keys-" + id);
-        xdotool({"key", "1", "x", "Return"});
-        EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
-        xdotool({"key", "2"});
-        EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
-        EXPECT_EQ(typeAway("y"), terminalHas + "x\r") << "the keys it does not bind";
-        terminalHas += "x\ry";
+        if (id == "clips-true") {
+            xdotool({"key", "1", "x", "Return"});
+            EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
+            xdotool({"key", "2"});
+            EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
+            EXPECT_EQ(typeAway("y"), terminalHas + "x\r") << "the keys it does not bind";
+            terminalHas += "x\ry";
+        } else {
+            EXPECT_FALSE(model->isExpanded());
+            xdotool({"key", "1", "x", "Return", "2"});
+            EXPECT_EQ(typeAway("y"), terminalHas + "1x\r2") << "no hint in sight: every key is the terminal's";
+            terminalHas += "1x\r2y";
+            EXPECT_EQ(data("hits"), "");
+        }
         xdotool({"key", "Escape"});
         EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
         EXPECT_EQ(typeAway("w"), terminalHas) << "Escape dismissed it and reached no window";
@@ -659,7 +668,7 @@ TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
             "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
     shipped.write("library/countdown/widget.json", R"({"id": "countdown", "initial": "idle",
         "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}},
-                   "running": {"task": true, "compact": {"leading": {"symbol": "timer"}},
+                   "running": {"task": true, "open": true, "compact": {"leading": {"symbol": "timer"}},
                                "expanded": {"blocks": [{"text": "4:59"}]},
                                "keys": [)" + hit("s", "s") + ", " + hit("m", "m") + R"(]}},
         "commands": {"start": {"description": "Start a countdown", "phrase": "Countdown", "do": [{"go": "running"}]}}})");
@@ -679,6 +688,7 @@ TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
     pump(150);
     screenshot("task-from-the-launcher-holding-its-keys");
     EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the field's keyboard went back: the task holds its keys";
+    EXPECT_TRUE(model->isExpanded()) << "its card shows the hints";
     xdotool({"key", "s", "m"});
     EXPECT_TRUE(waitFor([&] { return data("hits") == "sm"; })) << data("hits");
     // Held while the task shows: Escape ends it, and the keyboard goes back.
@@ -687,6 +697,77 @@ TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
     EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of its keys";
     xdotool({"key", "s"});
     EXPECT_EQ(typeAway("y"), "azs") << "gone, its keys are the terminal's";
+}
+
+// The shipped Timer started from the launcher holds its `s` and `m` while its card shows their
+// hints. A click into the terminal folds the card and ends the hold: everything typed there
+// afterwards is the terminal's, every byte, and the timer is untouched. The "Time's up!" that
+// shows by itself later holds no Return, and neither does one that comes while the card of the
+// running timer is still open.
+TEST_F(KeyboardTest, AClickIntoTheTerminalEndsTheTimersHoldOnItsKeys)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    const std::filesystem::path source = std::filesystem::path(SHIPPED_WIDGETS) / "library" / "timer";
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+        shipped.write("library/timer/" + entry.path().filename().string(), tessellon::testing::readFile(entry.path()));
+    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
+        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
+            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
+    shipped.write("library.json", R"({"on": ["timer", "finder"]})");
+    const auto storage = ScriptRunner::storageFolder(shipped / "library" / "timer");
+    std::filesystem::remove(storage / "end");
+    start();
+    const auto endSoon = [&] {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+        std::ofstream(storage / "end", std::ios::trunc) << now.count() + 1 << " 300\n";
+    };
+    std::string terminalHas = "a";
+    const auto startFromTheLauncher = [&] {
+        xdotool({"key", "ctrl+alt+l"});
+        ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
+        xdotool({"type", "--delay", "15", "timer 5m"});
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return shown() == "timer.running" && std::filesystem::exists(storage / "end"); }, 15000)) << shown();
+        leaveIsland();
+        ASSERT_TRUE(waitFor([&] { return model->isExpanded() && !window->hasKeyboard(); })) << "its card shows its hints";
+    };
+
+    startFromTheLauncher();
+    window->view().settle();
+    pump(150);
+    screenshot("timer-from-the-launcher-before-the-click");
+    const std::string end = tessellon::testing::readFile(storage / "end");
+    xdotool({"mousemove", "300", "650", "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return !model->isExpanded(); })) << "the click folds the card";
+    EXPECT_EQ(shown(), "timer.running");
+    window->view().settle();
+    pump(150);
+    screenshot("timer-compact-after-the-click");
+    xdotool({"type", "--delay", "15", "some message"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "15", "make"});
+    EXPECT_EQ(typeAway("z"), terminalHas + "some message\rmake") << "every byte typed after the click";
+    terminalHas += "some message\rmakez";
+    EXPECT_EQ(shown(), "timer.running");
+    EXPECT_EQ(tessellon::testing::readFile(storage / "end"), end) << "the timer is untouched";
+
+    // Its time runs out by itself: "Time's up!" opens its card, and Return is the terminal's.
+    endSoon();
+    ASSERT_TRUE(waitFor([&] { return shown() == "timer.done" && model->isExpanded(); }, 15000)) << shown();
+    xdotool({"key", "Return"});
+    EXPECT_EQ(typeAway("y"), terminalHas + "\r") << "the Return meant for the terminal";
+    terminalHas += "\ry";
+    EXPECT_EQ(shown(), "timer.done");
+    controller->runtime().dismiss("test");
+    ASSERT_TRUE(waitFor([&] { return shown().empty(); }));
+
+    // No click this time: the running timer's card still shows when its time runs out.
+    startFromTheLauncher();
+    endSoon();
+    ASSERT_TRUE(waitFor([&] { return shown() == "timer.done" && model->isExpanded(); }, 15000)) << shown();
+    xdotool({"key", "Return"});
+    EXPECT_EQ(typeAway("x"), terminalHas + "\r") << "a state that shows by itself holds no key";
+    EXPECT_EQ(shown(), "timer.done");
 }
 
 // Keys typed right after a widget's shortcut go to the island's field, none to the terminal; the

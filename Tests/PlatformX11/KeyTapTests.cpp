@@ -17,8 +17,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <random>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -654,6 +657,69 @@ TEST(X11KeyTap, GrabsFollowTheKeyboardLayoutAndItsGroup)
         EXPECT_TRUE(waitFor([&] { return (arrived += windows.typed()).size() >= 2; }));
         EXPECT_EQ(arrived.size(), 2u) << arrived;
         EXPECT_EQ(acted, before + 1);
+    }
+}
+
+// Random orders of layouts that move letters (Y/Z, A/Q, M) and of groups, with five such letters
+// held: after each change every letter's grab is on the key that types it now, and no key that
+// typed one before and types none of them now stays held.
+TEST(X11KeyTap, GrabsOfLettersThatMoveFollowRandomLayoutSwitches)
+{
+    REQUIRE_X_SESSION("setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tap.setDecider([](const KeyPress&) { return KeyDecision(true); });
+    const std::string letters = "ayzqm";
+    for (const char letter : letters)
+        ASSERT_EQ(tap.grab(combo((std::string("ctrl+opt+") + letter).c_str())), GrabResult::grabbed);
+    XKeyboard keyboard;
+    constexpr std::uint16_t controlAlt = 0x04 | 0x08;
+    const auto keysOf = [&](int group) {
+        std::map<char, std::uint8_t> keys;
+        for (const char letter : letters)
+            keys[letter] = keyboard.keycodeOf(std::uint32_t(letter), group);
+        return keys;
+    };
+    const struct {
+        const char* layout;
+        int group;
+    } layouts[] = {{"us", 0}, {"de", 0}, {"fr", 0}, {"us,de", 0}, {"us,de", 1}, {"fr,us", 0}, {"fr,us", 1}};
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto before = keysOf(0);
+    std::string loaded = "us";
+    for (int step = 0; step < 8; ++step) {
+        const auto& next = layouts[random() % std::size(layouts)];
+        SCOPED_TRACE(std::string("step ") + std::to_string(step) + ": " + next.layout + " group " + std::to_string(next.group));
+        if (loaded != next.layout) {
+            ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", next.layout}), 0);
+            loaded = next.layout;
+        }
+        keyboard.lockGroup(next.group);
+        const auto now = keysOf(next.group);
+        for (const char letter : letters)
+            ASSERT_NE(now.at(letter), 0) << letter;
+        // One letter that moved shows when the tap has taken the change in.
+        for (const char letter : letters) {
+            if (now.at(letter) != before.at(letter)) {
+                ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, now.at(letter), std::string(1, letter)));
+                break;
+            }
+        }
+        std::set<std::uint8_t> held;
+        for (const char letter : letters) {
+            held.insert(now.at(letter));
+            EXPECT_TRUE(keyboard.heldByAnother(now.at(letter), controlAlt)) << letter << " on " << int(now.at(letter));
+        }
+        for (const auto& [letter, key] : before) {
+            if (!held.count(key)) {
+                EXPECT_FALSE(keyboard.heldByAnother(key, controlAlt)) << "the key that typed " << letter;
+            }
+        }
+        before = now;
     }
 }
 

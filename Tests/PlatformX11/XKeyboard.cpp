@@ -10,6 +10,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 
@@ -111,13 +112,19 @@ bool tapHearsKeyAs(platform::KeyTap& tap, XKeyboard& keyboard, std::uint8_t keyc
         std::lock_guard lock(mutex);
         return heard.size();
     };
+    // Reading a keymap takes the tap a while on a busy machine: a press a tenth of a second.
     bool hears = false;
-    for (int attempt = 0; attempt < 40 && !hears; ++attempt) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!hears && std::chrono::steady_clock::now() < end) {
         const auto before = count();
         keyboard.press({keycode});
         waitFor([&] { return count() > before; }, std::chrono::seconds(2));
-        std::lock_guard lock(mutex);
-        hears = !heard.empty() && heard.back() == text;
+        {
+            std::lock_guard lock(mutex);
+            hears = !heard.empty() && heard.back() == text;
+        }
+        if (!hears)
+            waitFor([] { return false; }, std::chrono::milliseconds(100));
     }
     tap.removeListener(id);
     return hears;

@@ -809,6 +809,97 @@ TEST_F(KeyFixture, TheIslandHoldsItsKeysOnlyWhileTheyCouldAct)
     }
 }
 
+// A plain key the shown task binds is taken from the window in front only while the user can see
+// that the island has it: the pointer over the island, or the card with its hints of a task the
+// user opened, with no click into another window since. Random orders of the user opening and
+// closing it by its shortcut, it showing by itself, its card opening and folding, the pointer
+// coming and going, clicks into another window and the task going; a task the user opened with
+// its card in sight holds the key.
+TEST_F(KeyFixture, APlainKeyIsHeldOnlyWhileTheUserCanSeeTheIslandHasIt)
+{
+    userWidget("deck", R"({"id": "deck", "name": "Deck", "shortcut": "ctrl+opt+d", "initial": "main", "states": {"main": {
+        "task": true, "open": true, "stays_on_click_outside": true,
+        "compact": {"leading": {"text": "d"}}, "expanded": {"blocks": [{"text": "Deck"}]},
+        "keys": [{"key": "s", "label": "Stop", "do": []}]}}})");
+    controller->runtime().reloadIfChanged(true);
+    ASSERT_TRUE(controller->runtime().widgets().count("deck"));
+    const auto deckShown = [&] { return shown() == "deck.main"; };
+
+    // The order of the fault: opened, its card in sight, then a click into another window.
+    ASSERT_TRUE(press("ctrl+opt+d"));
+    ASSERT_TRUE(deckShown() && model.isExpanded());
+    EXPECT_TRUE(press("s")) << "its hint in sight";
+    model.clickOutside();
+    EXPECT_TRUE(deckShown());
+    EXPECT_FALSE(model.isExpanded());
+    EXPECT_FALSE(press("s")) << "after the click the key is the window's";
+    model.setExpanded(true);
+    EXPECT_FALSE(press("s")) << "a click ended the hold for good";
+    model.setExpanded(false);
+    controller->runtime().dismiss("test");
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    bool userHolds = false; // opened by the user, no click into another window since
+    for (int step = 0; step < 300; ++step) {
+        const bool wasShown = deckShown();
+        std::string what;
+        switch (random() % 7) {
+        case 0: {
+            what = "shortcut";
+            const bool dismisses = wasShown && controller->runtime().summoned();
+            press("ctrl+opt+d");
+            if (!dismisses)
+                userHolds = deckShown();
+            break;
+        }
+        case 1: {
+            what = "shows by itself";
+            WidgetRuntime::Opening byItself;
+            byItself.asTask = random() % 2 == 0;
+            byItself.opensCard = random() % 2 == 0;
+            if (!wasShown)
+                controller->runtime().open("deck", byItself);
+            break;
+        }
+        case 2:
+            what = "card opens";
+            model.setExpanded(true);
+            break;
+        case 3:
+            what = "card folds";
+            model.setExpanded(false);
+            break;
+        case 4:
+            what = "pointer";
+            model.setHovering(!model.hovering());
+            break;
+        case 5:
+            what = "click elsewhere";
+            model.clickOutside();
+            userHolds = false;
+            break;
+        default:
+            what = "goes";
+            controller->runtime().dismiss("timeout");
+            break;
+        }
+        if (!deckShown())
+            userHolds = false;
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+        const bool inUse = controller->runtime().showingTask() || model.isExpanded();
+        const bool held = press("s");
+        if (held) {
+            EXPECT_TRUE(deckShown() && inUse && (model.hovering() || (userHolds && model.isExpanded())))
+                << "held out of sight; hovering " << model.hovering() << ", card " << model.isExpanded();
+        }
+        if (deckShown() && userHolds && model.isExpanded()) {
+            EXPECT_TRUE(held) << "the hint in sight of a task the user opened";
+        }
+    }
+}
+
 // A combination whose grab another program won is that program's: heard, it opens nothing, and a
 // recording that hears it says who holds it instead of waiting for it.
 TEST_F(KeyFixture, KeysAnotherProgramHoldsAreLeftToIt)

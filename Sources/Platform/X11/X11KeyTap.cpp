@@ -277,17 +277,24 @@ void X11KeyTap::followKeymap()
         keymap.useSymbols(min, *symbols);
     std::lock_guard lock(m_mutex);
     m_decoder->keymap = keymap;
+    std::vector<Grab*> moving;
     for (auto& [key, grab] : m_grabs) {
         const auto keysym = keysymOf(grab.combo.keyCode);
         const auto keycode = keysym ? keymap.keycodeOf(*keysym) : std::nullopt;
         if (keycode && keycode->first == grab.keycode && keymap.maskOf(grab.combo.modifiers) == grab.mask
             && keymap.numLockMask() == grab.numLock)
             continue;
-        unplace(grab);
+        moving.push_back(&grab);
+    }
+    // All given back before any is taken again: letters that swap keys (A and Q, Y and Z) would
+    // otherwise give back the key the other one has just taken.
+    for (auto* grab : moving)
+        unplace(*grab);
+    for (auto* grab : moving) {
         // Kept while the layout has no key for it, or another program holds the new one: placed
         // again at the next change. Until then a press of it is the window's.
-        if (const auto result = place(grab); result != GrabResult::grabbed)
-            qCWarning(keysLog) << "shortcut" << QString::fromStdString(grab.combo.text()) << "not held in this layout:" << KeyTap::describe(result);
+        if (const auto result = place(*grab); result != GrabResult::grabbed)
+            qCWarning(keysLog) << "shortcut" << QString::fromStdString(grab->combo.text()) << "not held in this layout:" << KeyTap::describe(result);
     }
 }
 

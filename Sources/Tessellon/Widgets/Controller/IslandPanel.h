@@ -32,6 +32,9 @@ public:
     // The widget the user opened settled in a state without a field, or closed, or another shows:
     // the kept keys are dropped and the keyboard goes back unless the content holds a field.
     virtual void settleKeyboard() {}
+    // The user clicked into another window: nothing is kept or held for them any more, and the
+    // keyboard is left where that click put it.
+    virtual void dropKeyboard() {}
     // The panel holds the keyboard.
     virtual bool hasKeyboard() const = 0;
     // The panel's window, for the key tap to give the keyboard to at once; 0 without one.

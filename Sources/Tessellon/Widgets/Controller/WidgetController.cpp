@@ -256,8 +256,8 @@ WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
 // The user opened the shown widget. Its field takes the keyboard, also one still to come: while
 // the widget loads toward it the island takes the keyboard now, and keys typed before the field
 // has it are kept for it, never lost to the window behind. A state that binds plain keys leaves
-// the keyboard where it is and holds just those keys, so its key hints work and every other key
-// reaches the window that has the keyboard.
+// the keyboard where it is and holds just those keys while its card shows their hints, so the
+// hints work and every other key reaches the window that has the keyboard.
 void WidgetController::takeKeyboardForShown()
 {
     const bool heldBefore = std::exchange(m_keyboardFor, std::nullopt).has_value();
@@ -547,10 +547,12 @@ bool WidgetController::pressCanBeWithheld()
 
 bool WidgetController::islandHasKeyboard()
 {
-    // Holding the plain keys of a widget the user opened is as good for them.
+    // Holding the plain keys of a widget the user opened is as good for them, while its card
+    // shows the hints that say so: from a compact alone they would vanish from what is typed.
     const auto& active = m_runtime->active();
     return m_panel.hasKeyboard()
-        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor);
+        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor
+            && m_panel.model().isExpanded());
 }
 
 bool WidgetController::islandFieldHasText()
@@ -584,6 +586,27 @@ void WidgetController::userCommandRuns(const std::string& id, bool runs)
         m_keyboardNeed = KeyboardNeed::none;
         m_panel.settleKeyboard();
     }
+}
+
+void WidgetController::islandLeftByClick()
+{
+    endKeyboardHolds();
+}
+
+void WidgetController::widgetShowsByItself(const std::string& id)
+{
+    if (m_keyboardFor == id && m_keyboardNeed == KeyboardNeed::keys)
+        endKeyboardHolds();
+}
+
+void WidgetController::endKeyboardHolds()
+{
+    // A command still running ends as one the user left: it takes nothing back when it ends.
+    m_commandFor.reset();
+    m_keyboardNeed = KeyboardNeed::none;
+    if (std::exchange(m_keyboardFor, std::nullopt))
+        m_panel.dropKeyboard();
+    m_keyRouting.updateActingGrabs();
 }
 
 std::shared_ptr<agents::AgentConnection> WidgetController::connectAgent(const std::string& id)

@@ -210,6 +210,8 @@ private:
     bool islandFieldHasText() override;
     void giveIslandKeyboard() override;
     void userCommandRuns(const std::string& id, bool runs) override;
+    void islandLeftByClick() override;
+    void widgetShowsByItself(const std::string& id) override;
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
@@ -220,6 +222,9 @@ private:
     enum class KeyboardNeed { none, field, keys };
     KeyboardNeed keyboardNeed() const;
     void keyboardFollowsState();
+    // Ends what the island holds for the user: the keyboard kept for a field or a command, and
+    // the plain keys of the widget they opened.
+    void endKeyboardHolds();
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
     // What the key routing asks (see KeyRoutingHost).

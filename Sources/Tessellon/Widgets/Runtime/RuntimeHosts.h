@@ -95,6 +95,12 @@ public:
         (void)id;
         (void)runs;
     }
+    // The user clicked outside the island, into another window: whatever the island held for
+    // them, the keyboard or plain keys, ends (nothing).
+    virtual void islandLeftByClick() {}
+    // Widget `id` showed a state by itself (its trigger), not for the user: it holds no plain keys
+    // (nothing).
+    virtual void widgetShowsByItself(const std::string& id) { (void)id; }
 
     // A connection to the user's coding agent for the chat of widget `id`; null when none is set
     // up (null).

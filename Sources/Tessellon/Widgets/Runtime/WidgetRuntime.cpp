@@ -215,6 +215,7 @@ void WidgetRuntime::islandClosed()
 
 void WidgetRuntime::islandClickedOutside()
 {
+    m_host->islandLeftByClick();
     if (m_active) {
         const auto* state = stateOf(m_active->id, m_active->state);
         if (state && state->staysOnClickOutside()) {
@@ -548,8 +549,10 @@ void WidgetRuntime::evaluate()
         } else {
             go(start.id, start.state, true, true);
         }
-        if (m_active && m_active->id == start.id)
+        if (m_active && m_active->id == start.id) {
             m_summoned = true;
+            m_host->widgetShowsByItself(start.id);
+        }
     }
 
     bool refresh = showingTask();

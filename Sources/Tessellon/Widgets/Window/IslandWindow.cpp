@@ -492,6 +492,18 @@ void IslandWindow::settleKeyboard()
     }
 }
 
+void IslandWindow::dropKeyboard()
+{
+    m_keepsForUser = false;
+    m_holdsForKeys = false;
+    stopAwaitingField();
+    // Asked for and not come yet: it must not come after the click gave it to another window.
+    if (!isActiveWindow()) {
+        m_holdsKeyboard = false;
+        m_previousFront.reset();
+    }
+}
+
 // Takes the keyboard for `field`, or for the first field of the card when none is named.
 void IslandWindow::takeKeyboard(QWidget* field)
 {

@@ -85,6 +85,7 @@ public:
     void takeKeyboardAhead() override;
     void keepKeyboard() override;
     void settleKeyboard() override;
+    void dropKeyboard() override;
     bool hasKeyboard() const override;
     quint64 keyboardWindow() const override { return quint64(winId()); }
     void watchKeyboard(std::function<void()> changed) override { m_keyboardChanged = std::move(changed); }
