@@ -425,6 +425,53 @@ INSTANTIATE_TEST_SUITE_P(Owners, CopyOwnerTest,
         CopyCase{"AnOwnerThatNamesNoApplicationBehindAPrivateOne", "org.keepassxc.KeePassXC", "", 0, false, {}, {}}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
+// Copies in random orders of owners and front windows: an owner that can't be told, one private by
+// its process or listed, and a normal one, behind a normal or a private front window. A copy's text
+// is kept only under a normal owner it names, never under the front window for an owner it can't
+// tell, and nothing of a copy is kept while its context is private.
+TEST_F(ActivityRecordingTest, ACopysTextIsKeptOnlyUnderAnOwnerKnownToBeNormal)
+{
+    struct Owner {
+        const char* app;
+        qint64 pid;
+        bool privateBrowsing, normal;
+    };
+    const Owner owners[] = {
+        {"", 0, false, false},                          // gone, reused, or no process here naming nothing
+        {"org.kde.ghostwriter", 600, true, false},      // on a browser engine, started --incognito
+        {"org.telegram.desktop", 700, false, false},    // listed
+        {"org.kde.kate", 200, false, true},
+    };
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    const auto seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (int round = 0; round < 24; ++round) {
+        const auto& owner = owners[random() % std::size(owners)];
+        const bool privateFront = random() % 2;
+        windows.focus(privateFront ? 3 : 1);
+        const std::string text = "copy " + std::to_string(round) + " " + std::to_string(random());
+        SCOPED_TRACE(std::string(owner.app) + (privateFront ? " behind a private front" : " behind a normal front"));
+        const auto before = events().size();
+        clipboard.copy(QString::fromStdString(text), QString::fromUtf8(owner.app), false, owner.pid, owner.privateBrowsing);
+        auto all = events();
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(before));
+        std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::clipboardCopy; });
+        if (owner.normal) {
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0].appBundle, std::optional<std::string>(owner.app));
+            EXPECT_EQ(all[0].payload.at("text"), core::JSONValue(text));
+        } else if (std::string(owner.app).empty() && !privateFront) {
+            ASSERT_EQ(all.size(), 1u);
+            EXPECT_EQ(all[0].appBundle, std::nullopt);
+            EXPECT_EQ(all[0].window, std::nullopt);
+            EXPECT_FALSE(all[0].payload.count("text"));
+        } else {
+            EXPECT_TRUE(all.empty());
+        }
+    }
+}
+
 // A browser window whose private state cannot be told (a new Firefox window, titled by the brand
 // alone, that its accessibility does not show) may be a private one: what is copied in it is not
 // kept, as its title and its clicks' targets are not.

@@ -191,6 +191,16 @@ TEST_F(ClipboardRecording, AnXclipCopyFromAPrivateTerminalIsNeverTheFrontWindows
             EXPECT_FALSE(copy.payload.count("text"));
         }
     }
+    // In a normal terminal, an xclip that stays in the foreground is the terminal's: its copy is
+    // recorded with its text.
+    const auto before = clipboard->current().changeCount;
+    testing::BackgroundProcess terminal({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-e", "sh", "-c",
+        "printf %s 'release notes' | xclip -quiet -selection clipboard; sleep 60"});
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QStringLiteral("release notes"); }));
+    const auto stored = copies();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().appBundle, std::optional<std::string>("xterm"));
+    EXPECT_EQ(stored.back().payload.at("text"), core::JSONValue("release notes"));
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)

@@ -37,13 +37,13 @@ from learnt_browsers_session import ask, entry, recorded, recorded_url
 
 # Words only the private windows show.
 PRIVATE_WORDS = ("Lonebesked", "Lonespec", "Deklaration", "Bokslut", "Kvittot", "Faktura", "Sjukintyg", "Recept",
-                 "Hyresavi", "Pensionen", "Skattekonto", "Bolan", "Arvskifte", "bank.localhost")
+                 "Hyresavi", "Pensionen", "Skattekonto", "Bolan", "Arvskifte", "Bolagsverket", "bank.localhost")
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
 
 def main():
     harness, accessible_window, standins, tessellon = sys.argv[1:5]
-    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo"))
+    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "socat"))
     if failure:
         print(failure)
         return 1
@@ -90,9 +90,28 @@ def engine_folder(desktop, name, files):
     return folder
 
 
-def start(desktop, argv, executable=None, instance=None, activate=True):
+def relay(desktop):
+    """A display name of its own that socat relays to the desktop's server, as ssh -X hands a remote
+    program's connection on: the server sees socat connect, not the program."""
+    server = desktop.env["DISPLAY"].lstrip(":")
+    for number in range(4100, 4200):
+        process = desktop.spawn(["socat", f"ABSTRACT-LISTEN:/tmp/.X11-unix/X{number},fork",
+                                 f"ABSTRACT-CONNECT:/tmp/.X11-unix/X{server}"], stderr=subprocess.DEVNULL)
+        display = f":{number}"
+        env = dict(desktop.env, DISPLAY=display)
+        deadline = time.monotonic() + 5
+        while process.poll() is None and time.monotonic() < deadline:
+            if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+                return display
+            time.sleep(0.1)
+    raise RuntimeError("the relay did not start")
+
+
+def start(desktop, argv, executable=None, instance=None, activate=True, display=None):
     """A stand-in started as `argv` (its first word the window class Qt gives it), its window found."""
     env = dict(desktop.env, RESOURCE_NAME=instance) if instance else desktop.env
+    if display:
+        env = dict(env, DISPLAY=display)
     process = desktop.spawn(argv, executable=executable, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     assert process.stdout.readline().strip() == b"ready"
     desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), argv[0])
@@ -102,9 +121,9 @@ def start(desktop, argv, executable=None, instance=None, activate=True):
     return process, window
 
 
-def browser(desktop, name, klass, *commands, folder=None, activate=True, instance=None):
+def browser(desktop, name, klass, *commands, folder=None, activate=True, instance=None, display=None):
     return start(desktop, [klass, *commands], executable=program(desktop, name, folder), instance=instance or name,
-                 activate=activate)
+                 activate=activate, display=display)
 
 
 def use(desktop, window, keys):
@@ -233,6 +252,18 @@ def session(desktop, tessellon):
     attempt("a Firefox build renamed --private-window in Swedish",
             browser(desktop, "floorp", "FloorpWork", "--private-window", "address bank.localhost/recept",
                     "title Recept \u2014 Mozilla Firefox Privat surfning", folder=floorp, instance="FloorpWork"))
+
+    # Through a relay (what ssh -X does): a remote incognito Chromium under a class no entry here
+    # names, judged as a window without a process here; an editor's window through it stays recorded.
+    relayed = relay(desktop)
+    attempt("Chromium --incognito through a relay",
+            browser(desktop, "chromium", "RemoteWork", "--incognito", "address bank.localhost/bolagsverket",
+                    "title Bolagsverket - Chromium", instance="remotework", display=relayed))
+    _, editor = browser(desktop, "gedit", "Gedit", "title relayed notes - gedit", display=relayed)
+    use(desktop, editor, 3)
+    recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == "relayed notes - gedit",
+             "typing in an editor's window through a relay is recorded with its title")
+    desktop.activate(shell)
 
     # A private Falkon, whose title reads as a normal window's, its window naming another process as
     # its own: a normal Falkon's, an unrelated one's, one that does not exist, a sandbox's pid 1.

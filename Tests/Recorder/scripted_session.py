@@ -190,8 +190,11 @@ def verify(events):
     check(paste and paste["app_bundle"] and "xterm" in paste["app_bundle"].lower(), "a terminal's paste")
     title = first("window.title", lambda e: e["window"] == "build shell: tests")
     check(title and title["payload"].get("prev") == "build shell", "a title change with the previous title")
-    copy = first("clipboard.copy", lambda e: e["payload"].get("text") == "copied words")
-    check(copy and copy["payload"]["bytes"] == 12 and copy["payload"]["types"], "the copy with its text and formats")
+    # xclip's parent ends once its child holds the clipboard, and no window is up its line: who
+    # copied can't be told, so the copy is no application's and keeps no text.
+    copy = first("clipboard.copy")
+    check(copy and copy["payload"]["bytes"] == 12 and copy["payload"]["types"] and "text" not in copy["payload"]
+          and not copy["app_bundle"], "a copy whose owner can't be told: its size and formats, no text, no application")
     double = first("input.click", lambda e: e["payload"]["count"] == 2)
     check(double is not None, "a double click")
     scroll = first("input.scroll")

@@ -43,8 +43,9 @@ bool runsRelay(qint64 pid, const QString& executable = {});
 bool isThisMachine(const QString& machine);
 
 // The process of the client that made `window`: the server's own word (X-Resource) where the
-// server has it (0 for a client from another machine, or whose connection a relay program
-// carries), else the window's _NET_WM_PID; 0 when neither tells. A few round trips, any thread.
+// server has it (0 for a client from another machine, one whose connection a relay program
+// carries, or whose window says its program runs on another machine), else the window's
+// _NET_WM_PID; 0 when neither tells. A few round trips, any thread.
 qint64 clientPid(X11Connection& x, xcb_window_t window);
 
 // The first process, from the client's own up through its parents, that has a managed window
