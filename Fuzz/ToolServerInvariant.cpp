@@ -5,6 +5,9 @@
 #include "TessellonCore/JSONValue.h"
 #include "TessellonMCP/ToolServer.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -91,19 +94,25 @@ std::optional<std::string> checkToolServer(std::string_view bytes)
 
     const std::string text(bytes);
     const auto requests = lines(text);
-    std::size_t wellFormed = 0;
+    std::size_t wellFormed = 0; // lines that must be answered
     for (const auto& line : requests) {
         const auto message = JSONValue::parse(line);
         const JSONValue* id = message ? (*message)["id"] : nullptr;
         const JSONValue* method = message ? (*message)["method"] : nullptr;
         if (id && (id->isString() || id->isNumber()) && method && method->isString())
             ++wellFormed;
+        // JSON our reader refuses by its limits (nesting, bytes in strings that are not UTF-8) is
+        // answered too; the parser here has no depth limit and takes any byte a letter would be.
+        std::string letters = line;
+        std::replace_if(letters.begin(), letters.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }, 'g');
+        if (!message && nlohmann::json::accept(letters))
+            ++wellFormed;
     }
     const auto replies = lines(written);
     if (replies.size() > requests.size() + 1)
         return "more replies than request lines";
     if (replies.size() < wellFormed)
-        return "a well-formed request got no reply";
+        return "a well-formed or refused request got no reply";
     for (const auto& reply : replies) {
         const auto idText = idTextOf(reply);
         auto message = JSONValue::parse(reply);

@@ -29,6 +29,8 @@ std::string utf8(const icu::UnicodeString& text)
 
 // Video-meeting links of the services people join from a calendar entry: Zoom, Google Meet, Teams
 // for work and for personal use, Webex, FaceTime links and Whereby. HTTPS only, case as written.
+// A link ends with its line and at a backslash, which no address holds and which begins an escape
+// of text read as written ("…\nDial-in"); the stop that ends a sentence is not part of it.
 std::optional<std::string> joinLink(const std::string& text)
 {
     static const Regex pattern = Regex::program("https://[A-Za-z0-9.-]*"
@@ -39,11 +41,14 @@ std::optional<std::string> joinLink(const std::string& text)
                                                 "|webex\\.com/"
                                                 "|facetime\\.apple\\.com/join"
                                                 "|whereby\\.com/)"
-                                                "[^\\s<>\"')]*");
+                                                "[^\\s<>\"')\\\\]*");
     const auto found = pattern.matches(text);
     if (found.empty())
         return std::nullopt;
-    return text.substr(found.front().whole.begin, found.front().whole.end - found.front().whole.begin);
+    std::string link = text.substr(found.front().whole.begin, found.front().whole.end - found.front().whole.begin);
+    while (!link.empty() && std::string_view(".,;:!?").find(link.back()) != std::string_view::npos)
+        link.pop_back();
+    return link;
 }
 
 std::optional<std::string> firstJoinLink(const CalendarEvent& event)

@@ -3,6 +3,7 @@
 #include "TessellonCore/ASCIIText.h"
 
 #include "TessellonCore/AddressHost.h"
+#include "TessellonCore/PrivateWindowWords.h"
 #include "TessellonCore/ProcessStat.h"
 
 #include <unicode/uidna.h>
@@ -124,13 +125,13 @@ bool isPrivateBrowserTitle(const std::optional<std::string>& title)
         return false;
     // In the browser's own part, after the page's title.
     std::string_view own = *title;
-    for (const std::string_view separator : {std::string_view(" \u2014 "), std::string_view(" - ")}) {
+    for (const std::string_view separator : {std::string_view(" \u2014 "), std::string_view(" \u2013 "), std::string_view(" - ")}) {
         if (const auto at = own.rfind(separator); at != std::string_view::npos)
             own.remove_prefix(at + separator.size());
     }
     return std::any_of(std::begin(markers), std::end(markers), [&](std::string_view marker) {
         return own.find(marker) != std::string_view::npos;
-    });
+    }) || holdsPrivateWindowMarker(own);
 }
 
 namespace {
@@ -416,17 +417,10 @@ namespace {
 
 // A browser may put its marker in a part of its own before the last ("Privat surfning - Page -
 // Browser", "Page — Privat — Browser"): a part that is a private-mode wording and nothing else,
-// in the languages seen. A page's title that only holds such a word ("Private equity") is no part
-// of its own.
+// in any language the browsers ship. A page's title that only holds such a word ("Private
+// equity") is no part of its own.
 bool markedBeforeLastPart(const std::optional<std::string>& title)
 {
-    static constexpr std::string_view wordings[] = {
-        "private", "private browsing", "private window", "private mode", "privat", "privat surfning", "privat browsing",
-        "privat nettlesing", "privates surfen", "privater modus", "privates fenster", "privé", "navigation privée",
-        "fenêtre privée", "privado", "navegación privada", "ventana privada", "navegação privativa", "janela privativa",
-        "navigazione anonima", "finestra anonima", "privénavigatie", "privévenster", "tryb prywatny", "yksityinen selaus",
-        "anonymní prohlížení", "incognito", "inkognito", "anonym", "inprivate",
-    };
     if (!title)
         return false;
     std::vector<std::string_view> parts;
@@ -445,14 +439,7 @@ bool markedBeforeLastPart(const std::optional<std::string>& title)
         rest.remove_prefix(at + length);
     }
     // The last part is the browser's name, or the page's title when there is only one.
-    return std::any_of(parts.begin(), parts.end(), [](std::string_view part) {
-        while (!part.empty() && (part.front() == ' ' || part.front() == '(' || part.front() == '['))
-            part.remove_prefix(1);
-        while (!part.empty() && (part.back() == ' ' || part.back() == ')' || part.back() == ']'))
-            part.remove_suffix(1);
-        const std::string lowered = loweredASCII(part);
-        return std::find(std::begin(wordings), std::end(wordings), lowered) != std::end(wordings);
-    });
+    return std::any_of(parts.begin(), parts.end(), isPrivateWindowWording);
 }
 
 } // namespace

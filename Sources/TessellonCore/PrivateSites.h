@@ -25,9 +25,10 @@ bool isPrivateSite(const std::optional<std::string>& address, const std::vector<
 std::optional<std::string> privateSite(std::string_view from);
 
 // Whether a window title carries a browser's own private-window marker, in the browser's part
-// after the page's title, in one of the languages known here: Firefox's "Private Browsing" ("Privater Modus", "Navigation privée"), Chromium's
-// "(Incognito)" ("(anonym)"), "(Private)" and "InPrivate" of other Chromium-family browsers.
-// Other languages are told by browserWindowPrivacy.
+// after the page's title, in any language the browsers ship (PrivateWindowWords.h): Firefox's
+// "Private Browsing" ("Privater Modus", "プライベートブラウジング"), Chromium's "(Incognito)"
+// ("(anonym)", "(Инкогнито)"), "(Private)" and "InPrivate" of other Chromium-family browsers.
+// Wordings of their own are told by browserWindowPrivacy.
 bool isPrivateBrowserTitle(const std::optional<std::string>& title);
 // Whether a browser's brand (Chromium's, Chrome's, Firefox's and their kin) leads the title's last
 // part, or is the whole title: a window of one, whatever its class says.
@@ -93,7 +94,8 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 // accessibility tree:
 // - a known marker in the title or the accessible name, or the tree's private indicator: private;
 //   so is a part of the title before its last (parts joined by " - ", " – " or " — ") that is
-//   only a private-mode wording ("Privat surfning - page - Midori", "page — Privat — Midori");
+//   only a private-mode wording in any language and script ("Privat surfning - page - Midori",
+//   "page — Privat — Midori", "プライベートブラウジング - page - Midori");
 // - Firefox titles a normal window "page — brand" and a private one "page — brand with marker"
 //   (the marker before or after the brand, by language), and shows the bare brand before a page's
 //   title is known, private or not: normal when the title's last part is exactly a Firefox brand,

@@ -7,6 +7,7 @@
 #include "TessellonCore/DataPaths.h"
 #include "TessellonMCP/AppChannel.h"
 #include "TessellonMCP/ExploreTools.h"
+#include "TessellonMCP/RequestId.h"
 #include "TessellonMCP/ScreenTools.h"
 #include "TessellonMCP/WidgetCatalogue.h"
 #include "TessellonMCP/WidgetTools.h"
@@ -33,158 +34,10 @@ using core::JSONValue;
 
 namespace {
 
-// Longest request line read; a longer one is dropped whole without being held in memory.
+// Longest request line read; a longer one is dropped whole without being held in memory, and
+// answered to the id read as it passes when that id is no longer than this.
 constexpr std::size_t lineLimit = std::size_t{32} * 1024 * 1024;
-
-// The end of the JSON value that starts at `at` in text known to be valid JSON.
-std::size_t skipValue(std::string_view text, std::size_t at)
-{
-    if (at >= text.size())
-        return text.size();
-    if (text[at] == '"') {
-        for (std::size_t i = at + 1; i < text.size(); ++i) {
-            if (text[i] == '\\')
-                ++i;
-            else if (text[i] == '"')
-                return i + 1;
-        }
-        return text.size();
-    }
-    if (text[at] == '{' || text[at] == '[') {
-        int depth = 0;
-        for (std::size_t i = at; i < text.size(); ++i) {
-            const char c = text[i];
-            if (c == '"')
-                i = skipValue(text, i) - 1;
-            else if (c == '{' || c == '[')
-                ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
-                return i + 1;
-        }
-        return text.size();
-    }
-    std::size_t end = at;
-    while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' && text[end] != ' '
-        && text[end] != '\t' && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    return end;
-}
-
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The value of four hex digits; none when any is not one.
-std::optional<unsigned> hexCode(std::string_view digits)
-{
-    unsigned code = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        code = code * 16 + digit;
-    }
-    return code;
-}
-
-// Whether a key's JSON text (with its quotes) spells "id"; escapes such as \u0069 count.
-bool spellsId(std::string_view key)
-{
-    std::string decoded;
-    for (std::size_t i = 1; i + 1 < key.size(); ++i) {
-        if (key[i] != '\\') {
-            decoded += key[i];
-        } else if (key[i + 1] == 'u' && i + 5 < key.size()) {
-            // The line has not been parsed yet: four hex digits are not promised.
-            const auto code = hexCode(key.substr(i + 2, 4));
-            if (!code)
-                return false;
-            decoded += *code < 0x80 ? static_cast<char>(*code) : '\x01';
-            i += 5;
-        } else {
-            decoded += '\x01';
-            ++i;
-        }
-        if (decoded.size() > 2)
-            return false;
-    }
-    return decoded == "id";
-}
-
-// The text of the top-level "id" member of a JSON object exactly as it came; the last one when
-// the key repeats, as the parser keeps the later value.
-std::optional<std::string_view> rawId(std::string_view line)
-{
-    std::size_t i = 0;
-    const auto skipSpace = [&] {
-        while (i < line.size() && isSpace(line[i]))
-            ++i;
-    };
-    skipSpace();
-    if (i >= line.size() || line[i] != '{')
-        return std::nullopt;
-    ++i;
-    std::optional<std::string_view> found;
-    for (;;) {
-        skipSpace();
-        if (i >= line.size() || line[i] != '"')
-            return found;
-        const std::size_t keyEnd = skipValue(line, i);
-        const bool isId = spellsId(line.substr(i, keyEnd - i));
-        i = keyEnd;
-        skipSpace();
-        if (i >= line.size() || line[i] != ':')
-            return found;
-        ++i;
-        skipSpace();
-        const std::size_t valueEnd = skipValue(line, i);
-        if (isId)
-            found = line.substr(i, valueEnd - i);
-        i = valueEnd;
-        skipSpace();
-        if (i >= line.size() || line[i] != ',')
-            return found;
-        ++i;
-    }
-}
-
-// Whether a token is a JSON number by its grammar, whatever its size.
-bool isNumberText(std::string_view text)
-{
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        return i > start;
-    };
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    if (i < text.size() && text[i] == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == text.size();
-}
+constexpr std::size_t droppedIdLimit = std::size_t{64} * 1024;
 
 // The reply as one line, its id written as the request's text so that no digit changes.
 std::optional<std::string> replyLine(const JSONValue& reply, std::optional<std::string_view> id)
@@ -336,30 +189,43 @@ MCPServer mcpServer(MCPMode mode)
 
 void serveMCP(const MCPServer& server, int input, int output)
 {
-    agents::LineSplitter splitter(lineLimit);
-    const auto answerLine = [&](const std::string& line) {
-        // A blank line (the end of input gives one) is no message; the parser would build an
-        // error with its text to say so.
-        if (std::all_of(line.begin(), line.end(), isSpace))
-            return;
-        const auto id = rawId(line);
-        auto message = JSONValue::parse(line);
-        // An id number beyond a double (1e400) is still an id: the line is read with a stand-in.
-        if (!message && id && isNumberText(*id)) {
-            const std::size_t at = static_cast<std::size_t>(id->data() - line.data());
-            message = JSONValue::parse(std::string(line).replace(at, id->size(), "0"));
-        }
-        if (!message)
-            return;
-        const auto reply = answer(server, *message);
-        if (!reply)
-            return;
-        const JSONValue* replyId = (*reply)["id"];
-        auto text = replyLine(*reply, replyId && !replyId->isNull() ? id : std::nullopt);
+    const auto writeReply = [&](const JSONValue& reply, const std::optional<RawId>& id) {
+        auto text = replyLine(reply, id ? std::optional<std::string_view>(id->text) : std::nullopt);
         if (!text)
             return;
         text->push_back('\n');
         writeAll(output, *text);
+    };
+    // A line refused unread is still a request its sender waits on: it is answered as JSON-RPC
+    // asks, to its id when that can be read.
+    const auto answerRefused = [&](const std::optional<RawId>& id) {
+        try {
+            writeReply(errorReply(JSONValue(), -32700, "Parse error"), id && isAnswerableId(id->text) ? id : std::nullopt);
+        } catch (...) {
+        }
+    };
+    const auto answerLine = [&](const std::string& line) {
+        // A blank line (the end of input gives one) is no message; the parser would build an
+        // error with its text to say so.
+        if (std::all_of(line.begin(), line.end(), isJSONSpace))
+            return;
+        const auto id = readRequestId(line);
+        auto message = JSONValue::parse(line);
+        // An id number beyond a double (1e400) is still an id: the line is read with a stand-in.
+        if (!message && id && isNumberText(id->text))
+            message = JSONValue::parse(std::string(line).replace(id->at, id->text.size(), "0"));
+        if (!message) {
+            // Text that is not JSON is no message; JSON past the parser's limits (its nesting,
+            // bytes that are not UTF-8, an escape of half a character) is refused.
+            if (isJSONByGrammar(line))
+                answerRefused(id);
+            return;
+        }
+        const auto reply = answer(server, *message);
+        if (!reply)
+            return;
+        const JSONValue* replyId = (*reply)["id"];
+        writeReply(*reply, replyId && !replyId->isNull() ? id : std::nullopt);
     };
     // No line may end the loop: a fault in reading one is answered, when it was a request, as an
     // internal error, and the next line is read.
@@ -381,6 +247,16 @@ void serveMCP(const MCPServer& server, int input, int output)
             }
         }
     };
+    // A line too long to keep is read for its id as it passes.
+    RequestIdReader droppedId(droppedIdLimit);
+    const agents::LineSplitter::Handlers handlers{
+        serveLine,
+        [&](std::string_view bytes) { droppedId.feed(bytes); },
+        [&] {
+            answerRefused(droppedId.id());
+            droppedId.reset();
+        }};
+    agents::LineSplitter splitter(lineLimit);
     char chunk[65536];
     for (;;) {
         const ssize_t count = ::read(input, chunk, sizeof chunk);
@@ -388,12 +264,10 @@ void serveMCP(const MCPServer& server, int input, int output)
             continue;
         if (count <= 0)
             break;
-        for (const std::string& line : splitter.feed(std::string_view(chunk, static_cast<std::size_t>(count))))
-            serveLine(line);
+        splitter.feed(std::string_view(chunk, static_cast<std::size_t>(count)), handlers);
     }
     // The last line may end without a line feed.
-    for (const std::string& line : splitter.feed("\n"))
-        serveLine(line);
+    splitter.feed("\n", handlers);
 }
 
 } // namespace tessellon::mcp

@@ -10,7 +10,8 @@ namespace tessellon::mcp {
 agents::MCPServer mcpServer(MCPMode mode);
 
 // Serves one JSON-RPC message per line from `input` until it ends, writing one reply line per request
-// to `output` (file descriptors). Lines that are not JSON and messages that need no reply write nothing.
+// to `output` (file descriptors). Lines that are not JSON and messages that need no reply write nothing;
+// a line refused by the reader's limits (its length, nesting or encoding) is answered as a parse error.
 void serveMCP(const agents::MCPServer& server, int input, int output);
 
 } // namespace tessellon::mcp

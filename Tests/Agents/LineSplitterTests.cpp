@@ -43,4 +43,25 @@ INSTANTIATE_TEST_SUITE_P(LineSplitter, SplitTable,
         SplitCase{"DroppingHoldsNothing", {"123456789", "xxxxxxxx"}, {}, 0}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A reader that answers every line sees a dropped one's bytes as they pass and its end, in the
+// order of the stream, without the splitter holding it.
+TEST(LineSplitter, HandsOnADroppedLinesBytesInOrder)
+{
+    LineSplitter splitter(8);
+    std::vector<std::string> events;
+    const LineSplitter::Handlers handlers{
+        [&](std::string&& line) { events.push_back("line " + line); },
+        [&](std::string_view bytes) {
+            if (events.empty() || events.back().rfind("bytes ", 0) != 0)
+                events.emplace_back("bytes ");
+            events.back() += bytes;
+        },
+        [&] { events.emplace_back("end"); }};
+    for (const char* chunk : {"a\n1234", "5678", "9abc", "\nok\n0123456789\nb"})
+        splitter.feed(chunk, handlers);
+    EXPECT_LE(splitter.pendingSize(), 8u);
+    splitter.feed("\n", handlers);
+    EXPECT_EQ(events, (std::vector<std::string>{"line a", "bytes 123456789abc", "end", "line ok", "bytes 0123456789", "end", "line b"}));
+}
+
 } // namespace

@@ -229,6 +229,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextMeetingLinks,
         LinkCase{"endsBeforeSingleQuote", {}, {}, "'https://facetime.apple.com/join#v=1'",
             "https://facetime.apple.com/join#v=1", absent},
         LinkCase{"endsAtWhitespace", {}, {}, "https://meet.google.com/x\u00a0next", "https://meet.google.com/x",
+            absent},
+        // Text read with its escapes: no address holds a backslash.
+        LinkCase{"endsAtAnEscapedLineEnd", {}, {}, "Join: https://meet.google.com/abc-defg-hij\\nDial-in: +1 555",
+            "https://meet.google.com/abc-defg-hij", absent},
+        LinkCase{"endsBeforeASentencesStop", {}, "https://zoom.us/j/123, Room 4", "Join at https://whereby.com/room.",
+            "https://zoom.us/j/123", "https://zoom.us/j/123, Room 4"},
+        LinkCase{"aStopInsideStays", {}, {}, "https://teams.live.com/meet/a.b?c=d;e!", "https://teams.live.com/meet/a.b?c=d;e",
             absent}),
     [](const auto& testCase) { return testCase.param.name; });
 

@@ -384,6 +384,61 @@ TEST_F(ShippedFixture, TheNextMeetingNamesItsPlaceOnceOnOneLine)
     EXPECT_EQ(place->truncate, Rendered::Truncation::middle);
 }
 
+// A calendar as a calendar service exports it: commas, semicolons and backslashes escaped, the
+// notes' line ends written as "\n", lines folded at 75 octets. The card reads it as it was meant;
+// Join opens the link without the next line; a link the desktop won't open is said so on the
+// card, whether Join is clicked or Return pressed.
+TEST_F(ShippedFixture, TheNextMeetingReadsAnEscapedCalendarAndSaysWhenItsLinkWontOpen)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    const auto now = std::time(nullptr);
+    calendars.write("work/work.ics",
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Calendar Service//EN\r\n"
+        "BEGIN:VEVENT\r\nUID:review\r\nDTSTART:" + utcStamp(now + 5 * 60 + 20) + "\r\nDTEND:" + utcStamp(now + 35 * 60) + "\r\n"
+        "SUMMARY:Design review\\, budget\\; and the \\\\ key\r\n"
+        "LOCATION:Room 4\\, second floor\\; east wing\r\n"
+        "DESCRIPTION:Join with Google Meet: https://meet.google.com/abc-defg-hij\\nJoin by phone: +1 555-0100\\, PIN: 12\r\n"
+        " 3 456#\\n\\nPlease do not edit this section.\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    start({"next-meeting"}, calendarIn(calendars / "work"));
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    EXPECT_THAT(drawn(), Contains("text Design review, budget; and the \\ key"));
+    EXPECT_THAT(drawn(), Contains("text Room 4, second floor; east wing"));
+    ASSERT_TRUE(click("Copy link"));
+    ASSERT_TRUE(waitFor([&] { return !copied.empty(); }));
+    EXPECT_EQ(copied.back(), "https://meet.google.com/abc-defg-hij");
+    ASSERT_TRUE(click("Join"));
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.back(), "https://meet.google.com/abc-defg-hij");
+
+    // The desktop has nothing to open addresses with.
+    runtime.reset();
+    start({"next-meeting"}, calendarIn(calendars / "work"));
+    services->openURL = [](const std::string&) { return false; };
+    services->openError = "nothing to open addresses with (install xdg-utils)";
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    const std::string said = "note The link could not be opened: nothing to open addresses with (install xdg-utils).";
+    EXPECT_FALSE(draws(said));
+    ASSERT_TRUE(click("Join"));
+    EXPECT_TRUE(waitFor([&] { return draws(said); })) << ::testing::PrintToString(drawn());
+    EXPECT_EQ(shown(), "next-meeting.join") << "the card stays to say so";
+
+    runtime.reset();
+    start({"next-meeting"}, calendarIn(calendars / "work"));
+    services->openURL = [](const std::string&) { return false; };
+    services->openError = "nothing to open addresses with (install xdg-utils)";
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    // The card open under the pointer, its Return hint in sight.
+    model.setExpanded(true);
+    model.setHovering(true);
+    runtime->handle(*spec::KeyCombo::parse("return"));
+    EXPECT_TRUE(waitFor([&] { return draws(said); })) << ::testing::PrintToString(drawn());
+    EXPECT_EQ(shown(), "next-meeting.join");
+}
+
 // Join, Copy link and the Return hint only where there is a link: without one they did nothing.
 TEST_F(ShippedFixture, TheNextMeetingOffersJoinOnlyWithALink)
 {

@@ -107,6 +107,8 @@ struct RuntimeServicesStub final : widgets::RuntimeServices {
     std::function<bool(const std::string& url)> openURL = [](const std::string&) { return false; };
     // openURL when unset.
     std::function<bool(const std::string& url)> openOwnURL;
+    // Why an address was not opened, as the platform says it.
+    std::string openError;
     std::function<std::uint64_t()> clipboardChangeCount = [] { return std::uint64_t{0}; };
     std::function<std::vector<spec::AppEntry>()> applications = [] { return std::vector<spec::AppEntry>{}; };
     std::function<bool(const std::string& app)> launch = [](const std::string&) { return false; };
@@ -119,13 +121,24 @@ struct RuntimeServicesStub final : widgets::RuntimeServices {
     app::ImageStore* images() override { return imageStore; }
     bool activateApp(const std::string& app) override { return activate(app); }
     void pasteInto(const std::string& app) override { sendPaste(app); }
-    bool openAddress(const std::string& url) override { return openURL(url); }
-    bool openOwnAddress(const std::string& url) override { return openOwnURL ? openOwnURL(url) : openURL(url); }
+    bool openAddress(const std::string& url, std::string* error) override { return refused(openURL(url), error); }
+    bool openOwnAddress(const std::string& url, std::string* error) override
+    {
+        return refused(openOwnURL ? openOwnURL(url) : openURL(url), error);
+    }
     std::vector<spec::AppEntry> installedApplications() override { return applications(); }
     bool launchApp(const std::string& app) override { return launch(app); }
     std::unique_ptr<platform::FolderWatcher> newFolderWatcher() override
     {
         return makeFolderWatcher ? makeFolderWatcher() : nullptr;
+    }
+
+private:
+    bool refused(bool opened, std::string* error) const
+    {
+        if (!opened && error)
+            *error = openError;
+        return opened;
     }
 };
 

@@ -163,11 +163,13 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Firefox in German", BrowserFamily::firefox, "Kontoauszug — Mozilla Firefox Privater Modus", std::nullopt, WindowPrivacy::privateWindow},
         {"Firefox in French, the marker first", BrowserFamily::firefox, "Relevé — Navigation privée de Mozilla Firefox", std::nullopt,
             WindowPrivacy::privateWindow},
-        {"Firefox in a language not listed", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", std::nullopt,
+        {"Firefox in a wording not listed", BrowserFamily::firefox, "Estratto — Mozilla Firefox Modalità riservata", std::nullopt,
             WindowPrivacy::unknown},
-        {"... even read in full", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", readInFull,
+        {"... even read in full", BrowserFamily::firefox, "Estratto — Mozilla Firefox Modalità riservata", readInFull,
             WindowPrivacy::unknown},
-        {"... and with the indicator", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", indicator,
+        {"... and with the indicator", BrowserFamily::firefox, "Estratto — Mozilla Firefox Modalità riservata", indicator,
+            WindowPrivacy::privateWindow},
+        {"Firefox in a language of its own", BrowserFamily::firefox, "Estratto — Mozilla Firefox Navigazione anonima", std::nullopt,
             WindowPrivacy::privateWindow},
         {"a new window, private or not", BrowserFamily::firefox, "Mozilla Firefox", readInFull, WindowPrivacy::unknown},
         {"a new private window, its tree already marked", BrowserFamily::firefox, "Mozilla Firefox", named("Mozilla Firefox Privater Modus"),
@@ -205,7 +207,7 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Bank - Kunden - Konto - Falkon", WindowPrivacy::normal},
         {"Wyci\u0105g \u2014 Falkon-Browser", WindowPrivacy::normal},
         {"Kontoauszug \u2013 Falkon", WindowPrivacy::normal},
-        {"Wyci\u0105g - Falkon (Tryb prywatny)", WindowPrivacy::unknown},
+        {"Wyci\u0105g - Falkon (Tryb prywatny)", WindowPrivacy::privateWindow},
         {"Rekening - Falkon (Incognito surfen)", WindowPrivacy::unknown},
         {"Hesap - Falkon (Gizli Tarama)", WindowPrivacy::unknown},
         {"Kontoauszug - Falkon (Private Browsing)", WindowPrivacy::privateWindow},
@@ -222,6 +224,8 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
     tessellon::core::addWebBrowsers(std::vector<tessellon::core::WebBrowser>{{"org.example.NamedSurfer", {"Surfer", "Surfeur"}}});
     EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.namedsurfer", "Relev\u00e9 - Surfeur"), WindowPrivacy::normal);
     EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.NamedSurfer", "Relev\u00e9 - Surfeur (navigation priv\u00e9e)"),
+        WindowPrivacy::privateWindow);
+    EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.NamedSurfer", "Relev\u00e9 - Surfeur (navigation confidentielle)"),
         WindowPrivacy::unknown);
     EXPECT_EQ(tessellon::core::browserWindowPrivacy("org.example.OtherSurfer", "Relev\u00e9 - Surfeur"), WindowPrivacy::normal)
         << "no browser";
@@ -305,6 +309,109 @@ TEST(BrowserWindowPrivacy, ReadsAMarkerBeforeTheLastPart)
     }
 }
 
+// Each language the browsers ship, with the words of their own translations: Firefox's "Private
+// Browsing" as a part before the browser's name or after its brand, Chromium's "(Incognito)" after
+// its name; and a page of that language without them.
+struct LanguageWords {
+    const char* language;
+    const char* privateBrowsing; // Firefox
+    const char* incognito;       // Chromium
+    const char* page;            // an ordinary page's title
+};
+
+const LanguageWords languages[] = {
+    {"en", "Private Browsing", "Incognito", "Weather report"},
+    {"de", "Privater Modus", "Inkognito", "Wetterbericht"},
+    {"fr", "Navigation privée", "Navigation privée", "Météo"},
+    {"es", "Navegación privada", "Incógnito", "El tiempo"},
+    {"it", "Navigazione anonima", "Navigazione in incognito", "Meteo"},
+    {"pt-BR", "Navegação privativa", "Anônima", "Previsão do tempo"},
+    {"nl", "Privénavigatie", "Incognito", "Weerbericht"},
+    {"sv", "Privat surfning", "Inkognito", "Väder"},
+    {"pl", "Tryb prywatny", "Incognito", "Pogoda"},
+    {"tr", "Gizli Gezinti", "Gizli", "Hava durumu"},
+    {"vi", "Duyệt web riêng tư", "Ẩn danh", "Thời tiết"},
+    {"id", "Penjelajahan Pribadi", "Penyamaran", "Cuaca"},
+    {"ru", "Приватный просмотр", "Инкогнито", "Прогноз погоды"},
+    {"uk", "Приватний перегляд", "Анонімний режим", "Прогноз погоди"},
+    {"bg", "Поверително сърфиране", "Инкогнито", "Времето"},
+    {"sr", "Приватно прегледање", "Без архивирања", "Време"},
+    {"el", "Ιδιωτική περιήγηση", "Ανώνυμη περιήγηση", "Καιρός"},
+    {"he", "גלישה פרטית", "גלישה בסתר", "מזג האוויר"},
+    {"ar", "التصفح الخاص", "التصفح المتخفي", "الطقس"},
+    {"fa", "مرور خصوصی", "ناشناس", "هواشناسی"},
+    {"hi", "निजी ब्राउज़िंग", "गुप्त", "मौसम"},
+    {"bn", "ব্যক্তিগত ব্রাউজিং", "ছদ্মবেশী", "আবহাওয়া"},
+    {"ta", "தனிப்பட்ட உலாவல்", "மறைநிலை", "வானிலை"},
+    {"th", "การท่องเว็บแบบส่วนตัว", "ไม่ระบุตัวตน", "พยากรณ์อากาศ"},
+    {"ja", "プライベートブラウジング", "シークレット", "天気予報"},
+    {"zh-CN", "隐私浏览", "无痕模式", "天气预报"},
+    {"zh-TW", "隱私瀏覽", "無痕模式", "天氣預報"},
+    {"ko", "사생활 보호 모드", "시크릿 모드", "날씨"},
+};
+
+TEST(BrowserWindowPrivacy, ReadsPrivateWordsInEveryLanguageTheBrowsersShip)
+{
+    using tessellon::core::BrowserFamily;
+    using tessellon::core::WindowPrivacy;
+    using tessellon::core::isPrivateBrowserTitle;
+    const std::vector<std::string> midori{"midori", "Midori"};
+    const auto privacy = [&](const std::string& title) {
+        return tessellon::core::browserWindowPrivacy(BrowserFamily::other, title, nullptr, midori);
+    };
+    for (const auto& words : languages) {
+        SCOPED_TRACE(words.language);
+        const std::string page = words.page;
+        EXPECT_EQ(privacy(std::string(words.privateBrowsing) + " - " + page + " - Midori"), WindowPrivacy::privateWindow);
+        EXPECT_EQ(privacy(page + " \u2014 " + words.privateBrowsing + " \u2014 Midori"), WindowPrivacy::privateWindow);
+        EXPECT_EQ(privacy(page + " \u2013 (" + words.incognito + ") \u2013 Midori"), WindowPrivacy::privateWindow);
+        EXPECT_TRUE(isPrivateBrowserTitle(page + " \u2014 Mozilla Firefox " + words.privateBrowsing));
+        EXPECT_TRUE(isPrivateBrowserTitle(page + " - Chromium (" + words.incognito + ")"));
+        // Any other program carrying a browser engine's window, by the same words.
+        EXPECT_EQ(tessellon::core::windowPrivacy("org.example.Reader", page + " - Reader (" + words.incognito + ")"),
+            WindowPrivacy::privateWindow);
+        // The page alone, and the words inside a page's own title, leave the window normal.
+        EXPECT_EQ(privacy(page + " - Midori"), WindowPrivacy::normal);
+        EXPECT_EQ(privacy(page + " " + words.privateBrowsing + " 2024 - Midori"), WindowPrivacy::normal);
+        EXPECT_FALSE(isPrivateBrowserTitle(page + " - Chromium"));
+    }
+    // Any case, full-width letters and the brackets of other scripts.
+    for (const char* title : {"\u041f\u0420\u0418\u0412\u0410\u0422\u041d\u042b\u0419 \u041f\u0420\u041e\u0421\u041c\u041e\u0422\u0420 - T - Midori",
+             "\uff29\uff4e\uff43\uff4f\uff47\uff4e\uff49\uff54\uff4f - T - Midori", "T - \uff08\u30b7\u30fc\u30af\u30ec\u30c3\u30c8\uff09 - Midori",
+             "T - \u3010\u30d7\u30e9\u30a4\u30d9\u30fc\u30c8\u3011 - Midori", "\u30b7\u30fc\u30af\u30ec\u30c3\u30c8\u3000\u30e2\u30fc\u30c9 - T - Midori"})
+        EXPECT_EQ(privacy(title), WindowPrivacy::privateWindow) << title;
+    // A program named with a word of a script without spaces is not marked by that word alone.
+    EXPECT_EQ(tessellon::core::windowPrivacy("org.example.Notes", std::string("T - \u30d7\u30e9\u30a4\u30d9\u30fc\u30c8\u30ce\u30fc\u30c8")),
+        WindowPrivacy::normal);
+
+    // Pages of every script, with and without a language's words at a random place before the name.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
+    const char* separators[] = {" - ", " \u2013 ", " \u2014 "};
+    for (int round = 0; round < 500; ++round) {
+        std::vector<std::string> parts;
+        for (int n = std::uniform_int_distribution<int>(1, 3)(random); n > 0; --n) {
+            std::string part = languages[pick(std::size(languages))].page;
+            if (random() % 2)
+                part += std::string(" ") + languages[pick(std::size(languages))].privateBrowsing + " 1";
+            parts.push_back(part);
+        }
+        const std::string separator = separators[pick(std::size(separators))];
+        const auto join = [&] {
+            std::string title;
+            for (const auto& part : parts)
+                title += part + separator;
+            return title + "Midori";
+        };
+        ASSERT_EQ(privacy(join()), WindowPrivacy::normal) << join();
+        const auto& words = languages[pick(std::size(languages))];
+        parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(pick(parts.size() + 1)), random() % 2 ? words.privateBrowsing : words.incognito);
+        ASSERT_EQ(privacy(join()), WindowPrivacy::privateWindow) << join();
+    }
+}
+
 // The one rule every reader asks: a browser's window as its family tells it, any other window by a
 // private marker of its own, and a process that runs privately whatever the window says.
 TEST(WindowPrivacy, OneRuleForEveryWindow)
@@ -336,10 +443,10 @@ TEST(WindowPrivacy, OneRuleForEveryWindow)
         // A fork of Chromium known by its entry: its incognito window is titled as a normal one.
         {"a Chromium fork, its tree unread", "thorium-browser", "Konto - Thorium", false, nullptr, WindowPrivacy::normal},
         {"... its tree read, incognito in Swedish", "thorium-browser", "Konto - Thorium", false, &thoriumIncognito,
-            WindowPrivacy::unknown},
+            WindowPrivacy::privateWindow},
         {"... its tree read, a normal window", "thorium-browser", "Konto - Thorium", false, &thoriumNormal, WindowPrivacy::normal},
         {"a Firefox window whose tree names it otherwise", "firefox-esr", "Konto \u2014 Mozilla Firefox", false,
-            &thoriumIncognito, WindowPrivacy::unknown},
+            &thoriumIncognito, WindowPrivacy::privateWindow},
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowPrivacy(c.id, c.title, c.privateProcess, c.marks), c.privacy) << c.what;
@@ -370,7 +477,8 @@ TEST(WindowPrivacy, BrowserProgramsKeepTheirFamilyWhateverTheirClass)
     EXPECT_EQ(browserFamily("SurferWork"), BrowserFamily::other);
     EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer"), tessellon::core::WindowPrivacy::normal);
     EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - SurferWork"), tessellon::core::WindowPrivacy::normal);
-    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer (privat)"), tessellon::core::WindowPrivacy::unknown);
+    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer (privat)"), tessellon::core::WindowPrivacy::privateWindow);
+    EXPECT_EQ(tessellon::core::windowPrivacy("SurferWork", "Konto - Surfer (vertraulich)"), tessellon::core::WindowPrivacy::unknown);
     // Nothing is made a browser by an alias to no browser, and a browser's own id keeps its family.
     tessellon::core::addBrowserAlias("NotesAliasTest", "org.gnome.gedit");
     EXPECT_EQ(browserFamily("NotesAliasTest"), BrowserFamily::none);
@@ -437,7 +545,8 @@ TEST(WindowPrivacy, TheProgramsEngineBeforeAnEntrysWord)
     // A Firefox build under a class of its own, its titles keeping the upstream brand: normal.
     tessellon::core::addProgramBrowser("FloorpClass", BrowserFamily::firefox, owner);
     EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox"), WindowPrivacy::normal);
-    EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox Privat surfning"), WindowPrivacy::unknown);
+    EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox Privat surfning"), WindowPrivacy::privateWindow);
+    EXPECT_EQ(windowPrivacy("FloorpClass", "Bank \u2014 Mozilla Firefox Sekretess"), WindowPrivacy::unknown);
     // A known browser's own id keeps its family; no engine makes a browser of none.
     tessellon::core::addProgramBrowser("firefox", BrowserFamily::chromium, owner);
     EXPECT_EQ(tessellon::core::browserFamily("firefox"), BrowserFamily::firefox);

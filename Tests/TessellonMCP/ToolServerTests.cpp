@@ -115,13 +115,73 @@ TEST(ToolServer, AnswersAnUnusableIdAsAnInvalidRequest)
     }
 }
 
-TEST(ToolServer, DropsALineLongerThanItReads)
+std::string parseError(const std::string& id)
 {
-    // 40 MB between two requests: it is skipped without being answered or held whole.
-    const std::string huge = R"({"jsonrpc":"2.0","id":1,"method":"nothing/)" + std::string(40'000'000, 'x') + R"("})";
-    const auto result = runProcess({TESSELLON_EXECUTABLE, "mcp", "--explore"}, ping("0") + "\n" + huge + "\n" + ping("2") + "\n");
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, pong("0") + "\n" + pong("2") + "\n");
+    return R"({"error":{"code":-32700,"message":"Parse error"},"id":)" + id + R"(,"jsonrpc":"2.0"})";
+}
+
+// A client writes a request and waits for its answer before it writes the next: a line the server
+// refuses is answered, to its id where that can be read, while the input stays open.
+TEST(ToolServer, AnswersEveryRefusedLineAsAParseError)
+{
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string id; // as the answer must carry it
+    };
+    const Case cases[] = {
+        {"nested past the limit", R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"timeline","arguments":)" + deep + "}}", "3"},
+        {"a batch nested past the limit", "[" + deep + "]", "null"},
+        {"a Latin-1 byte", "{\"jsonrpc\":\"2.0\",\"id\":\"a\\u00e9\",\"method\":\"tools/call\",\"params\":{\"name\":\"caf\xe9\"}}", R"("a\u00e9")"},
+        {"an overlong encoding", "{\"jsonrpc\":\"2.0\",\"method\":\"x\",\"params\":[\"\xc0\xaf\"],\"id\":4}", "4"},
+        {"a surrogate in UTF-8", "{\"id\":5,\"method\":\"x\",\"params\":\"\xed\xa0\x80\"}", "5"},
+        {"half a surrogate pair", R"({"id":6,"method":"x","params":"\ud800"})", "6"},
+        {"a number id past a double", R"({"id":1e400,"method":"x","params":)" + deep + "}", "1e400"},
+        {"an id that is not UTF-8", "{\"id\":\"\xff\",\"method\":\"x\"}", "null"},
+        {"an id that is no id", R"({"id":[1],"method":"x","params":)" + deep + "}", "null"},
+        {"a notification", R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":)" + deep + "}", "null"},
+    };
+    tessellon::testing::BackgroundProcess server({TESSELLON_EXECUTABLE, "mcp", "--explore"});
+    for (const auto& c : cases) {
+        server.writeLine(c.line);
+        EXPECT_EQ(server.readLine(60000), parseError(c.id)) << c.name;
+    }
+    // Text that is not JSON stays unanswered, as before.
+    for (const char* line : {"not json", "{\"id\":7,\"method\":\"x\"", "\xff\xfe", "{\"id\":8,\"method\":\"x\"} {}"})
+        server.writeLine(line);
+    server.writeLine(ping("9"));
+    EXPECT_EQ(server.readLine(60000), pong("9"));
+    EXPECT_EQ(server.finish(), 0);
+}
+
+TEST(ToolServer, AnswersALineLongerThanItReadsToTheIdItCarries)
+{
+    // Lines past 32 MiB are read for their id as they pass, without being held whole, wherever the id stands.
+    const std::string big(34'000'000, 'x');
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"the id first", R"({"jsonrpc":"2.0","id":12345678901234567890,"method":"nothing/)" + big + R"("})", "12345678901234567890"},
+        {"the id last", R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"timeline","arguments":{"q":")" + big
+             + R"(","id":"not this"}}, "id" : "a\"}\u0031" })", R"("a\"}\u0031")"},
+        {"no id", R"({"jsonrpc":"2.0","method":"notifications/)" + big + R"("})", "null"},
+        {"not JSON at all", big, "null"},
+    };
+    tessellon::testing::BackgroundProcess server({TESSELLON_EXECUTABLE, "mcp", "--explore"});
+    server.writeLine(ping("0"));
+    EXPECT_EQ(server.readLine(60000), pong("0"));
+    for (const auto& c : cases) {
+        server.writeLine(c.line);
+        // A wrong answer may be as long as the line: only its start is shown.
+        EXPECT_EQ(server.readLine(60000).value_or("<none>").substr(0, 200), parseError(c.id)) << c.name;
+    }
+    server.writeLine(ping("2"));
+    EXPECT_EQ(server.readLine(60000), pong("2"));
+    EXPECT_EQ(server.finish(), 0);
 }
 
 TEST(ToolServer, AnExceptionBelowTheLoopStillGetsAnAnswer)

@@ -153,6 +153,20 @@ TEST_F(ActionFixture, AddressesAreCheckedAndFilledValuesEncoded)
     performCommand("w", "broken");
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/search?q=a%20b%26c%3Dd%2Fe%23f", "https://example.org/a?b=c"}));
     EXPECT_TRUE(copied.empty()) << "an address that does not parse stops the list";
+    EXPECT_EQ(dataText("error"), "The link could not be opened: not a valid address.") << "and says so";
+
+    // An address the desktop does not open says why, in the platform's words when it has them.
+    services->openURL = [](const std::string&) { return false; };
+    services->openError = "nothing to open addresses with (install xdg-utils)";
+    performCommand("w", "whole");
+    EXPECT_EQ(dataText("error"), "The link could not be opened: nothing to open addresses with (install xdg-utils).");
+    services->openError.clear();
+    performCommand("w", "whole");
+    EXPECT_EQ(dataText("error"), "The link could not be opened: nothing opened it.");
+    services->openURL = [this](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    };
 
     // This application's own addresses stay inside it: handing them to the desktop works only
     // where the scheme is registered, which a build run from its tree is not.
@@ -288,7 +302,7 @@ TEST_F(ActionFixture, CommandsAnswerWhatHappenedToTheWidget)
         {[] {}, "w", "quit", std::nullopt, true, "quit ran.", ""},
         {[] {}, "w", "handoff", std::nullopt, true, "handoff ran.", "t.main"},
         {[] {}, "w", "fail", std::nullopt, false, "fail stopped: broken thing", "w.main"},
-        {[] {}, "w", "broken", std::nullopt, false, "broken stopped: an action failed", "w.main"},
+        {[] {}, "w", "broken", std::nullopt, false, "broken stopped: The link could not be opened: not a valid address.", "w.main"},
         {[] {}, "anon", "go", std::nullopt, true, "go ran; anon showed briefly at state main.", "anon.main"},
     };
     int index = 0;

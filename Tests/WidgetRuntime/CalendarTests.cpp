@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace tessellon::widgets {
@@ -227,6 +229,108 @@ END:VEVENT
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::int64_t>>{
                         {"Weekly", utc(2025, 3, 2, 23)}, {"Daily", utc(2025, 3, 3, 8)}}))
         << "09:00 and midnight on the user's wall clock";
+}
+
+// iCalendar text as calendar programs write it: backslashes, semicolons, commas and line ends
+// escaped, lines folded at 75 octets with a space or a tab, wherever the fold falls.
+std::string escapedText(const std::string& text, std::mt19937& random)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\' || c == ';' || c == ',')
+            out += std::string("\\") + c;
+        else if (c == '\n')
+            out += random() % 2 ? "\\n" : "\\N";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string folded(const std::string& line, std::mt19937& random)
+{
+    std::string out;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t width = at == 0 ? 75 : 74;
+        const std::size_t size = std::min<std::size_t>(line.size() - at, 1 + random() % width);
+        out += line.substr(at, size);
+        at += size;
+        if (at < line.size())
+            out += random() % 2 ? "\r\n " : "\r\n\t";
+    }
+    return out + "\r\n";
+}
+
+TEST_F(CalendarFiles, TextsAreReadWithoutTheirEscapesAndALinkEndsWithItsLine)
+{
+    // As a calendar service exports an invitation: the description folded inside an escape and
+    // inside a character, the link followed by an escaped line end.
+    folder.write("work/invite.ics", calendar(
+        "BEGIN:VEVENT\r\nUID:review\r\nDTSTART:20250310T090000Z\r\nDTEND:20250310T093000Z\r\n"
+        "SUMMARY:Plan\\, review\\; and \\\\ sign off\r\n"
+        "LOCATION:Room 4\\, second floor\\; east wing\r\n"
+        "DESCRIPTION:Join with Google Meet: https://meet.google.com/abc-defg-hij\\\r\n nOr dial: (US) +1 555-0100\\, PI\r\n"
+        " N: 123 456#\\nCaf\xc3\r\n \xa9 Lovelace\\N\\NPlease do not edit this section.\r\n"
+        "URL:https://example.com/agenda?a=1\\,2\r\n"
+        "END:VEVENT\r\n"));
+    const auto events = readCalendars({folder / "work"}, utc(2025, 3, 10, 0), utc(2025, 3, 11, 0), {});
+    ASSERT_EQ(events.size(), 1u);
+    const auto& event = events.front();
+    EXPECT_EQ(event.title, "Plan, review; and \\ sign off");
+    EXPECT_EQ(event.location, "Room 4, second floor; east wing");
+    EXPECT_EQ(event.notes, "Join with Google Meet: https://meet.google.com/abc-defg-hij\nOr dial: (US) +1 555-0100, PIN: 123 456#\n"
+                           "Caf\xc3\xa9 Lovelace\n\nPlease do not edit this section.");
+    EXPECT_EQ(event.url, "https://example.com/agenda?a=1,2");
+    const auto meeting = spec::nextMeeting(events, utc(2025, 3, 10, 8, 55));
+    ASSERT_TRUE(meeting);
+    EXPECT_EQ(*(*meeting)["join"], JSONValue("https://meet.google.com/abc-defg-hij"));
+    EXPECT_EQ(*(*meeting)["location"], JSONValue("Room 4, second floor; east wing"));
+    EXPECT_EQ(*(*meeting)["title"], JSONValue("Plan, review; and \\ sign off"));
+
+    // Any text, escaped and folded anywhere, reads back as it was written; a link in the notes
+    // ends where its line does.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    static const char* const pieces[] = {"a", "Zoom", " ", ",", ";", "\\", "\n", ":", "\"", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
+        "\\n", "\\,", "https://example.com/x"};
+    const auto text = [&] {
+        std::string value = "x";
+        for (int n = static_cast<int>(random() % 12); n > 0; --n)
+            value += pieces[random() % std::size(pieces)];
+        return value + "y";
+    };
+    const std::string link = "https://meet.google.com/abc-defg-hij";
+    struct Written {
+        std::string title, location, notes;
+    };
+    std::vector<Written> written;
+    std::string body;
+    const auto stamp = [](int minutes) {
+        char stamped[32];
+        std::snprintf(stamped, sizeof stamped, "20250311T%02d%02d00Z", minutes / 60, minutes % 60);
+        return std::string(stamped);
+    };
+    for (int i = 0; i < 100; ++i) {
+        written.push_back({text(), text(), text() + " " + link + "\n" + text()});
+        body += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nDTSTART:" + stamp(i * 10) + "\r\nDTEND:" + stamp(i * 10 + 5) + "\r\n";
+        body += folded("SUMMARY:" + escapedText(written.back().title, random), random);
+        body += folded("LOCATION:" + escapedText(written.back().location, random), random);
+        body += folded("DESCRIPTION:" + escapedText(written.back().notes, random), random);
+        body += "END:VEVENT\r\n";
+    }
+    folder.write("random/random.ics", calendar(body));
+    const auto read = readCalendars({folder / "random"}, utc(2025, 3, 11, 0), utc(2025, 3, 12, 0), {});
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].title, written[i].title);
+        EXPECT_EQ(read[i].location, written[i].location);
+        EXPECT_EQ(read[i].notes, written[i].notes);
+        const auto next = spec::nextMeeting({read[i]}, read[i].start - 60'000);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(*(*next)["join"], JSONValue(link));
+    }
 }
 
 TEST_F(CalendarFiles, AnEventTakesItsOwnColourElseItsCalendarsElseTheDefault)

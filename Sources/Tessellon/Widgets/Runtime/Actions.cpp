@@ -236,11 +236,19 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
             data = data.mapStrings(percentEncoded);
         const auto address = spec::fill(text, data);
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty())
-            co_return false;
-        if (url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0)
-            co_return m_services->openOwnAddress(address);
-        co_return m_services->openAddress(address);
+        std::string why = "not a valid address";
+        bool opened = false;
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            why.clear();
+            opened = url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0
+                ? m_services->openOwnAddress(address, &why)
+                : m_services->openAddress(address, &why);
+        }
+        // The user asked for it: a link that does not open says why, where the widget shows its error.
+        if (!opened && self && m_active)
+            deliver(m_active->id, {{"error", JSONValue("The link could not be opened: " + (why.empty() ? std::string("nothing opened it") : why) + ".")}},
+                std::nullopt);
+        co_return opened;
     }
     case spec::Action::Kind::set: {
         if (!m_active)

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <map>
 #include <set>
+#include <string_view>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -43,7 +44,6 @@ constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
     F(icalcomponent_get_recurrenceid) \
     F(icalcomponent_get_span) \
     F(icalcomponent_get_status) \
-    F(icalcomponent_get_summary) \
     F(icalcomponent_get_timezone) \
     F(icalcomponent_get_uid) \
     F(icalcomponent_isa) \
@@ -55,6 +55,7 @@ constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
     F(icalproperty_get_first_parameter) \
     F(icalproperty_get_rdate) \
     F(icalproperty_get_rrule) \
+    F(icalproperty_get_value) \
     F(icalproperty_get_value_as_string) \
     F(icalproperty_get_x_name) \
     F(icalproperty_isa) \
@@ -70,7 +71,9 @@ constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
     F(icaltime_is_null_time) \
     F(icaltime_is_utc) \
     F(icaltime_set_timezone) \
-    F(icaltimezone_get_utc_timezone)
+    F(icaltimezone_get_utc_timezone) \
+    F(icalvalue_get_text) \
+    F(icalvalue_isa)
 
 struct IcalFunctions {
     TESSELLON_LIBICAL_FUNCTIONS(TESSELLON_LAZY_MEMBER)
@@ -94,15 +97,44 @@ std::string lower(std::string text)
     return text;
 }
 
+// A text with iCalendar's escapes taken off: backslashes, semicolons, commas and line ends. An
+// address is not text and is written as it stands, but programs escape it as text too; a backslash
+// is never part of one.
+std::string unescaped(std::string_view text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] != '\\' || !(next == '\\' || next == ';' || next == ',' || next == 'n' || next == 'N')) {
+            plain += text[i];
+            continue;
+        }
+        plain += next == 'n' || next == 'N' ? '\n' : next;
+        ++i;
+    }
+    return plain;
+}
+
+// The value of an event's property as the user reads it: the reader has already taken a text's
+// escapes off (what it writes back out has them again); any other value is unescaped here.
 std::optional<std::string> textOf(icalcomponent* event, icalproperty_kind kind)
 {
     icalproperty* property = ical().icalcomponent_get_first_property(event, kind);
     if (!property)
         return std::nullopt;
-    const char* value = ical().icalproperty_get_value_as_string(property);
-    if (!value || !*value)
+    icalvalue* value = ical().icalproperty_get_value(property);
+    std::string text;
+    if (value && ical().icalvalue_isa(value) == ICAL_TEXT_VALUE) {
+        const char* plain = ical().icalvalue_get_text(value);
+        text = plain ? plain : "";
+    } else {
+        const char* written = ical().icalproperty_get_value_as_string(property);
+        text = written ? unescaped(written) : "";
+    }
+    if (text.empty())
         return std::nullopt;
-    return std::string(value);
+    return text;
 }
 
 // Whether one of the user's own attendee entries declined.
@@ -431,8 +463,7 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
         if (ical().icaltime_is_null_time(start))
             continue;
         spec::CalendarEvent base;
-        const char* summary = ical().icalcomponent_get_summary(event);
-        base.title = *capped(std::string(summary && *summary ? summary : "Untitled"), budget.limits.titleBytes);
+        base.title = *capped(textOf(event, ICAL_SUMMARY_PROPERTY).value_or("Untitled"), budget.limits.titleBytes);
         base.isAllDay = ical().icaltime_is_date(start);
         base.declined = declinedByMe(event, me);
         base.url = capped(textOf(event, ICAL_URL_PROPERTY), budget.limits.urlBytes);

@@ -69,14 +69,19 @@ public:
             m_parts.input->pressKey(*spec::KeyCombo::parse(platform::isTerminal(app) ? "ctrl+shift+v" : "ctrl+v"));
     }
 
-    bool openAddress(const std::string& url) override
+    bool openAddress(const std::string& url, std::string* error) override
     {
-        return m_parts.applications && m_parts.applications->openUrl(QUrl(QString::fromStdString(url)));
+        QString why;
+        if (m_parts.applications && m_parts.applications->openUrl(QUrl(QString::fromStdString(url)), &why))
+            return true;
+        if (error)
+            *error = why.toStdString();
+        return false;
     }
 
-    bool openOwnAddress(const std::string& url) override
+    bool openOwnAddress(const std::string& url, std::string* error) override
     {
-        return m_parts.openOwnURL ? m_parts.openOwnURL(url) : openAddress(url);
+        return m_parts.openOwnURL ? m_parts.openOwnURL(url) : openAddress(url, error);
     }
 
     std::vector<spec::AppEntry> installedApplications() override

@@ -132,10 +132,11 @@ public:
     virtual bool activateApp(const std::string& app) = 0;
     // Pastes into the front application, which is `app` (terminals take another key).
     virtual void pasteInto(const std::string& app) = 0;
-    virtual bool openAddress(const std::string& url) = 0;
+    // Opens an address with the user's application for it; false, and why in `error` when given, when it can't.
+    virtual bool openAddress(const std::string& url, std::string* error) = 0;
     // This application's own tessellon:// addresses: handled in the process where it can,
     // otherwise opened like any other.
-    virtual bool openOwnAddress(const std::string& url) = 0;
+    virtual bool openOwnAddress(const std::string& url, std::string* error) = 0;
     // The installed applications, by name and desktop-entry id. Any thread.
     virtual std::vector<spec::AppEntry> installedApplications() = 0;
     virtual bool launchApp(const std::string& app) = 0;

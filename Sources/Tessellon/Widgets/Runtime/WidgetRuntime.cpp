@@ -140,8 +140,8 @@ public:
     app::ImageStore* images() override { return nullptr; }
     bool activateApp(const std::string&) override { return false; }
     void pasteInto(const std::string&) override {}
-    bool openAddress(const std::string&) override { return false; }
-    bool openOwnAddress(const std::string&) override { return false; }
+    bool openAddress(const std::string&, std::string*) override { return false; }
+    bool openOwnAddress(const std::string&, std::string*) override { return false; }
     std::vector<spec::AppEntry> installedApplications() override { return {}; }
     bool launchApp(const std::string&) override { return false; }
     std::unique_ptr<platform::FolderWatcher> newFolderWatcher() override { return nullptr; }
