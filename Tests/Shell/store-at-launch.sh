@@ -117,9 +117,11 @@ json.dump(values, open(sys.argv[2], "w"))
 EOF
 }
 
-# A first launch makes the store; then it is filled.
+# A first launch makes the store (and the home's font cache, which takes its time); then it is filled.
 launch
-terminate "first launch, empty store"
+kill -TERM "$app"
+wait "$app" || fail "SIGTERM ended the first launch with $?"
+app=
 python3 - "$database" "$events" <<'EOF' || fail "the store could not be filled"
 import json, sys, sqlite3, time
 database, count = sys.argv[1], int(sys.argv[2])
