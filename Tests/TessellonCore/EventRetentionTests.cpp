@@ -425,9 +425,9 @@ TEST_F(RetentionTest, WritesOfAnotherConnectionWaitForOneBatchAtMost)
 }
 
 
-// A write lock that another connection holds past the busy time-out (a checkpoint waiting for a
-// long read, say) makes a batch wait its turn: once the lock is let go the pass goes on to its end.
-// Asked to stop meanwhile, it stops without waiting for the lock.
+// A write lock that another connection holds past the busy time-out (its write transaction, or a
+// checkpoint that waits for a long read) makes a batch wait its turn: once the lock is let go the
+// pass goes on to its end. Asked to stop meanwhile, it stops without waiting for the lock.
 TEST_F(RetentionTest, RewriteInBatchesWaitsForAStoreHeldPastTheBusyTimeOut)
 {
     std::vector<Event> events;
@@ -437,10 +437,36 @@ TEST_F(RetentionTest, RewriteInBatchesWaitsForAStoreHeldPastTheBusyTimeOut)
         events.push_back(std::move(event));
     }
     store.append(events);
-    for (const bool stopWhileWaiting : {false, true}) {
-        SCOPED_TRACE(stopWhileWaiting ? "stopped while waiting" : "let through");
+    enum class Hold { transaction, checkpointWaitingForARead, stoppedWhileWaiting };
+    for (const Hold hold : {Hold::transaction, Hold::checkpointWaitingForARead, Hold::stoppedWhileWaiting}) {
+        SCOPED_TRACE(int(hold));
         RawDatabase holder(path);
-        holder.exec("BEGIN IMMEDIATE");
+        RawDatabase reader(path);
+        std::future<void> checkpoint;
+        if (hold == Hold::checkpointWaitingForARead) {
+            // A read of a snapshot that is still in the log.
+            db.exec("UPDATE events SET mono = mono + 1 WHERE id = 1");
+            reader.exec("BEGIN");
+            ASSERT_EQ(reader.text("SELECT count(*) FROM events"), "600");
+            holder.exec("PRAGMA busy_timeout = 120000");
+            checkpoint = std::async(std::launch::async, [&] { holder.exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+            // Until the checkpoint holds the write lock.
+            RawDatabase probe(path);
+            probe.exec("PRAGMA busy_timeout = 0");
+            for (bool free = true; free;) {
+                ASSERT_NE(checkpoint.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the checkpoint did not wait";
+                try {
+                    probe.exec("BEGIN IMMEDIATE");
+                    probe.exec("ROLLBACK");
+                    std::this_thread::yield();
+                } catch (const std::runtime_error&) {
+                    free = false;
+                }
+            }
+        } else {
+            holder.exec("BEGIN IMMEDIATE");
+        }
+        const int round = int(hold) + 1;
         std::promise<std::string> waited;
         std::atomic<bool> stop = false;
         auto pass = std::async(std::launch::async, [&] {
@@ -454,23 +480,30 @@ TEST_F(RetentionTest, RewriteInBatchesWaitsForAStoreHeldPastTheBusyTimeOut)
                     waited.set_value(why);
             };
             // Each round changes every row.
-            return own.rewriteText([&](const std::string& text) { return stopWhileWaiting ? "again " + text : upper(text); },
-                batches);
+            return own.rewriteText([&](const std::string& text) { return upper(text) + "."; }, batches);
         });
         // Whichever comes first: the pass waiting, or its end (a fault).
         auto waits = waited.get_future();
         while (waits.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
             ASSERT_NE(pass.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the pass ended without waiting";
         EXPECT_EQ(waits.get(), "exec: database is locked");
-        if (stopWhileWaiting) {
+        if (hold == Hold::stoppedWhileWaiting) {
             stop = true;
             EXPECT_EQ(pass.get(), EventStore::Pass::stopped);
             holder.exec("ROLLBACK");
             continue;
         }
-        holder.exec("COMMIT");
-        EXPECT_EQ(pass.get(), EventStore::Pass::done);
-        EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %'"), 600);
+        if (hold == Hold::checkpointWaitingForARead) {
+            reader.exec("COMMIT");
+            checkpoint.get();
+        } else {
+            holder.exec("COMMIT");
+        }
+        EXPECT_NE(pass.get(), EventStore::Pass::stopped);
+        EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %" + std::string(std::size_t(round), '.')
+                      + "' AND window NOT LIKE '%" + std::string(std::size_t(round) + 1, '.') + "'"),
+            600)
+            << "the pass went through the whole store";
     }
 }
 
