@@ -43,6 +43,9 @@ constexpr const char* schemaScript =
 
 constexpr int schemaVersion = 1;
 constexpr int busyTimeoutMs = 2000;
+// How long a connection kept through an interruption waits for another's lock once it came: the
+// last writes of a session that quits wait this long at most, not the whole busy time-out.
+constexpr int busyAfterInterruptionMs = 250;
 // How often a running statement looks whether its work was interrupted, in virtual machine steps.
 constexpr int interruptCheckSteps = 1000;
 
@@ -410,12 +413,12 @@ bool EventStore::interruptedSince(std::uint64_t ticket) noexcept
 
 void EventStore::keepThroughInterruptions() noexcept
 {
-    m_ticket = std::numeric_limits<std::uint64_t>::max();
+    m_kept = true;
 }
 
 bool EventStore::interrupted() const noexcept
 {
-    return interruptedSince(m_ticket);
+    return !m_kept && interruptedSince(m_ticket);
 }
 
 void EventStore::watchInterruptions() noexcept
@@ -440,9 +443,10 @@ int EventStore::waitWhileBusy(void* context, int tries) noexcept
         waited += naps[i];
     if (tries > count)
         waited += (tries - count) * naps[count - 1];
-    if (waited >= busyTimeoutMs)
+    const int limit = store->m_kept && interruptedSince(store->m_ticket) ? busyAfterInterruptionMs : busyTimeoutMs;
+    if (waited >= limit)
         return 0;
-    const int nap = std::min(naps[std::min(tries, count - 1)], busyTimeoutMs - waited);
+    const int nap = std::min(naps[std::min(tries, count - 1)], limit - waited);
     std::this_thread::sleep_for(std::chrono::milliseconds(nap));
     return 1;
 }

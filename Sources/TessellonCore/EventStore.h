@@ -174,7 +174,8 @@ public:
     void belongTo(std::uint64_t ticket) noexcept { m_ticket = ticket; }
     // Whether interruptWork() was called since `ticket` was taken.
     static bool interruptedSince(std::uint64_t ticket) noexcept;
-    // For the connection whose writes must end whatever happens (the last events of a session).
+    // For the connection of the last writes of a session: its statements go on through an
+    // interruption, and its waits for another connection's lock are cut short (250 ms).
     void keepThroughInterruptions() noexcept;
 
     // Compiles one SQL statement of this connection; throws StoreError "prepare: ...".
@@ -208,6 +209,7 @@ private:
     sqlite3* m_connection = nullptr;
     bool m_standIn = false; // empty temporary tables stand in for the schema a read-only file lacks
     std::uint64_t m_ticket = 0;
+    bool m_kept = false;                         // kept through interruptions
     bool m_waitWhenBusy = true;                  // false: a lock held elsewhere fails at once
     const std::function<bool()>* m_stopWaiting = nullptr; // also ends waits for a lock while set
     std::optional<Statement> m_insert;
