@@ -6,6 +6,7 @@
 #include "TessellonCore/BootID.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/PrivateSites.h"
+#include "TessellonCore/RedactionVersion.h"
 #include "TessellonCore/Secrets.h"
 
 #include <QCoreApplication>
@@ -37,13 +38,27 @@ constexpr int lastLogRetryMs = 60000;
 
 constexpr std::string_view droppedWhenPrivate[] = {"window.", "browser.", "input.", "clipboard.", "screenshot"};
 const char* const redactedKey = "storedSecretsRedacted";
-// The rules the stored text last went through: when they learn new shapes, text stored before
-// is rewritten once more. Raise it with every change that redacts more.
+// The rules the stored text last went through (the digest of the redaction's sources): when they
+// change, text stored before is rewritten once more. Earlier releases kept a number here.
 const char* const redactionRulesKey = "storedSecretsRedactionRules";
 // How far a rewrite that was stopped got (the last event id done), and by which rules.
 const char* const redactionProgressKey = "storedSecretsRedactionUpTo";
 const char* const redactionProgressRulesKey = "storedSecretsRedactionUpToRules";
-constexpr double redactionRules = 3;
+// Pauses before a busy store is tried again: doubling, up to the store's own busy time-out.
+constexpr std::chrono::milliseconds firstBusyPause{50};
+constexpr std::chrono::milliseconds lastBusyPause{2000};
+
+QString redactionRules()
+{
+    const std::string_view version = core::redactionRulesVersion();
+    return QString::fromLatin1(version.data(), qsizetype(version.size()));
+}
+
+bool byTheseRules(const platform::Defaults& defaults, const char* key)
+{
+    const QVariant stored = defaults.value(QString::fromLatin1(key));
+    return stored.typeId() == QMetaType::QString && stored.toString() == redactionRules();
+}
 
 void redactStrings(core::JSONValue& value)
 {
@@ -114,10 +129,12 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     m_logTimer.setSingleShot(true);
     m_logTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_logTimer, &QTimer::timeout, this, [this] {
-        (void)QtConcurrent::run([path = m_databasePath, self = QPointer<Recorder>(this)] {
+        (void)QtConcurrent::run([path = m_databasePath, self = QPointer<Recorder>(this), ticket = core::EventStore::workTicket()] {
             bool emptied = false;
             try {
-                emptied = core::EventStore(path).emptyLog();
+                core::EventStore store(path);
+                store.belongTo(ticket);
+                emptied = store.emptyLog();
             } catch (const std::exception& failure) {
                 qCInfo(lcRecorder) << "emptying the database's log failed:" << failure.what();
             }
@@ -194,6 +211,8 @@ Recorder::~Recorder()
 Recorder::Writer Recorder::storeWriter(const std::filesystem::path& path)
 {
     auto store = std::make_shared<core::EventStore>(path);
+    // The session's last events are written as it ends, whatever else is stopped then.
+    store->keepThroughInterruptions();
     return [store](const std::vector<core::Event>& events) { store->append(events); };
 }
 
@@ -434,10 +453,12 @@ void Recorder::forgetOldDetail()
     // Not the writer's connection: the pass may take a while on a large database, and the
     // write-ahead log with the busy time-out keeps it apart from the batches. It starts once
     // the batch just handed over is stored, so that batch is passed over too.
-    auto pass = [path = m_databasePath, cutoff, self = QPointer<Recorder>(this)] {
-        (void)QtConcurrent::run([path, cutoff, self] {
+    // Quitting ends it, also when the pool begins it only after the quit.
+    auto pass = [path = m_databasePath, cutoff, self = QPointer<Recorder>(this), ticket = core::EventStore::workTicket()] {
+        (void)QtConcurrent::run([path, cutoff, self, ticket] {
             try {
                 core::EventStore store(path);
+                store.belongTo(ticket);
                 if (store.forgetDetail(cutoff))
                     return;
             } catch (const std::exception& failure) {
@@ -476,6 +497,9 @@ struct StoredTextPass {
     std::atomic<std::int64_t> upTo = 0;
     QFuture<void> running;
     QPointer<platform::Defaults> settings;
+    // Wakes a pause before a busy store is tried again, when the pass is asked to stop.
+    std::mutex mutex;
+    std::condition_variable wake;
 };
 
 StoredTextPass& storedTextPass()
@@ -487,7 +511,7 @@ StoredTextPass& storedTextPass()
 void rememberProgress(platform::Defaults& settings, std::int64_t upTo)
 {
     settings.setNumber(QString::fromLatin1(redactionProgressKey), double(upTo));
-    settings.setNumber(QString::fromLatin1(redactionProgressRulesKey), redactionRules);
+    settings.setString(QString::fromLatin1(redactionProgressRulesKey), redactionRules());
 }
 
 } // namespace
@@ -495,24 +519,24 @@ void rememberProgress(platform::Defaults& settings, std::int64_t upTo)
 void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
     Recorder* recorder)
 {
-    if (defaults.boolValue(QString::fromLatin1(redactedKey), false)
-        && defaults.number(QString::fromLatin1(redactionRulesKey), 1) >= redactionRules)
+    if (defaults.boolValue(QString::fromLatin1(redactedKey), false) && byTheseRules(defaults, redactionRulesKey))
         return;
     StoredTextPass& pass = storedTextPass();
     if (pass.running.isRunning())
         return;
     // Where the last launch stopped, when it went by the same rules.
     std::int64_t from = 0;
-    if (defaults.number(QString::fromLatin1(redactionProgressRulesKey), 0) == redactionRules)
+    if (byTheseRules(defaults, redactionProgressRulesKey))
         from = std::max<std::int64_t>(0, std::int64_t(defaults.number(QString::fromLatin1(redactionProgressKey), 0)));
     pass.stop = false;
     pass.upTo = from;
     pass.settings = &defaults;
     QPointer<Recorder> retry(recorder);
+    const std::uint64_t ticket = core::EventStore::workTicket();
     // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
     // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
     // object, which outlives the pool, and the settings are looked for there.
-    pass.running = QtConcurrent::run([databasePath, retry, from, &pass] {
+    pass.running = QtConcurrent::run([databasePath, retry, from, ticket, &pass] {
         using Clock = std::chrono::steady_clock;
         auto remembered = Clock::now();
         core::EventStore::Batches batches;
@@ -529,13 +553,33 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
                     rememberProgress(*pass.settings, upTo);
             }, Qt::QueuedConnection);
         };
+        batches.waiting = [](const std::string& why) {
+            qCInfo(lcRecorder) << "redacting stored text waits for the store:" << why.c_str();
+        };
         core::EventStore::Pass outcome = core::EventStore::Pass::stopped;
-        try {
-            core::EventStore store(databasePath);
-            outcome = store.rewriteText([](const std::string& text) { return core::redactSecrets(text); }, batches);
-        } catch (const std::exception& failure) {
-            qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
-            return;
+        // A store that another connection holds (a retention checkpoint waiting for a long read,
+        // a burst of writes) is waited for and the pass goes on from its last batch: it ends in
+        // the launch that began it unless the application quits.
+        for (auto pause = firstBusyPause;; pause = std::min(pause * 2, lastBusyPause)) {
+            batches.after = pass.upTo;
+            try {
+                core::EventStore store(databasePath);
+                store.belongTo(ticket);
+                outcome = store.rewriteText([](const std::string& text) { return core::redactSecrets(text); }, batches);
+                break;
+            } catch (const core::StoreError& failure) {
+                if (!failure.busy || core::EventStore::interruptedSince(ticket)) {
+                    qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
+                    return;
+                }
+                qCInfo(lcRecorder) << "redacting stored text waits for the store:" << failure.what();
+            } catch (const std::exception& failure) {
+                qCInfo(lcRecorder) << "redacting stored text failed:" << failure.what();
+                return;
+            }
+            std::unique_lock lock(pass.mutex);
+            if (pass.wake.wait_for(lock, pause, [&pass] { return pass.stop.load(); }))
+                return;
         }
         if (outcome == core::EventStore::Pass::stopped)
             return;
@@ -545,7 +589,7 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
             if (!pass.settings)
                 return;
             pass.settings->setBool(QString::fromLatin1(redactedKey), true);
-            pass.settings->setNumber(QString::fromLatin1(redactionRulesKey), redactionRules);
+            pass.settings->setString(QString::fromLatin1(redactionRulesKey), redactionRules());
             pass.settings->remove(QString::fromLatin1(redactionProgressKey));
             pass.settings->remove(QString::fromLatin1(redactionProgressRulesKey));
         }, Qt::QueuedConnection);
@@ -557,7 +601,11 @@ void Recorder::stopStoredTextRewrite()
     StoredTextPass& pass = storedTextPass();
     if (!pass.running.isRunning())
         return;
-    pass.stop = true;
+    {
+        std::lock_guard lock(pass.mutex);
+        pass.stop = true;
+    }
+    pass.wake.notify_all();
     // The pass stops after the row it is at and commits: a moment.
     pass.running.waitForFinished();
     if (pass.settings)

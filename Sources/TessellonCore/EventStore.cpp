@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <new>
 #include <string_view>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -41,6 +43,14 @@ constexpr const char* schemaScript =
 
 constexpr int schemaVersion = 1;
 constexpr int busyTimeoutMs = 2000;
+// How long a connection kept through an interruption waits for another's lock once it came: the
+// last writes of a session that quits wait this long at most, not the whole busy time-out.
+constexpr int busyAfterInterruptionMs = 250;
+// How often a running statement looks whether its work was interrupted, in virtual machine steps.
+constexpr int interruptCheckSteps = 1000;
+
+// Counts the calls of interruptWork(): a connection whose ticket is below it was interrupted.
+std::atomic<std::uint64_t> storeInterruptions = 0;
 
 constexpr const char* insertEventSQL =
     "INSERT INTO events (ts, mono, boot_id, kind, app_bundle, pid, window, url, display, payload)\n"
@@ -82,9 +92,15 @@ std::string message(sqlite3* connection)
     return sqlite3_errmsg(connection);
 }
 
+bool lockedElsewhere(sqlite3* connection)
+{
+    const int code = sqlite3_errcode(connection);
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 [[noreturn]] void fail(std::string_view step, sqlite3* connection)
 {
-    throw StoreError(std::string(step) + ": " + message(connection));
+    throw StoreError(std::string(step) + ": " + message(connection), lockedElsewhere(connection));
 }
 
 // Binding reports its outcome only through its result code.
@@ -351,7 +367,7 @@ EventStore::EventStore(const std::filesystem::path& path)
         tighten(path.string() + "-shm");
     }
 
-    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
+    watchInterruptions();
     try {
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
         // Deleted and rewritten text is overwritten with zeros instead of lingering in free space.
@@ -374,7 +390,7 @@ EventStore::EventStore(const std::filesystem::path& path, ReadOnly)
         throw StoreError("open " + path.string() + ": " + reason);
     }
     m_connection = connection;
-    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
+    watchInterruptions();
 }
 
 EventStore::~EventStore()
@@ -384,6 +400,61 @@ EventStore::~EventStore()
     m_commit.reset();
     // close_v2 waits for a statement that a caller still holds instead of failing.
     sqlite3_close_v2(m_connection);
+}
+
+void EventStore::interruptWork() noexcept
+{
+    storeInterruptions.fetch_add(1);
+}
+
+std::uint64_t EventStore::workTicket() noexcept
+{
+    return storeInterruptions.load();
+}
+
+bool EventStore::interruptedSince(std::uint64_t ticket) noexcept
+{
+    return storeInterruptions.load(std::memory_order_relaxed) > ticket;
+}
+
+void EventStore::keepThroughInterruptions() noexcept
+{
+    m_kept = true;
+}
+
+bool EventStore::interrupted() const noexcept
+{
+    return !m_kept && interruptedSince(m_ticket);
+}
+
+void EventStore::watchInterruptions() noexcept
+{
+    m_ticket = workTicket();
+    sqlite3_busy_handler(m_connection, &EventStore::waitWhileBusy, this);
+    sqlite3_progress_handler(m_connection, interruptCheckSteps, [](void* store) {
+        return static_cast<EventStore*>(store)->interrupted() ? 1 : 0;
+    }, this);
+}
+
+int EventStore::waitWhileBusy(void* context, int tries) noexcept
+{
+    const auto* store = static_cast<const EventStore*>(context);
+    if (!store->m_waitWhenBusy || store->interrupted() || (store->m_stopWaiting && *store->m_stopWaiting && (*store->m_stopWaiting)()))
+        return 0;
+    // The busy time-out as SQLite keeps it, in short naps, so an interruption is seen within 50 ms.
+    constexpr int naps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    constexpr int count = int(std::size(naps));
+    int waited = 0;
+    for (int i = 0; i < std::min(tries, count); ++i)
+        waited += naps[i];
+    if (tries > count)
+        waited += (tries - count) * naps[count - 1];
+    const int limit = store->m_kept && interruptedSince(store->m_ticket) ? busyAfterInterruptionMs : busyTimeoutMs;
+    if (waited >= limit)
+        return 0;
+    const int nap = std::min(naps[std::min(tries, count - 1)], limit - waited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(nap));
+    return 1;
 }
 
 void EventStore::exec(const char* sql)
@@ -408,9 +479,10 @@ void EventStore::runKept(std::optional<Statement>& slot, const char* sql, std::s
     sqlite3_stmt* statement = kept(slot, sql).handle();
     const bool done = sqlite3_step(statement) == SQLITE_DONE;
     const std::string why = done ? std::string() : message(m_connection);
+    const bool busy = !done && lockedElsewhere(m_connection);
     sqlite3_reset(statement);
     if (!done)
-        throw StoreError(std::string(step) + ": " + why);
+        throw StoreError(std::string(step) + ": " + why, busy);
 }
 
 void EventStore::inWriteTransaction(const std::function<void()>& body)
@@ -677,9 +749,9 @@ bool EventStore::checkpoint() noexcept
 
 bool EventStore::emptyLog() noexcept
 {
-    sqlite3_busy_timeout(m_connection, 0);
+    m_waitWhenBusy = false;
     const bool emptied = checkpoint();
-    sqlite3_busy_timeout(m_connection, busyTimeoutMs);
+    m_waitWhenBusy = true;
     return emptied;
 }
 
@@ -814,7 +886,43 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
         change.payloadNull = from.integer(4) != 0;
         return change;
     };
+    const auto writeBatch = [&](std::vector<Change>& changes) {
+        inWriteTransaction([&] {
+            for (Change& change : changes) {
+                bindNew(unchanged, change);
+                bindOptionalText(unchanged, 5, change.row.window);
+                bindOptionalText(unchanged, 6, change.row.url);
+                if (change.payloadNull)
+                    unchanged.bindNull(7);
+                else
+                    unchanged.bindText(7, change.row.payload);
+                if (sqlite3_step(unchanged.handle()) != SQLITE_DONE)
+                    throw StoreError("rewrite: step failed");
+                if (sqlite3_changes(m_connection) > 0)
+                    continue;
+                one.reset();
+                one.bindInteger(1, change.row.id);
+                if (!one.step())
+                    continue; // gone meanwhile
+                Change again = readRow(one);
+                one.reset();
+                if (!rewrite(again.row, again))
+                    continue;
+                bindNew(update, again);
+                if (sqlite3_step(update.handle()) != SQLITE_DONE)
+                    throw StoreError("rewrite: step failed");
+            }
+            unchanged.reset();
+            update.reset();
+        });
+    };
     const auto stopAsked = [&] { return batches.stop && batches.stop(); };
+    // A wait for another connection's lock ends when the pass is asked to stop, too.
+    struct StopWaiting {
+        const std::function<bool()>*& slot;
+        ~StopWaiting() { slot = nullptr; }
+    } stopWaiting{m_stopWaiting};
+    m_stopWaiting = &batches.stop;
     std::int64_t last = batches.after;
     std::vector<Change> read;
     std::vector<Change> changes;
@@ -844,34 +952,22 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
                     changes.push_back(std::move(change));
             }
         } while (!end && !stopped && Clock::now() < until);
-        inWriteTransaction([&] {
-            for (Change& change : changes) {
-                bindNew(unchanged, change);
-                bindOptionalText(unchanged, 5, change.row.window);
-                bindOptionalText(unchanged, 6, change.row.url);
-                if (change.payloadNull)
-                    unchanged.bindNull(7);
-                else
-                    unchanged.bindText(7, change.row.payload);
-                if (sqlite3_step(unchanged.handle()) != SQLITE_DONE)
-                    throw StoreError("rewrite: step failed");
-                if (sqlite3_changes(m_connection) > 0)
-                    continue;
-                one.reset();
-                one.bindInteger(1, change.row.id);
-                if (!one.step())
-                    continue; // gone meanwhile
-                Change again = readRow(one);
-                one.reset();
-                if (!rewrite(again.row, again))
-                    continue;
-                bindNew(update, again);
-                if (sqlite3_step(update.handle()) != SQLITE_DONE)
-                    throw StoreError("rewrite: step failed");
+        // Another connection may hold the write lock past the busy time-out (a checkpoint that
+        // waits for a long read, a burst of writes): the batch waits its turn and goes on.
+        for (;;) {
+            try {
+                if (!changes.empty())
+                    writeBatch(changes);
+                break;
+            } catch (const StoreError& failure) {
+                if (!failure.busy || interrupted())
+                    throw;
+                if (stopAsked())
+                    return Pass::stopped;
+                if (batches.waiting)
+                    batches.waiting(failure.description);
             }
-            unchanged.reset();
-            update.reset();
-        });
+        }
         last = reached;
         if (batches.committed)
             batches.committed(last);

@@ -21,13 +21,16 @@ namespace tessellon::core {
 
 // A failure of the activity database: the failing step, ": " and the database's own message.
 struct StoreError : std::runtime_error {
-    explicit StoreError(const std::string& text)
+    explicit StoreError(const std::string& text, bool lockedElsewhere = false)
         : std::runtime_error(text)
         , description(text)
+        , busy(lockedElsewhere)
     {
     }
 
     std::string description;
+    // Another connection held the database for longer than the busy time-out: trying again later can succeed.
+    bool busy = false;
 };
 
 // One connection to the activity database. Every user opens its own store on the same file;
@@ -144,17 +147,36 @@ public:
         std::int64_t batchMs = 50;       // a batch is written once its texts took this long
         std::function<bool()> stop;      // asked between rows: true ends the pass after committing
         std::function<void(std::int64_t)> committed; // after each batch: the last id it covered
+        // A batch found the store held by another connection past the busy time-out, and waits
+        // again (until the lock is free, or it is asked to stop); with the store's message.
+        std::function<void(const std::string&)> waiting;
     };
     enum class Pass { stopped, done, doneLogKept };
     // `stopped` when asked to stop first; else the whole pass is done and the old texts are
     // overwritten, with the write-ahead log emptied (`done`) or not yet because another connection
     // was reading or writing (`doneLogKept`, see emptyLog()); emptying it never holds their writes
-    // up for longer than the truncation of what they wrote meanwhile. A failure throws StoreError; batches committed before it stay.
+    // up for longer than the truncation of what they wrote meanwhile. A batch that finds the store
+    // held by another connection waits its turn and goes on. A failure throws StoreError; batches
+    // committed before it stay.
     Pass rewriteText(const std::function<std::string(const std::string&)>& transform, const Batches& batches);
 
     // Copies the write-ahead log into the database and empties it, without waiting: false while
     // another connection reads an older snapshot or writes, and the log keeps old page images.
     bool emptyLog() noexcept;
+
+    // Ends the work of every connection opened before this call (or given an earlier ticket), for
+    // quitting: its statement in progress, and any wait for another connection's lock, fail with
+    // StoreError at their next step. Connections opened later are not touched. Any thread.
+    static void interruptWork() noexcept;
+    // What a connection opened now is interrupted after: work asked for on one thread and begun on
+    // another passes it on, so a quit between the two ends it too.
+    static std::uint64_t workTicket() noexcept;
+    void belongTo(std::uint64_t ticket) noexcept { m_ticket = ticket; }
+    // Whether interruptWork() was called since `ticket` was taken.
+    static bool interruptedSince(std::uint64_t ticket) noexcept;
+    // For the connection of the last writes of a session: its statements go on through an
+    // interruption, and its waits for another connection's lock are cut short (250 ms).
+    void keepThroughInterruptions() noexcept;
 
     // Compiles one SQL statement of this connection; throws StoreError "prepare: ...".
     Statement prepare(std::string_view sql);
@@ -168,6 +190,9 @@ public:
     static void readEvent(const Statement& row, Event& event, const Kinds* payloads = nullptr);
 
 private:
+    static int waitWhileBusy(void* store, int tries) noexcept;
+    void watchInterruptions() noexcept;
+    bool interrupted() const noexcept;
     void exec(const char* sql);
     void migrate();
     bool checkpoint() noexcept;
@@ -183,6 +208,10 @@ private:
 
     sqlite3* m_connection = nullptr;
     bool m_standIn = false; // empty temporary tables stand in for the schema a read-only file lacks
+    std::uint64_t m_ticket = 0;
+    bool m_kept = false;                         // kept through interruptions
+    bool m_waitWhenBusy = true;                  // false: a lock held elsewhere fails at once
+    const std::function<bool()>* m_stopWaiting = nullptr; // also ends waits for a lock while set
     std::optional<Statement> m_insert;
     std::optional<Statement> m_begin;
     std::optional<Statement> m_commit;

@@ -6,12 +6,20 @@
 #include "Recorder/Recorder.h"
 #include "RecorderTesting.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/RedactionVersion.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <string>
@@ -79,7 +87,7 @@ TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
 {
     defaults->setBool(QStringLiteral("storedSecretsRedacted"), true); // done with the first rules
     Recorder::redactStoredSecretsOnce(*defaults, database);
-    EXPECT_TRUE(waitFor([&] { return defaults->number(QStringLiteral("storedSecretsRedactionRules")).has_value(); }));
+    EXPECT_TRUE(waitFor([&] { return defaults->string(QStringLiteral("storedSecretsRedactionRules")).has_value(); }));
     EXPECT_EQ(storedTitle(database), "API_KEY=[secret] — editor");
 
     core::EventStore(database).prepare("UPDATE events SET window = 'API_KEY=abcdefgh12345678abcdefgh — editor'").step();
@@ -89,18 +97,117 @@ TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
     EXPECT_EQ(storedTitle(database), "API_KEY=abcdefgh12345678abcdefgh — editor") << "done with these rules";
 }
 
-// A store rewritten with the rules before prompts, cookies and the like were known is rewritten
-// once more.
-TEST_F(StoredSecretsRedaction, RunsAgainAfterTheRulesOfTheLastRewrite)
+// The rules' version is the digest the build made of the redaction's sources, and it is the digest
+// of the sources as they are: a rule, exception or example changed without a new version fails
+// here (a stale build, a new file of the redaction the build does not count, a version written
+// by hand).
+TEST(RedactionRulesVersion, IsTheDigestOfTheRedactionSources)
 {
-    core::EventStore(database).prepare("UPDATE events SET window = 'Enter password: hunter2 — terminal'").step();
-    defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
-    defaults->setNumber(QStringLiteral("storedSecretsRedactionRules"), 2);
-    Recorder::redactStoredSecretsOnce(*defaults, database);
-    EXPECT_TRUE(waitFor([&] { return defaults->number(QStringLiteral("storedSecretsRedactionRules")).value_or(2) > 2; }));
-    EXPECT_EQ(storedTitle(database), "Enter password: [secret] — terminal");
+    const QDir folder(QStringLiteral(TESSELLON_SOURCE_DIR "/Sources/TessellonCore"));
+    std::vector<QByteArray> names;
+    for (const QString& name : folder.entryList({QStringLiteral("Secret*.cpp"), QStringLiteral("Secret*.h")}, QDir::Files))
+        names.push_back(name.toUtf8());
+    ASSERT_FALSE(names.empty());
+    std::sort(names.begin(), names.end());
+    QByteArray lines;
+    for (const QByteArray& name : names) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.constData();
+        lines += name + '\n' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() + '\n';
+    }
+    EXPECT_EQ(core::redactionRulesVersion(), QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex().toStdString());
 }
 
+// A store the last release left: text it kept under its weaker rules, and its mark (a number) of
+// the rules it was rewritten by. Any mark but this build's version rewrites it once; this build's
+// version leaves it alone.
+TEST_F(StoredSecretsRedaction, AStoreLeftUnderOtherRulesIsRewrittenOnce)
+{
+    struct Row {
+        std::string window, url, text, redacted;
+    };
+    const std::vector<Row> rows{
+        {"API_KEY=$Tr0ub4dor3xQ — terminal", "postgres://app:$Tr0ub4dor3xQ@db/app", "DB_PASSWORD=\"&abXde7Qzxyzw\"",
+            "API_KEY=[secret] — terminal"},
+        {"notes — editor", "https://example.org/a", "ordinary text", "notes — editor"},
+    };
+    const std::vector<std::pair<const char*, QVariant>> marks{
+        {"the last release's number", QVariant(3.0)},
+        {"an earlier release's number", QVariant(2.0)},
+        {"other rules' digest", QVariant(QString(64, QLatin1Char('0')))},
+        {"this build's version", QVariant(QString::fromLatin1(core::redactionRulesVersion().data(),
+                                      qsizetype(core::redactionRulesVersion().size())))},
+    };
+    for (const auto& [name, mark] : marks) {
+        SCOPED_TRACE(name);
+        const bool current = mark.typeId() == QMetaType::QString && mark.toString().toStdString() == core::redactionRulesVersion();
+        {
+            core::EventStore store(database);
+            store.prepare("DELETE FROM events").step();
+            std::vector<core::Event> events;
+            for (const Row& row : rows) {
+                core::Event event;
+                event.ts = 1000;
+                event.bootID = "boot";
+                event.kind = core::Event::Kind::windowTitle;
+                event.window = row.window;
+                event.url = row.url;
+                event.payload = {{"text", core::JSONValue(row.text)}};
+                events.push_back(std::move(event));
+            }
+            store.append(events);
+        }
+        defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
+        defaults->setJSON(QStringLiteral("storedSecretsRedactionRules"), platform::Defaults::fromVariant(mark));
+        Recorder::redactStoredSecretsOnce(*defaults, database);
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(defaults->string(QStringLiteral("storedSecretsRedactionRules")).value_or(QString()).toStdString(),
+            core::redactionRulesVersion());
+        const auto stored = core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max());
+        ASSERT_EQ(stored.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto& event = stored[i];
+            const std::string text = event.payload.find("text")->second.string() ? *event.payload.find("text")->second.string() : "";
+            if (current) {
+                EXPECT_EQ(event.window.value_or("").str(), rows[i].window);
+                EXPECT_EQ(text, rows[i].text);
+                continue;
+            }
+            EXPECT_EQ(event.window.value_or("").str(), rows[i].redacted);
+            for (const char* secret : {"Tr0ub4dor3xQ", "abXde7Qzxyzw"}) {
+                EXPECT_EQ(event.url.value_or("").str().find(secret), std::string::npos) << event.url.value_or("").str();
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+            }
+        }
+    }
+}
+
+std::atomic<int> storeWaits = 0;
+
+// A store that another connection holds past the busy time-out when the pass begins: the pass waits
+// its turn and ends in the same launch once the store is let go.
+TEST_F(StoredSecretsRedaction, ABusyStoreIsWaitedForAndThePassEndsInTheSameLaunch)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("sh.tessellon.app.recorder.info=true"));
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains(QStringLiteral("waits for the store")))
+            ++storeWaits;
+    });
+    storeWaits = 0;
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    EXPECT_TRUE(waitFor([] { return storeWaits > 0; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("storedSecretsRedacted"), false));
+    EXPECT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+    EXPECT_TRUE(waitFor([&] { return defaults->boolValue(QStringLiteral("storedSecretsRedacted"), false); }, std::chrono::seconds(60)));
+    qInstallMessageHandler(before);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(storedTitle(database), "API_KEY=[secret] — editor");
+}
 
 // Quitting in the middle of the rewrite of a big store: the pass stops within a second and keeps
 // where it got to, and the next launch goes on from there (a row before that point, given a

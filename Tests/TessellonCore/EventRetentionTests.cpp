@@ -425,6 +425,126 @@ TEST_F(RetentionTest, WritesOfAnotherConnectionWaitForOneBatchAtMost)
 }
 
 
+// A write lock that another connection holds past the busy time-out (its write transaction, or a
+// checkpoint that waits for a long read) makes a batch wait its turn: once the lock is let go the
+// pass goes on to its end. Asked to stop meanwhile, it stops without waiting for the lock.
+TEST_F(RetentionTest, RewriteInBatchesWaitsForAStoreHeldPastTheBusyTimeOut)
+{
+    std::vector<Event> events;
+    for (int i = 0; i < 600; ++i) {
+        Event event = makeEvent(i, Event::Kind::windowTitle);
+        event.window = "row " + std::to_string(i);
+        events.push_back(std::move(event));
+    }
+    store.append(events);
+    enum class Hold { transaction, checkpointWaitingForARead, stoppedWhileWaiting };
+    for (const Hold hold : {Hold::transaction, Hold::checkpointWaitingForARead, Hold::stoppedWhileWaiting}) {
+        SCOPED_TRACE(int(hold));
+        RawDatabase holder(path);
+        RawDatabase reader(path);
+        std::future<void> checkpoint;
+        if (hold == Hold::checkpointWaitingForARead) {
+            // A read of a snapshot that is still in the log.
+            db.exec("UPDATE events SET mono = mono + 1 WHERE id = 1");
+            reader.exec("BEGIN");
+            ASSERT_EQ(reader.text("SELECT count(*) FROM events"), "600");
+            holder.exec("PRAGMA busy_timeout = 120000");
+            checkpoint = std::async(std::launch::async, [&] { holder.exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+            // Until the checkpoint holds the write lock.
+            RawDatabase probe(path);
+            probe.exec("PRAGMA busy_timeout = 0");
+            for (bool free = true; free;) {
+                ASSERT_NE(checkpoint.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the checkpoint did not wait";
+                try {
+                    probe.exec("BEGIN IMMEDIATE");
+                    probe.exec("ROLLBACK");
+                    std::this_thread::yield();
+                } catch (const std::runtime_error&) {
+                    free = false;
+                }
+            }
+        } else {
+            holder.exec("BEGIN IMMEDIATE");
+        }
+        const int round = int(hold) + 1;
+        std::promise<std::string> waited;
+        std::atomic<bool> stop = false;
+        auto pass = std::async(std::launch::async, [&] {
+            EventStore own(path);
+            EventStore::Batches batches;
+            batches.batchMs = 5;
+            batches.stop = [&] { return stop.load(); };
+            int waits = 0;
+            batches.waiting = [&](const std::string& why) {
+                if (waits++ == 0)
+                    waited.set_value(why);
+            };
+            // Each round changes every row.
+            return own.rewriteText([&](const std::string& text) { return upper(text) + "."; }, batches);
+        });
+        // Whichever comes first: the pass waiting, or its end (a fault).
+        auto waits = waited.get_future();
+        while (waits.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            ASSERT_NE(pass.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the pass ended without waiting";
+        EXPECT_EQ(waits.get(), "exec: database is locked");
+        if (hold == Hold::stoppedWhileWaiting) {
+            stop = true;
+            EXPECT_EQ(pass.get(), EventStore::Pass::stopped);
+            holder.exec("ROLLBACK");
+            continue;
+        }
+        if (hold == Hold::checkpointWaitingForARead) {
+            reader.exec("COMMIT");
+            checkpoint.get();
+        } else {
+            holder.exec("COMMIT");
+        }
+        EXPECT_NE(pass.get(), EventStore::Pass::stopped);
+        EXPECT_EQ(db.integer("SELECT count(*) FROM events WHERE window LIKE 'ROW %" + std::string(std::size_t(round), '.')
+                      + "' AND window NOT LIKE '%" + std::string(std::size_t(round) + 1, '.') + "'"),
+            600)
+            << "the pass went through the whole store";
+    }
+}
+
+// Quitting ends the store work that began before it, also a wait for another connection's lock
+// and a statement that runs long; connections opened afterwards, and the one kept through it
+// (the recorder's last writes), go on.
+TEST_F(RetentionTest, InterruptedWorkEndsAtItsNextStep)
+{
+    store.append({makeEvent(1, Event::Kind::windowTitle)});
+    EventStore reading(path);
+    EventStore waiting(path);
+    EventStore kept(path);
+    kept.keepThroughInterruptions();
+    const std::uint64_t ticket = EventStore::workTicket();
+    std::promise<void> started;
+    auto longRead = std::async(std::launch::async, [&] {
+        // Minutes of counting, unless interrupted.
+        auto count = reading.prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000000)"
+                                     " SELECT count(*) FROM n");
+        started.set_value();
+        return count.step();
+    });
+    started.get_future().wait();
+    RawDatabase holder(path);
+    holder.exec("BEGIN IMMEDIATE");
+    EventStore::interruptWork();
+    EXPECT_TRUE(EventStore::interruptedSince(ticket));
+    EXPECT_THROW(longRead.get(), StoreError);
+    try {
+        waiting.append({makeEvent(2, Event::Kind::windowTitle)});
+        ADD_FAILURE() << "an interrupted connection waited for the lock and wrote";
+    } catch (const StoreError& error) {
+        EXPECT_TRUE(error.busy) << error.description;
+    }
+    holder.exec("COMMIT");
+    EXPECT_NO_THROW(kept.append({makeEvent(3, Event::Kind::recorderStop)}));
+    EventStore later(path);
+    EXPECT_EQ(later.events(0, 100).size(), 2U);
+    EXPECT_FALSE(EventStore::interruptedSince(EventStore::workTicket()));
+}
+
 // A reader of an older snapshot (a statistics page loading) while the pass ends: emptying the log
 // waits for nobody, so the recorder's writes never wait behind a checkpoint that waits for the
 // reader; the log is emptied later, once the reader is through.
