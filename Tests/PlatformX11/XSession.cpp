@@ -164,6 +164,12 @@ void XSession::start()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (const QByteArray dpi = qgetenv(xftDpiVariable); !dpi.isEmpty()) {
+        if (const auto missing = lacking("xrdb"); !missing.empty())
+            m_unavailable = missing;
+        else if (runProcess({pathOf("xrdb"), "-merge"}, "Xft.dpi: " + dpi.toStdString() + "\n").exitCode != 0)
+            m_unavailable = "xrdb could not set Xft.dpi";
+    }
 }
 
 XSession::~XSession()

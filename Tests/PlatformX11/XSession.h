@@ -20,6 +20,9 @@ public:
     static XSession& instance();
     // Set ("1") in a test's child process that runs on the test's own server instead of its own.
     static constexpr const char* joinDisplayVariable = "TESSELLON_TEST_JOIN_DISPLAY";
+    // Set to a number, the server's resources carry "Xft.dpi" at that value before any client
+    // connects, as an X11 desktop sets its scale (192 is scale 2).
+    static constexpr const char* xftDpiVariable = "TESSELLON_TEST_XFT_DPI";
 
     // Empty when the session runs; else why it could not start (a test then fails with it).
     const std::string& unavailable() const { return m_unavailable; }

@@ -318,6 +318,47 @@ TEST_F(IslandViewTest, ARowsLongTextTakesWhatItsNeighboursLeaveBeforeTheSpacer)
     }
 }
 
+// Under a right-to-left layout (the application's, as an Arabic or Hebrew locale sets it) the card
+// mirrors: a row runs from the right and a block narrower than the card sits at its right edge.
+TEST_F(IslandViewTest, ACardMirrorsUnderARightToLeftLayout)
+{
+    using B = Rendered::Block;
+    const auto caption = [](const std::string& text) {
+        return B{B::Text{text, Rendered::TextStyle::caption, std::nullopt, std::int64_t(1), Rendered::Truncation::tail}};
+    };
+    Rendered rendered;
+    rendered.expanded = Rendered::Expanded{};
+    rendered.expanded->title = "Next meeting";
+    rendered.expanded->blocks.push_back(B{B::Row{{caption("in 5 min"), caption("14:00"), B{B::Spacer{}}}, {}}});
+    B::Button button;
+    button.label = "Join";
+    rendered.expanded->blocks.push_back(B{button});
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool mirrored = direction == Qt::RightToLeft;
+        SCOPED_TRACE(mirrored ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        view = std::make_unique<IslandView>(model, images);
+        view->resize(900, 760);
+        show(rendered, true);
+        const auto row = view->itemRect("0.row");
+        const auto first = view->itemRect("0.text");
+        const auto second = view->itemRect("1.text");
+        const auto join = view->itemRect("1.button");
+        ASSERT_TRUE(row && first && second && join);
+        if (mirrored) {
+            EXPECT_NEAR(first->right(), row->right(), 0.5) << "the first child at the right end";
+            EXPECT_LT(second->right(), first->left());
+            EXPECT_NEAR(join->right(), row->right(), 0.5);
+        } else {
+            EXPECT_NEAR(first->left(), row->left(), 0.5);
+            EXPECT_GT(second->left(), first->right());
+            EXPECT_NEAR(join->left(), row->left(), 0.5);
+        }
+        render(mirrored ? "card-right-to-left" : "card-left-to-right");
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(IslandViewTest, InteractiveBlocksReportTheirValues)
 {
     Rendered rendered = test::everyBlock();

@@ -22,7 +22,7 @@ MainView::MainView(AppModel& app, widgets::WidgetController& widgets, std::funct
     , m_sidebar(new Sidebar(app, this))
     , m_area(new QWidget(this))
 {
-    setMinimumSize(900, 620);
+    setMinimumSize(preferredMinimum);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

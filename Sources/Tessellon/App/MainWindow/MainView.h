@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -21,11 +22,14 @@ class Sidebar;
 // shows, a new page is made (hidden) when it is asked for, a statistics page a few pieces a turn,
 // and takes the old one's place at the event loop's next turn after it is whole, and is painted a
 // turn later still, so making it, laying it out and painting it never fall in one turn; a request
-// before then drops the page still waiting. Asks for at least 900 by 620 pixels. Main thread only.
+// before then drops the page still waiting. Asks for at least `preferredMinimum` pixels, less where the
+// screen holds less (the main window fits it). Main thread only.
 class MainView : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr QSize preferredMinimum{900, 620};
+
     // `updatesSection` makes the General page's updates section each time that page is made.
     MainView(AppModel& app, widgets::WidgetController& widgets, std::function<QWidget*()> updatesSection = {},
              QWidget* parent = nullptr);

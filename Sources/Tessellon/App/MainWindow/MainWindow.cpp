@@ -14,9 +14,12 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessellon::app {
 
@@ -86,7 +89,9 @@ void MainWindow::present()
     if (!m_placed) {
         m_placed = true;
         const auto saved = m_defaults.string(frameKey);
-        if (!saved || !restoreGeometry(QByteArray::fromBase64(saved->toLatin1())))
+        const bool restored = saved && restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
+        fitScreen();
+        if (!restored)
             centre(this);
     }
     m_app.refresh();
@@ -96,6 +101,39 @@ void MainWindow::present()
         if (QWidget* focused = focusWidget())
             focused->clearFocus();
     });
+}
+
+void MainWindow::fitScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The window manager's frame comes off the room too; until it framed the window, a title bar
+    // and borders as the style draws them stand in for it.
+    QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.isEmpty()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        frame = frame.expandedTo(QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border));
+    }
+    const QSize room = (screen->availableGeometry().size() - frame).expandedTo(QSize(1, 1));
+    m_view->setMinimumSize(MainView::preferredMinimum.boundedTo(room));
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    // And all of it on the screen.
+    const QRect area = screen->availableGeometry();
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(pos() + placed.topLeft() - frameGeometry().topLeft());
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // The window manager's frame is known once it framed the window, which moves the window.
+    if (event->type() == QEvent::ScreenChangeInternal || (isVisible() && event->type() == QEvent::Move))
+        fitScreen();
+    return QWidget::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

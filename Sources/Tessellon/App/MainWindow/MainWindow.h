@@ -39,8 +39,13 @@ public:
     void present();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+    // The smallest size and the size give way to the screen's work area: a 1080-pixel screen at
+    // scale 2 holds 540 of Qt's pixels, less than the pages ask for, and the pages scroll instead.
+    void fitScreen();
 
 private:
     void saveFrame();

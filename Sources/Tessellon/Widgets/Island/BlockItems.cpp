@@ -58,14 +58,17 @@ public:
     }
     double height(double width) { return static_cast<double>(lines(width).size()) * lineHeight(); }
     double lineHeight() const { return std::ceil(QFontMetricsF(m_font).lineSpacing()); }
-    void paint(QPainter& painter, const QRectF& frame, const QColor& color)
+    // `fromRight`: each line ends at the frame's right edge, as a right-to-left layout reads.
+    void paint(QPainter& painter, const QRectF& frame, const QColor& color, bool fromRight = false)
     {
         const QStringList& shown = lines(frame.width());
         const double step = lineHeight();
-        const double inset = (step - QFontMetricsF(m_font).height()) / 2;
+        const QFontMetricsF metrics(m_font);
+        const double inset = (step - metrics.height()) / 2;
         double y = frame.top();
         for (const QString& line : shown) {
-            paint::line(painter, QPointF(frame.left(), y + inset), line, m_font, color);
+            const double x = fromRight ? frame.right() - metrics.horizontalAdvance(line) : frame.left();
+            paint::line(painter, QPointF(x, y + inset), line, m_font, color);
             y += step;
         }
     }
@@ -147,14 +150,14 @@ public:
         return {width, m_lines.height(width)};
     }
     double naturalWidth() const { return m_lines.text().isEmpty() ? 0 : m_lines.naturalWidth(); }
-    void paint(QPainter& painter, const ViewEnv&) override
+    void paint(QPainter& painter, const ViewEnv& env) override
     {
         m_fade.paintOld(painter, m_frame);
         if (m_lines.text().isEmpty())
             return;
         painter.save();
         painter.setOpacity(painter.opacity() * m_fade.progress());
-        m_lines.paint(painter, m_frame, m_color);
+        m_lines.paint(painter, m_frame, m_color, env.rightToLeft);
         painter.restore();
     }
     bool step(double seconds) override
@@ -807,7 +810,9 @@ public:
                     y = rect.top() + (rect.height() - size.height()) / 2;
                 else if (m_layout.align == A::bottom)
                     y = rect.bottom() - size.height();
-                live[i]->place(QRectF(x, y, widths[i], size.height()), env);
+                // Right to left, the first child takes the right end.
+                const double left = env.rightToLeft ? rect.left() + rect.right() - x - widths[i] : x;
+                live[i]->place(QRectF(left, y, widths[i], size.height()), env);
                 x += widths[i] + spacing();
             }
             return;
@@ -826,7 +831,7 @@ public:
             double x = rect.left();
             if (m_layout.align == A::center)
                 x = rect.left() + (rect.width() - size.width()) / 2;
-            else if (m_layout.align == A::trailing)
+            else if ((m_layout.align == A::trailing) != env.rightToLeft)
                 x = rect.right() - size.width();
             item->place(QRectF(x, y, size.width(), size.height()), env);
             y += size.height();
@@ -1408,7 +1413,8 @@ void CardItem::place(const QRectF& rect, const ViewEnv& env)
         if (!first)
             top += blockSpacing;
         first = false;
-        item->place(QRectF(QPointF(rect.left(), top), size), inside);
+        const double left = env.rightToLeft ? rect.right() - size.width() : rect.left();
+        item->place(QRectF(QPointF(left, top), size), inside);
         top += size.height();
     }
     if (!m_parts->hints.empty())
@@ -1428,7 +1434,7 @@ void CardItem::paint(QPainter& painter, const ViewEnv& env)
     if (m_parts->showsTitle) {
         painter.save();
         painter.setOpacity(painter.opacity() * change);
-        m_parts->title.paint(painter, m_parts->titleRect, Qt::white);
+        m_parts->title.paint(painter, m_parts->titleRect, Qt::white, env.rightToLeft);
         painter.restore();
     }
     if (scrolls()) {

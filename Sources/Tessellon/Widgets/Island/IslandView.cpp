@@ -99,6 +99,7 @@ ViewEnv IslandView::env() const
     env.now = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
     env.slowdown = m_model.debug().slowdown;
     env.moving = m_moving ? &*m_moving : nullptr;
+    env.rightToLeft = layoutDirection() == Qt::RightToLeft;
     IslandModel* model = &m_model;
     env.onClick = [model](const std::vector<spec::Action>& actions, const ClickValues& values) {
         model->click(actions, values);

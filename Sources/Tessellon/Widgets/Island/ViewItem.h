@@ -70,6 +70,9 @@ struct ViewEnv {
     // Where a scrolled card shows its blocks (island coordinates): child widgets show only there.
     // None: wherever they are placed.
     std::optional<QRectF> shownArea;
+    // A right-to-left layout (Arabic, Hebrew): rows run from the right, and blocks narrower than
+    // the card sit at its right edge.
+    bool rightToLeft = false;
     // Lays the island out again and repaints it: an item whose size changed by itself (the
     // search field's results as the user types) asks for it.
     std::function<void()> relayout = [] {};

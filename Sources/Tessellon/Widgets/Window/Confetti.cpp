@@ -4,6 +4,7 @@
 #include "Platform/PanelWindows.h"
 #include "Platform/Screens.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
+#include "Tessellon/Widgets/Window/NativePixels.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -226,10 +227,12 @@ QList<QWidget*> Confetti::windows()
 
 void Confetti::burst(const QRect& below, platform::Screens& screens, platform::PanelWindows& panels, QWidget* island)
 {
+    // The displays are in the screen's own pixels, the window above them in Qt's.
+    const QRect nativeBelow = NativePixels::at(below.topLeft()).toNative(QRectF(below)).toAlignedRect();
     const auto displays = screens.displays();
     std::optional<QRect> frame;
     for (const auto& display : displays) {
-        if (display.frame.intersects(below)) {
+        if (display.frame.intersects(nativeBelow)) {
             frame = display.frame;
             break;
         }
@@ -240,7 +243,8 @@ void Confetti::burst(const QRect& below, platform::Screens& screens, platform::P
             return;
         frame = primary->frame;
     }
-    const QRect area(frame->x(), frame->y(), frame->width(), int(frame->height() * 0.8));
+    const QRectF logical = NativePixels::at(frame->topLeft()).toLogical(QRectF(*frame));
+    const QRect area = QRectF(logical.x(), logical.y(), logical.width(), logical.height() * 0.8).toAlignedRect();
     auto* window = new ConfettiWindow(area, panels.hasCompositor());
     window->winId();
     panels.makePanel(window->winId());

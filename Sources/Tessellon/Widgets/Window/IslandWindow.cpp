@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessellon::widgets {
@@ -214,14 +215,19 @@ void IslandWindow::place()
     if (found == all.end())
         return;
     m_screenID = id;
-    const QRect frame = found->frame;
-    const double menuBar = found->workArea.isValid() ? found->workArea.top() - frame.top() : 0;
+    // The displays come in the screen's own pixels; the panel is placed, and the island drawn, in Qt's.
+    const QRect native = found->frame;
+    m_pixels = NativePixels::at(native.topLeft());
+    const QRectF frame = m_pixels.toLogical(QRectF(native));
+    const double ratio = m_pixels.ratio;
+    const double menuBar = found->workArea.isValid() ? (found->workArea.top() - native.top()) / ratio : 0;
     m_model.setMenuBarHeight(menuBar);
-    const double notchHeight = menuBar > 0 ? menuBar : platform::Screens::topPanelHeight(all.first());
+    const double notchHeight = menuBar > 0 ? menuBar : platform::Screens::topPanelHeight(all.first()) / ratio;
     m_model.setNotch(QSizeF(185, notchHeight));
     m_model.setHasNotch(false);
     m_model.screenWidth = frame.width();
-    const QRect panel(frame.x(), frame.y(), frame.width(), panelHeight);
+    // A scaled screen may be less than the panel's height tall: the cards are sized to fit it.
+    const QRect panel = QRectF(frame.topLeft(), QSizeF(frame.width(), std::min<double>(panelHeight, frame.height()))).toAlignedRect();
     if (geometry() != panel) {
         setGeometry(panel);
         m_view->setGeometry(rect());
@@ -291,7 +297,7 @@ void IslandWindow::watchOverview()
 void IslandWindow::moveZone()
 {
     if (m_zone)
-        m_zone->watch(islandRect().adjusted(-zoneMargin, -zoneMargin, zoneMargin, zoneMargin));
+        m_zone->watch(m_pixels.toNative(islandRect().adjusted(-zoneMargin, -zoneMargin, zoneMargin, zoneMargin)));
 }
 
 void IslandWindow::updateInputRegion()
@@ -338,7 +344,7 @@ void IslandWindow::updateMouse()
     if (!pointer)
         return;
     const QRectF r = islandRect();
-    const QPointF at(*pointer);
+    const QPointF at = m_pixels.toLogical(QPointF(*pointer));
     const bool inside = at.x() >= r.left() && at.x() < r.right() && at.y() >= r.top() && at.y() < r.bottom();
     if (m_model.hovering() != inside)
         m_model.setHovering(inside);
@@ -358,12 +364,12 @@ void IslandWindow::updateMouse()
     }
 }
 
-bool IslandWindow::isOwnWindowAt(QPoint at) const
+bool IslandWindow::isOwnWindowAt(QPointF at) const
 {
     for (const QWidget* window : QApplication::topLevelWidgets()) {
         if (window == this || !window->isVisible() || window->testAttribute(Qt::WA_TransparentForMouseEvents))
             continue;
-        if (window->frameGeometry().contains(at))
+        if (QRectF(window->frameGeometry()).contains(at))
             return true;
     }
     return false;
@@ -385,8 +391,8 @@ void IslandWindow::clickedOutside(QPoint at, quint32 pressedAt)
     if (pressedAt != 0 && pressedAt == m_ownWindowPress)
         return;
     // Where the pointer is now: a warped pointer leaves no motion for the watch to follow.
-    at = m_parts.screens.pointerPosition().value_or(at);
-    if (islandRect().contains(QPointF(at)) || isOwnWindowAt(at))
+    const QPointF logical = m_pixels.toLogical(QPointF(m_parts.screens.pointerPosition().value_or(at)));
+    if (islandRect().contains(logical) || isOwnWindowAt(logical))
         return;
     m_model.clickOutside();
 }
@@ -395,11 +401,11 @@ void IslandWindow::clickedEmptyNotch(QPoint at)
 {
     if (m_model.content() || m_model.isPill() || !m_model.hasNotch() || m_model.stowed())
         return;
-    at = m_parts.screens.pointerPosition().value_or(at);
+    const QPointF logical = m_pixels.toLogical(QPointF(m_parts.screens.pointerPosition().value_or(at)));
     const QRectF panel = geometry();
     const QSizeF notch = m_model.notch();
     const QRectF rect(panel.center().x() - notch.width() / 2, panel.top(), notch.width(), notch.height());
-    if (rect.contains(QPointF(at)))
+    if (rect.contains(logical))
         m_model.openLauncher();
 }
 
@@ -644,7 +650,7 @@ platform::WindowInfo IslandWindow::windowInfo() const
     info.id = winId();
     info.title = windowTitle();
     info.pid = QCoreApplication::applicationPid();
-    info.frame = geometry();
+    info.frame = m_pixels.toNative(QRectF(geometry())).toAlignedRect();
     info.isOwn = true;
     return info;
 }

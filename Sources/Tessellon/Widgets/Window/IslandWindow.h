@@ -3,6 +3,7 @@
 
 #include "Tessellon/Widgets/Controller/IslandPanel.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
+#include "Tessellon/Widgets/Window/NativePixels.h"
 #include "TessellonCore/IslandScreen.h"
 
 #include <QPointer>
@@ -105,10 +106,12 @@ public:
     // The identifier of the display the panel was last placed on.
     const std::optional<QString>& screenID() const { return m_screenID; }
 
-    // The island's rectangle in global pixels: the pointer counts as over the island inside it,
-    // and pointer events reach the panel only there. In notch mode it reaches 20 pixels above
-    // the display's top edge.
+    // The island's rectangle in Qt's global (logical) pixels: the pointer counts as over the island
+    // inside it, and pointer events reach the panel only there. In notch mode it reaches 20 pixels
+    // above the display's top edge.
     QRectF islandRect() const;
+    // Between the display's own pixels (displays, the pointer) and Qt's, where the panel was placed.
+    const NativePixels& pixels() const { return m_pixels; }
     // Whether pointer events reach the panel anywhere now.
     bool takesPointer() const { return m_takesPointer; }
     bool holdsKeyboard() const { return m_holdsKeyboard; }
@@ -160,7 +163,7 @@ private:
     void stopAwaitingField();
     void focusFieldSoon();
     void handKeptKeysSoon();
-    bool isOwnWindowAt(QPoint at) const;
+    bool isOwnWindowAt(QPointF at) const;
 
     app::IslandModel& m_model;
     Parts m_parts;
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<PointerZone> m_zone;
     core::IslandScreen::Choice m_choice;
     std::optional<QString> m_screenID;
+    NativePixels m_pixels;
     QTimer m_pointerScreenTimer;
     QTimer m_swipeEnd;
     std::optional<double> m_swipe = 0.0;
