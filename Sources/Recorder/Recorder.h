@@ -108,12 +108,13 @@ public:
     // the write-ahead log keeps the removed text: emptying it is tried again until it succeeds.
     void forgetOldDetail();
     // Once per installation (the setting "storedSecretsRedacted"), and once more whenever the
-    // redaction has learnt new shapes since ("storedSecretsRedactionRules"): rewrites the stored
+    // redaction's rules changed since ("storedSecretsRedactionRules", their digest): rewrites the stored
     // texts through the secret redaction in the background, on its own connection. When a reader of an older
     // snapshot keeps the old texts in the write-ahead log, `recorder` (while it lives) tries again
     // to empty it, as after forgetOldDetail().
     // The rewrite goes in short batches, each committed, so the recorder's writes wait for one at
-    // most, and it remembers how far it got; a later call goes on from there.
+    // most, and it remembers how far it got; a later call goes on from there. A store held by
+    // another connection is waited for: the pass ends in the launch that began it unless stopped.
     static void redactStoredSecretsOnce(platform::Defaults& defaults, const std::filesystem::path& databasePath,
         Recorder* recorder = nullptr);
     // Stops a rewrite that runs, within a batch, and keeps where it got to in its settings. For
