@@ -118,12 +118,16 @@ const Family familyTable[] = {
         Judge::lone},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::shaped},
+        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
         u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++(?:\\*|\"[^\"\\n]*+\")[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]*+\"|[^\\s\"#]++)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
-        Judge::shaped},
+        Judge::lone},
     {"ppp-secrets-bare", {u"*"},
-        u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::shaped},
+        u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::lone},
+    // The database clients' password file, a line of its own: host:port:database:user:password.
+    {"password-file-line", {u":"},
+        u"(?m)^([ \\t]*+(?:[^:\\s#\\\\]|\\\\.)++:(?:\\d{1,5}+|\\*):(?![\\d]++:)(?:[^:\\s\\\\]|\\\\.)++:(?![\\d]++:)(?:[^:\\s\\\\]|\\\\.)++:)(?!\\[secret\\])((?:[^:\\s\\\\]|\\\\.)++)[ \\t]*+$",
+        Judge::shaped},
     // A relay's password map: a host, then user:password.
     {"host-user-password", {u":"},
         u"(?m)^([ \\t]*+(?:\\[[\\w.\\-]++\\](?::\\d{1,5}+)?|[A-Za-z0-9\\-]++(?:\\.[A-Za-z0-9\\-]++)++(?::\\d{1,5}+|(?=[ \\t]++[^\\s:@]*+@)))[ \\t]++[^\\s:]++:)(?!\\[secret\\])([^\\s]++)[ \\t]*+$",
@@ -213,20 +217,20 @@ bool isFamilyName(const icu::UnicodeString& path)
         capitals = capitals && !u_islower(name.charAt(i));
     if (capitals && lower.indexOf(u"pass") >= 0)
         return false;
-    // Pieces between signs, case changes and digits.
+    // The last piece between signs, case changes and digits decides, as in "pw_dir" (a password
+    // entry's folder) it does not.
+    icu::UnicodeString last;
     for (int32_t i = 0; i < name.length();) {
         while (i < name.length() && !u_isalpha(name.charAt(i)))
             ++i;
-        const int32_t start = i;
-        ++i;
+        if (i == name.length())
+            break;
+        const int32_t start = i++;
         while (i < name.length() && u_isalpha(name.charAt(i)) && !(u_isupper(name.charAt(i)) && u_islower(name.charAt(i - 1))))
             ++i;
-        if (i > name.length())
-            break;
-        if (saysPassword(icu::UnicodeString(lower, start, i - start)))
-            return true;
+        last = icu::UnicodeString(lower, start, i - start);
     }
-    return false;
+    return saysPassword(last);
 }
 
 // Words of prose after "the password is": what it is like, not what it is.
@@ -278,10 +282,21 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
 {
     switch (judge) {
     case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value);
-    case Judge::named: return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value);
+    // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
+    // (one that begins with a sign) and the value stands alone as one.
+    case Judge::named:
+        return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
+            || judged(Judge::lone, value, sign);
     case Judge::shaped:
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
-    case Judge::lone: return secretlines::isLoneValue(value);
+    case Judge::lone: {
+        // A quoted value without blanks is judged by what its quotes hold.
+        const char16_t first = value.charAt(0);
+        if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first))
+            && value.indexOf(u' ') < 0)
+            return secretlines::isLoneValue(icu::UnicodeString(value, 1, value.length() - 2));
+        return secretlines::isLoneValue(value);
+    }
     case Judge::clientArgument: {
         // A name in small letters, then signs only (a quote, a bracket that ends the line's code).
         int32_t i = 0;
@@ -320,9 +335,9 @@ bool isPlainWord(const icu::UnicodeString& name)
 }
 
 // Whether a name family's match names a password as its shape says: a variable ("$smtpPass") only
-// before a quoted value, a plain word only after an equals sign or before a quoted value, and only
-// a joined name at a line's start without a sign ("bindpw …", not "Passwort vergessen?").
-bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::UnicodeString& text, icu::UnicodeString& sign)
+// before a quoted value, and only a joined name at a line's start without a sign ("bindpw …", not
+// "Passwort vergessen?"). A plain word's bare value is judged as a lone value.
+bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::UnicodeString& text, icu::UnicodeString& sign, Judge& judge)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString name = found.group(family.nameGroup, status);
@@ -335,10 +350,36 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         sign = found.group(5, status);
         if (found.group(3, status) == u"$" && !quoted)
             return false;
-        return !isPlainWord(name) || quoted || sign.indexOf(u'=') >= 0;
+        // A plain word before a bare value is judged as a lone value is ("pass = from;" is code),
+        // and only after an equals sign ("in one pass: …" is a sentence).
+        if (isPlainWord(name) && !quoted) {
+            judge = Judge::lone;
+            return sign.indexOf(u'=') >= 0;
+        }
+        return true;
     }
     if (std::string_view(family.name) == "password-name-line")
         return !isPlainWord(name);
+    return true;
+}
+
+bool holdsLetterOrDigit(const icu::UnicodeString& value)
+{
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (u_isalnum(value.charAt(i)))
+            return true;
+    }
+    return false;
+}
+
+// Whether only blanks, or signs that close what holds the value, follow it on its line.
+bool endsItsLine(const icu::UnicodeString& text, int32_t at)
+{
+    for (; at < text.length() && text.charAt(at) != u'\n'; ++at) {
+        const char16_t c = text.charAt(at);
+        if (c != u' ' && c != u'\t' && c != u'\r' && icu::UnicodeString(u",;)]}>/\"'").indexOf(c) < 0)
+            return false;
+    }
     return true;
 }
 
@@ -353,15 +394,22 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::Uni
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;
         icu::UnicodeString sign;
-        if (family.nameGroup && !nameAllows(family, *found, text, sign))
+        Judge judge = family.judge;
+        if (family.nameGroup && !nameAllows(family, *found, text, sign, judge))
             continue;
         // A sentence's punctuation after a bare value is the sentence's.
-        if (family.judge == Judge::told) {
+        if (judge == Judge::told) {
             while (value.end - value.start > 1 && icu::UnicodeString(u".,;:!?)").indexOf(text.charAt(value.end - 1)) >= 0)
                 --value.end;
         }
         const icu::UnicodeString shown(text, value.start, value.end - value.start);
-        if (shown.startsWith(markText()) || !judged(family.judge, shown, sign))
+        if (shown.startsWith(markText()) || !holdsLetterOrDigit(shown))
+            continue;
+        // After a name, a value ends its line, or what its line goes on with closes it: one that an
+        // operator or more words follow is code's or a sentence's.
+        if (family.nameGroup && std::string_view(family.name) != "password-element" && !endsItsLine(text, value.end))
+            continue;
+        if (!judged(judge, shown, sign))
             continue;
         taken.push_back(value);
     }

@@ -221,8 +221,13 @@ struct LabelPatterns {
     // A name alone: "DB_PASSWORD", "- smtpPass:", "`API_TOKEN`", "DB_PASSWORD=".
     std::unique_ptr<icu::RegexPattern> name = compile(
         uR"(^(?:[\-*\u2022][ \t]++)?[`"']?([A-Za-z_][\w.\-]{0,63}+)[`"']?[ \t]*+[:=]?$)");
+    // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
+    // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),").
+    std::unique_ptr<icu::RegexPattern> code = compile(
+        uR"(^\.?(?:[\w.:>\-]*+(?:\([\w.,:'" \-]*+\)|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})(?:\.[\w.()]*+)?[;,]|(?=[^;]*?(?:\.|_|->|::))[\w.:>\-]++;|\.[A-Za-z][\w.]*+|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\).*+)$)");
+    std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]*+://.*+$)");
     // A shell's prompt: a line that begins one is no printed value.
-    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|[\w.\-]++@[\w.\-]++[:~ ]))");
+    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++[: ][^\n]{0,100}?[$#%>](?:[ \t]|$)))");
 };
 
 const LabelPatterns& labelPatterns()
@@ -232,6 +237,13 @@ const LabelPatterns& labelPatterns()
 }
 
 enum class Label { none, name, words, nameField, echo };
+
+bool startsPrompt(const icu::UnicodeString& line)
+{
+    auto found = matcher(*labelPatterns().prompt, line);
+    UErrorCode status = U_ZERO_ERROR;
+    return found->lookingAt(status) && U_SUCCESS(status);
+}
 
 bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, icu::UnicodeString* group = nullptr)
 {
@@ -293,10 +305,24 @@ bool isFragment(const icu::UnicodeString& piece)
     return digit || innerCapital || (piece.length() == 1 && u_isupper(piece.charAt(0)));
 }
 
+// A path: its start, and only the characters names of files are made of. A password that begins
+// with a slash holds other signs.
 bool isPath(const icu::UnicodeString& value)
 {
-    return value.startsWith(u"/") || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../")
-        || value.startsWith(u"\\") || (value.length() > 2 && u_isalpha(value.charAt(0)) && value.charAt(1) == u':' && (value.charAt(2) == u'\\' || value.charAt(2) == u'/'));
+    const bool start = value.startsWith(u"/") || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../")
+        || value.startsWith(u"\\")
+        || (value.length() > 2 && u_isalpha(value.charAt(0)) && value.charAt(1) == u':' && (value.charAt(2) == u'\\' || value.charAt(2) == u'/'));
+    // One name at the root is as likely a password that begins with a slash.
+    if (!start)
+        return false;
+    int separators = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        separators += c == u'/' || c == u'\\';
+        if (!u_isalnum(c) && icu::UnicodeString(u"/\\._-~+@%:").indexOf(c) < 0)
+            return false;
+    }
+    return separators >= 2 || value.charAt(0) == u'~' || value.charAt(0) == u'.';
 }
 
 // The value of a printed variable or a field named for it, whole: quoted for the rules when it
@@ -386,11 +412,10 @@ bool isLoneValue(const icu::UnicodeString& value)
     bool letterOrDigit = false;
     for (int32_t i = 0; i < value.length() && !letterOrDigit; ++i)
         letterOrDigit = u_isalnum(value.charAt(i));
-    if (!letterOrDigit || isPath(value) || value.indexOf(u"://") >= 0)
+    if (!letterOrDigit || isPath(value) || matches(*labelPatterns().address, value))
         return false;
     // A call, a statement or a method of code.
-    if (value.endsWith(u";") || (value.indexOf(u'(') >= 0 && (value.endsWith(u")") || value.endsWith(u"),")))
-        || (value.charAt(0) == u'.' && value.length() > 1 && u_isalpha(value.charAt(1))))
+    if (matches(*labelPatterns().code, value))
         return false;
     // Placeholders, variables, templates and masks are no value.
     if (!markedAfter(icu::UnicodeString(capitalName), value))
@@ -455,7 +480,7 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             if (shown.isEmpty() || nextLine.length() > 2000 || labelOf(nextLine) != Label::none)
                 continue;
             if (label == Label::echo)
-                taken = !matches(*patterns.prompt, shown) && !shown.startsWith(u"$ ") && isPrintedValue(shown);
+                taken = !startsPrompt(shown) && isPrintedValue(shown);
             else
                 taken = isLoneValue(shown);
         }

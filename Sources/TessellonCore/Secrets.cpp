@@ -3772,6 +3772,10 @@ std::string redactRecognizedOnce(std::string_view text)
     const RecognizedPatterns& patterns = recognizedPatterns();
     icu::UnicodeString all = toUnicode(text);
     normalizeForMatching(all);
+    // Read before recognition's runs are marked below, which would leave a password's signs
+    // beside the mark.
+    secretfamilies::takeFamilies(all);
+    secretlines::takeValuesOnNextLines(all);
     std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
