@@ -77,7 +77,7 @@ enum class Judge {
 struct Family {
     const char* name;
     // Folded texts of which a match holds one.
-    std::array<const char16_t*, 6> cues;
+    std::array<const char16_t*, 8> cues;
     // The last group is the value; the text before it stays.
     const char16_t* pattern;
     Judge judge;
@@ -94,6 +94,8 @@ const Family familyTable[] = {
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
     {"password-element", {u"pass", u"pw", u"authtok"},
         u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
+    {"password-setting", {u"pass", u"pw", u"authtok"},
+        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
     // Options that say password by their own word, on any command.
     {"password-option", {u"-pw", u"-passw"},
         u"((?<![\\w\\-])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
@@ -103,7 +105,7 @@ const Family familyTable[] = {
     {"key-tool-passphrase", {u"ssh-keygen", u"dropbearkey", u"puttygen"},
         u"\\b((?:ssh-keygen|dropbearkey|puttygen)(?:\\.exe)?\\b" TESSELLON_WORDS u"[ \\t]-[NP][ \\t]*+)" TESSELLON_VALUE, Judge::shaped},
     // Database and queue clients whose -p is the password, with or without a blank.
-    {"client-password", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli", u"mariadb"},
+    {"client-password", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli", u"mariadb", u"mysql"},
         u"\\b((?:" TESSELLON_DATABASE_CLIENTS u"|" TESSELLON_MYSQL_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p)(?![\\-<>|\\s])" TESSELLON_VALUE, Judge::shaped},
     {"client-password-argument", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli"},
         u"\\b((?:" TESSELLON_DATABASE_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p[ \\t]++)(?![\\-<>|])" TESSELLON_VALUE, Judge::shaped},
