@@ -89,7 +89,7 @@ const Family familyTable[] = {
     // Names that say pass, pw, passwd or authtok in any case and place: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![\\w.\\-@])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+        u"(?<![\\w.\\-@=:])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
     {"password-element", {u"pass", u"pw", u"authtok"},
@@ -283,7 +283,8 @@ bool isToldSecret(const icu::UnicodeString& value)
 bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign)
 {
     switch (judge) {
-    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value);
+    // As the long options' rule judges, or as a lone value ("iLdUyJp," is no word).
+    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || judged(Judge::lone, value, sign);
     // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
     // (one that begins with a sign) and the value stands alone as one.
     case Judge::named:

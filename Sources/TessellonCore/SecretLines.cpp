@@ -215,19 +215,20 @@ struct LabelPatterns {
     // "- name: X_PASSWORD", "{"name": "DB_PASS",", "Key = "API_TOKEN"".
     std::unique_ptr<icu::RegexPattern> nameField = compile(
         uR"(^(?:-[ \t]++)?(?:\{[ \t]*+)?["']?(?:name|key|Name|Key|NAME|KEY)["']?[ \t]*+[:=][ \t]*+["']?([A-Za-z_][\w.\-]*+)["']?[ \t]*+,?$)");
-    // The value's field on the line after it.
+    // The value's field on the line after it: a quoted value, perhaps before the end of its
+    // object, or the rest of the line.
     std::unique_ptr<icu::RegexPattern> valueField = compile(
-        uR"(^([ \t]*+["']?(?:value|Value|VALUE)["']?[ \t]*+[:=][ \t]*+)(.*?)[ \t]*+,?[ \t]*+\}?[ \t]*+$)");
+        uR"(^([ \t]*+["']?(?:value|Value|VALUE)["']?[ \t]*+[:=][ \t]*+)(?:("(?:[^"\n\\]|\\.)*+"|'[^'\n]*+')[ \t]*+,?[ \t]*+\}?|(.*?))[ \t]*+$)");
     // A name alone: "DB_PASSWORD", "- smtpPass:", "`API_TOKEN`", "DB_PASSWORD=".
     std::unique_ptr<icu::RegexPattern> name = compile(
         uR"(^(?:[\-*\u2022][ \t]++)?[`"']?([A-Za-z_][\w.\-]{0,63}+)[`"']?[ \t]*+[:=]?$)");
     // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
     // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),").
     std::unique_ptr<icu::RegexPattern> code = compile(
-        uR"(^\.?(?:[\w.:>\-]*+(?:\([\w.,:'" \-]*+\)|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})(?:\.[\w.()]*+)?[;,]|(?=[^;]*?(?:\.|_|->|::))[\w.:>\-]++;|\.[A-Za-z][\w.]*+|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\).*+)$)");
-    std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]*+://.*+$)");
+        uR"(^(?:(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
+    std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]*+://[\w\[].*+$)");
     // A shell's prompt: a line that begins one is no printed value.
-    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++[: ][^\n]{0,100}?[$#%>](?:[ \t]|$)))");
+    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++(?::[~/\w.\-]*+| [~/\w.\-]*+\])[$#%>](?:[ \t]|$)))");
 };
 
 const LabelPatterns& labelPatterns()
@@ -291,6 +292,20 @@ Label labelOf(const icu::UnicodeString& rawLine)
     if (matches(*patterns.name, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::name : Label::none;
     return Label::none;
+}
+
+// Whether a line is a label rather than a value: a name alone counts only without digits, which
+// a generated value ending in a secret's word ("b26Cdtpw") holds.
+bool isLabelLine(const icu::UnicodeString& line)
+{
+    const Label label = labelOf(line);
+    if (label != Label::name)
+        return label != Label::none;
+    for (int32_t i = 0; i < line.length(); ++i) {
+        if (u_isdigit(line.charAt(i)))
+            return false;
+    }
+    return true;
 }
 
 // A piece recognition or a generator may have split off a generated value: one with digits or
@@ -414,14 +429,23 @@ bool isLoneValue(const icu::UnicodeString& value)
         letterOrDigit = u_isalnum(value.charAt(i));
     if (!letterOrDigit || isPath(value) || matches(*labelPatterns().address, value))
         return false;
-    // A call, a statement or a method of code.
-    if (matches(*labelPatterns().code, value))
-        return false;
+    // A call, a statement or a method of code, unless its name mixes capitals, small letters and
+    // digits as a generator does ("pBYM43C(),").
+    if (matches(*labelPatterns().code, value)) {
+        bool upper = false, lower = false, digit = false;
+        for (int32_t i = 0; i < value.length() && (u_isalnum(value.charAt(i)) || value.charAt(i) == u'_'); ++i) {
+            upper = upper || u_isupper(value.charAt(i));
+            lower = lower || u_islower(value.charAt(i));
+            digit = digit || u_isdigit(value.charAt(i));
+        }
+        if (!(upper && lower && digit))
+            return false;
+    }
     // Placeholders, variables, templates and masks are no value.
     if (!markedAfter(icu::UnicodeString(capitalName), value))
         return false;
     int32_t end = value.length();
-    while (end > 1 && icu::UnicodeString(u".,;:!?").indexOf(value.charAt(end - 1)) >= 0)
+    while (end > 1 && icu::UnicodeString(u".,;:!?\"')]}").indexOf(value.charAt(end - 1)) >= 0)
         --end;
     const icu::UnicodeString core(value, 0, end);
     bool letters = true, digits = true;
@@ -431,8 +455,14 @@ bool isLoneValue(const icu::UnicodeString& value)
     }
     // A word is judged as words after a secret's name in a sentence are: only one that is no word
     // of any language is a secret.
-    if (letters)
+    if (letters) {
+        // Words are in one case or capitalised; a capital after a small letter is a generator's.
+        for (int32_t i = 1; i < core.length(); ++i) {
+            if (u_isupper(core.charAt(i)) && u_islower(core.charAt(i - 1)))
+                return true;
+        }
         return markedAfter(icu::UnicodeString(inASentence), core);
+    }
     if (digits)
         return core.length() >= 4;
     return true;
@@ -473,11 +503,12 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             UErrorCode status = U_ZERO_ERROR;
             if (!found->matches(status) || U_FAILURE(status))
                 continue;
-            value = {next.start + found->start(2, status), next.start + found->end(2, status)};
+            const int32_t group = found->start(2, status) >= 0 ? 2 : 3;
+            value = {next.start + found->start(group, status), next.start + found->end(group, status)};
             taken = U_SUCCESS(status) && isPrintedValue(icu::UnicodeString(text, value.start, value.end - value.start));
         } else {
             const icu::UnicodeString shown(text, value.start, value.end - value.start);
-            if (shown.isEmpty() || nextLine.length() > 2000 || labelOf(nextLine) != Label::none)
+            if (shown.isEmpty() || nextLine.length() > 2000 || isLabelLine(nextLine))
                 continue;
             if (label == Label::echo)
                 taken = !startsPrompt(shown) && isPrintedValue(shown);
@@ -506,7 +537,13 @@ bool namesMarkedValue(const icu::UnicodeString& line, const icu::UnicodeString& 
     if (label == Label::nameField) {
         auto found = matcher(*labelPatterns().valueField, next);
         UErrorCode status = U_ZERO_ERROR;
-        return found->matches(status) && U_SUCCESS(status) && found->group(2, status) == markText();
+        if (!found->matches(status) || U_FAILURE(status))
+            return false;
+        // The mark, perhaps before the end of its object.
+        icu::UnicodeString value = found->group(found->start(2, status) >= 0 ? 2 : 3, status);
+        while (!value.isEmpty() && (isBlank(value.charAt(value.length() - 1)) || value.endsWith(u",") || value.endsWith(u"}")))
+            value.truncate(value.length() - 1);
+        return value == markText();
     }
     return shown == markText();
 }

@@ -4,6 +4,8 @@
 // own syntax cannot hold.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,7 +18,8 @@ inline unsigned seedForThisRun()
 }
 
 // A password of 8 to 40 characters. Its first character does not read as the start of a path, a
-// member, a variable, an option or a second sign ("/usr", "~/x", ".name", "$X", "-x", "=x", ":x").
+// member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",
+// "$X", "`x", "-x", "=x", ":x").
 inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
 {
     std::string alphabet;
@@ -26,14 +29,18 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
     }
     std::string first;
     for (char c : alphabet) {
-        if (std::string_view("/.$-=:~\\").find(c) == std::string_view::npos)
+        if (std::string_view("/.$-=:~\\`").find(c) == std::string_view::npos)
             first += c;
     }
+    // A password of signs alone is no password anyone makes: one letter or digit at least.
     std::uniform_int_distribution<std::size_t> length(8, 40);
-    std::string result(1, first[random() % first.size()]);
-    for (std::size_t i = 1, n = length(random); i < n; ++i)
-        result += alphabet[random() % alphabet.size()];
-    return result;
+    for (;;) {
+        std::string result(1, first[random() % first.size()]);
+        for (std::size_t i = 1, n = length(random); i < n; ++i)
+            result += alphabet[random() % alphabet.size()];
+        if (std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            return result;
+    }
 }
 
 // The text with "@V@" replaced by the value.
