@@ -353,6 +353,11 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         sign = found.group(5, status);
         if (found.group(3, status) == u"$" && !quoted)
             return false;
+        // A quoted name is closed by its quote ("\"pw\": …"); a quote before a name alone opens a
+        // value ("\"Pw=5<…\"").
+        const int32_t nameEnd = found.end(family.nameGroup, status);
+        if (found.start(2, status) >= 0 && (nameEnd >= text.length() || text.charAt(nameEnd) != text.charAt(found.start(2, status))))
+            return false;
         // A plain word before a bare value is judged as a lone value is ("pass = from;" is code),
         // and only after an equals sign ("in one pass: …" is a sentence).
         if (isPlainWord(name) && !quoted) {
@@ -559,7 +564,7 @@ bool holdsLineShape(std::string_view text)
 bool takeFamilies(icu::UnicodeString& text)
 {
     // A judgement's own text is judged by the other rules alone.
-    if (secretlines::judging() && text.startsWith(u"password"))
+    if (secretlines::judging())
         return false;
     const Compiled& patterns = compiled();
     const icu::UnicodeString lower = lowered(text);

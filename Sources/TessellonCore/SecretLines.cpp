@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tessellon::core::secretlines {
@@ -21,6 +22,10 @@ namespace {
 
 // How deep this thread is in judging a value (markedAfter calls the whole redaction).
 thread_local int judgingDepth = 0;
+// The judgements one text may still make, and those it made.
+constexpr int judgementsPerText = 200;
+thread_local int judgementsLeft = judgementsPerText;
+thread_local std::unordered_map<std::string, bool> judged;
 
 std::string utf8(const icu::UnicodeString& text)
 {
@@ -383,6 +388,14 @@ bool startsIgnorable(std::string_view text, std::size_t i)
 
 bool judging() { return judgingDepth > 0; }
 
+void beginJudgements()
+{
+    if (judging())
+        return;
+    judgementsLeft = judgementsPerText;
+    judged.clear();
+}
+
 bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value)
 {
     struct Depth {
@@ -394,9 +407,17 @@ bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& val
     // Deeper judgements would only judge the judge's own shapes again.
     if (judgingDepth > 3)
         return false;
-    const std::string redacted = redactSecrets(utf8(prefix + value));
+    const std::string text = utf8(prefix + value);
+    if (const auto known = judged.find(text); known != judged.end())
+        return known->second;
+    if (judgementsLeft <= 0)
+        return true;
+    --judgementsLeft;
+    const std::string redacted = redactSecrets(text);
     const std::string expected = utf8(prefix) + std::string(secretMark);
-    return redacted.compare(0, expected.size(), expected) == 0;
+    const bool marked = redacted.compare(0, expected.size(), expected) == 0;
+    judged.emplace(text, marked);
+    return marked;
 }
 
 bool isLoneValue(const icu::UnicodeString& value)

@@ -3216,6 +3216,7 @@ std::string redactSecrets(std::string_view text)
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
     normalizeForMatching(current);
+    secretlines::beginJudgements();
     // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
     // words differently once a later rule has put the mark into them: the passes go on until one
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
@@ -3772,6 +3773,7 @@ std::string redactRecognizedOnce(std::string_view text)
     const RecognizedPatterns& patterns = recognizedPatterns();
     icu::UnicodeString all = toUnicode(text);
     normalizeForMatching(all);
+    secretlines::beginJudgements();
     // Read before recognition's runs are marked below, which would leave a password's signs
     // beside the mark.
     secretfamilies::takeFamilies(all);

@@ -19,7 +19,7 @@ inline unsigned seedForThisRun()
 
 // A password of 8 to 40 characters. Its first character does not read as the start of a path, a
 // member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",
-// "$X", "`x", "-x", "=x", ":x").
+// "$X", "`x", "-x", "=x", ":x", ">x").
 inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
 {
     std::string alphabet;
@@ -29,7 +29,7 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
     }
     std::string first;
     for (char c : alphabet) {
-        if (std::string_view("/.$-=:~\\`").find(c) == std::string_view::npos)
+        if (std::string_view("/.$-=:~\\`>").find(c) == std::string_view::npos)
             first += c;
     }
     // A password of signs alone is no password anyone makes: one letter or digit at least.
