@@ -86,16 +86,6 @@ struct Family {
 };
 
 const Family familyTable[] = {
-    // Names that say pass, pw, passwd or authtok in any case and place: "smtpPass", "bindpw",
-    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
-    {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![\\w.\\-@=:])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
-    {"password-name-line", {u"pass", u"pw", u"authtok"},
-        u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
-    {"password-element", {u"pass", u"pw", u"authtok"},
-        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
-    {"password-setting", {u"pass", u"pw", u"authtok"},
-        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
     // Options that say password by their own word, on any command.
     {"password-option", {u"-pw", u"-passw"},
         u"((?<![\\w\\-])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
@@ -147,6 +137,17 @@ const Family familyTable[] = {
     {"told-password-elsewhere", {u"passwort", u"kennwort", u"mot de passe", u"contrase", u"senha", u"wachtwoord"},
         u"(?i)\\b((?:(?:mein|das|unser|dein|ihr)[ \\t]++(?:\\S++[ \\t]++){0,2}?(?:passwort|kennwort)[ \\t]++(?:ist|lautet|war)|(?:mon|le|notre|ton|votre|son)[ \\t]++(?:\\S++[ \\t]++)?mot[ \\t]++de[ \\t]++passe[ \\t]++(?:est|\u00e9tait)|(?:mi|la|tu|su|nuestra)[ \\t]++contrase(?:\u00f1|n)a[ \\t]++(?:es|era)|(?:minha|a|sua)[ \\t]++senha[ \\t]++(?:\u00e9|e|era)|(?:mijn|het)[ \\t]++wachtwoord[ \\t]++(?:is|was))[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
         Judge::told},
+    // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
+    // whose values may hold such a name: "smtpPass", "bindpw",
+    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
+    {"password-name", {u"pass", u"pw", u"authtok"},
+        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+    {"password-name-line", {u"pass", u"pw", u"authtok"},
+        u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
+    {"password-element", {u"pass", u"pw", u"authtok"},
+        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
+    {"password-setting", {u"pass", u"pw", u"authtok"},
+        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
 };
 
 #undef TESSELLON_WORDS

@@ -230,7 +230,7 @@ struct LabelPatterns {
     // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
     // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),").
     std::unique_ptr<icu::RegexPattern> code = compile(
-        uR"(^(?:(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
+        uR"(^(?:(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
     std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]*+://[\w\[].*+$)");
     // A shell's prompt: a line that begins one is no printed value.
     std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++(?::[~/\w.\-]*+| [~/\w.\-]*+\])[$#%>](?:[ \t]|$)))");
@@ -450,11 +450,11 @@ bool isLoneValue(const icu::UnicodeString& value)
         letterOrDigit = u_isalnum(value.charAt(i));
     if (!letterOrDigit || isPath(value) || matches(*labelPatterns().address, value))
         return false;
-    // A call, a statement or a method of code, unless its name mixes capitals, small letters and
-    // digits as a generator does ("pBYM43C(),").
+    // A call, a statement or a method of code, unless it mixes capitals, small letters and digits
+    // as a generator does ("pBYM43C(),", "c3.yduZ;").
     if (matches(*labelPatterns().code, value)) {
         bool upper = false, lower = false, digit = false;
-        for (int32_t i = 0; i < value.length() && (u_isalnum(value.charAt(i)) || value.charAt(i) == u'_'); ++i) {
+        for (int32_t i = 0; i < value.length(); ++i) {
             upper = upper || u_isupper(value.charAt(i));
             lower = lower || u_islower(value.charAt(i));
             digit = digit || u_isdigit(value.charAt(i));
@@ -466,7 +466,7 @@ bool isLoneValue(const icu::UnicodeString& value)
     if (!markedAfter(icu::UnicodeString(capitalName), value))
         return false;
     int32_t end = value.length();
-    while (end > 1 && icu::UnicodeString(u".,;:!?\"')]}").indexOf(value.charAt(end - 1)) >= 0)
+    while (end > 1 && icu::UnicodeString(u".,;:!?\"'").indexOf(value.charAt(end - 1)) >= 0)
         --end;
     const icu::UnicodeString core(value, 0, end);
     bool letters = true, digits = true;
@@ -477,11 +477,15 @@ bool isLoneValue(const icu::UnicodeString& value)
     // A word is judged as words after a secret's name in a sentence are: only one that is no word
     // of any language is a secret.
     if (letters) {
-        // Words are in one case or capitalised; a capital after a small letter is a generator's.
-        for (int32_t i = 1; i < core.length(); ++i) {
-            if (u_isupper(core.charAt(i)) && u_islower(core.charAt(i - 1)))
-                return true;
+        // Words are in one case or capitalised; capitals past the first letter beside small ones
+        // are a generator's.
+        bool innerCapital = false, small = false;
+        for (int32_t i = 0; i < core.length(); ++i) {
+            innerCapital = innerCapital || (i > 0 && u_isupper(core.charAt(i)));
+            small = small || u_islower(core.charAt(i));
         }
+        if (innerCapital && small)
+            return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
     }
     if (digits)

@@ -32,13 +32,15 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
         if (std::string_view("/.$-=:~\\`>").find(c) == std::string_view::npos)
             first += c;
     }
-    // A password of signs alone is no password anyone makes: one letter or digit at least.
+    // A password of signs alone is no password anyone makes, and one of letters alone has a word's
+    // shape, which the rules judge as a word: a letter or digit, and a digit or sign.
     std::uniform_int_distribution<std::size_t> length(8, 40);
     for (;;) {
         std::string result(1, first[random() % first.size()]);
         for (std::size_t i = 1, n = length(random); i < n; ++i)
             result += alphabet[random() % alphabet.size()];
-        if (std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        if (std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
+            && std::any_of(result.begin(), result.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) == 0; }))
             return result;
     }
 }
