@@ -77,7 +77,7 @@ enum class Judge {
 struct Family {
     const char* name;
     // Folded texts of which a match holds one.
-    std::array<const char16_t*, 6> cues;
+    std::array<const char16_t*, 8> cues;
     // The last group is the value; the text before it stays.
     const char16_t* pattern;
     Judge judge;
@@ -86,14 +86,6 @@ struct Family {
 };
 
 const Family familyTable[] = {
-    // Names that say pass, pw, passwd or authtok in any case and place: "smtpPass", "bindpw",
-    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
-    {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![\\w.\\-@])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
-    {"password-name-line", {u"pass", u"pw", u"authtok"},
-        u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
-    {"password-element", {u"pass", u"pw", u"authtok"},
-        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
     // Options that say password by their own word, on any command.
     {"password-option", {u"-pw", u"-passw"},
         u"((?<![\\w\\-])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
@@ -103,7 +95,7 @@ const Family familyTable[] = {
     {"key-tool-passphrase", {u"ssh-keygen", u"dropbearkey", u"puttygen"},
         u"\\b((?:ssh-keygen|dropbearkey|puttygen)(?:\\.exe)?\\b" TESSELLON_WORDS u"[ \\t]-[NP][ \\t]*+)" TESSELLON_VALUE, Judge::shaped},
     // Database and queue clients whose -p is the password, with or without a blank.
-    {"client-password", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli", u"mariadb"},
+    {"client-password", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli", u"mariadb", u"mysql"},
         u"\\b((?:" TESSELLON_DATABASE_CLIENTS u"|" TESSELLON_MYSQL_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p)(?![\\-<>|\\s])" TESSELLON_VALUE, Judge::shaped},
     {"client-password-argument", {u"mongo", u"cqlsh", u"rabbitmqadmin", u"hdbsql", u"mycli"},
         u"\\b((?:" TESSELLON_DATABASE_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p[ \\t]++)(?![\\-<>|])" TESSELLON_VALUE, Judge::shaped},
@@ -118,12 +110,16 @@ const Family familyTable[] = {
         Judge::lone},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::shaped},
+        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
         u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++(?:\\*|\"[^\"\\n]*+\")[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]*+\"|[^\\s\"#]++)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
-        Judge::shaped},
+        Judge::lone},
     {"ppp-secrets-bare", {u"*"},
-        u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::shaped},
+        u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::lone},
+    // The database clients' password file, a line of its own: host:port:database:user:password.
+    {"password-file-line", {u":"},
+        u"(?m)^([ \\t]*+(?:[^:\\s#\\\\]|\\\\.)++:(?:\\d{1,5}+|\\*):(?![\\d]++:)(?:[^:\\s\\\\]|\\\\.)++:(?![\\d]++:)(?:[^:\\s\\\\]|\\\\.)++:)(?!\\[secret\\])((?:[^:\\s\\\\]|\\\\.)++)[ \\t]*+$",
+        Judge::shaped},
     // A relay's password map: a host, then user:password.
     {"host-user-password", {u":"},
         u"(?m)^([ \\t]*+(?:\\[[\\w.\\-]++\\](?::\\d{1,5}+)?|[A-Za-z0-9\\-]++(?:\\.[A-Za-z0-9\\-]++)++(?::\\d{1,5}+|(?=[ \\t]++[^\\s:@]*+@)))[ \\t]++[^\\s:]++:)(?!\\[secret\\])([^\\s]++)[ \\t]*+$",
@@ -141,6 +137,17 @@ const Family familyTable[] = {
     {"told-password-elsewhere", {u"passwort", u"kennwort", u"mot de passe", u"contrase", u"senha", u"wachtwoord"},
         u"(?i)\\b((?:(?:mein|das|unser|dein|ihr)[ \\t]++(?:\\S++[ \\t]++){0,2}?(?:passwort|kennwort)[ \\t]++(?:ist|lautet|war)|(?:mon|le|notre|ton|votre|son)[ \\t]++(?:\\S++[ \\t]++)?mot[ \\t]++de[ \\t]++passe[ \\t]++(?:est|\u00e9tait)|(?:mi|la|tu|su|nuestra)[ \\t]++contrase(?:\u00f1|n)a[ \\t]++(?:es|era)|(?:minha|a|sua)[ \\t]++senha[ \\t]++(?:\u00e9|e|era)|(?:mijn|het)[ \\t]++wachtwoord[ \\t]++(?:is|was))[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
         Judge::told},
+    // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
+    // whose values may hold such a name: "smtpPass", "bindpw",
+    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
+    {"password-name", {u"pass", u"pw", u"authtok"},
+        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+    {"password-name-line", {u"pass", u"pw", u"authtok"},
+        u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
+    {"password-element", {u"pass", u"pw", u"authtok"},
+        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
+    {"password-setting", {u"pass", u"pw", u"authtok"},
+        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
 };
 
 #undef TESSELLON_WORDS
@@ -213,20 +220,20 @@ bool isFamilyName(const icu::UnicodeString& path)
         capitals = capitals && !u_islower(name.charAt(i));
     if (capitals && lower.indexOf(u"pass") >= 0)
         return false;
-    // Pieces between signs, case changes and digits.
+    // The last piece between signs, case changes and digits decides, as in "pw_dir" (a password
+    // entry's folder) it does not.
+    icu::UnicodeString last;
     for (int32_t i = 0; i < name.length();) {
         while (i < name.length() && !u_isalpha(name.charAt(i)))
             ++i;
-        const int32_t start = i;
-        ++i;
+        if (i == name.length())
+            break;
+        const int32_t start = i++;
         while (i < name.length() && u_isalpha(name.charAt(i)) && !(u_isupper(name.charAt(i)) && u_islower(name.charAt(i - 1))))
             ++i;
-        if (i > name.length())
-            break;
-        if (saysPassword(icu::UnicodeString(lower, start, i - start)))
-            return true;
+        last = icu::UnicodeString(lower, start, i - start);
     }
-    return false;
+    return saysPassword(last);
 }
 
 // Words of prose after "the password is": what it is like, not what it is.
@@ -277,11 +284,23 @@ bool isToldSecret(const icu::UnicodeString& value)
 bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign)
 {
     switch (judge) {
-    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value);
-    case Judge::named: return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value);
+    // As the long options' rule judges, or as a lone value ("iLdUyJp," is no word).
+    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || judged(Judge::lone, value, sign);
+    // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
+    // (one that begins with a sign) and the value stands alone as one.
+    case Judge::named:
+        return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
+            || judged(Judge::lone, value, sign);
     case Judge::shaped:
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
-    case Judge::lone: return secretlines::isLoneValue(value);
+    case Judge::lone: {
+        // A quoted value without blanks is judged by what its quotes hold.
+        const char16_t first = value.charAt(0);
+        if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first))
+            && value.indexOf(u' ') < 0)
+            return secretlines::isLoneValue(icu::UnicodeString(value, 1, value.length() - 2));
+        return secretlines::isLoneValue(value);
+    }
     case Judge::clientArgument: {
         // A name in small letters, then signs only (a quote, a bracket that ends the line's code).
         int32_t i = 0;
@@ -320,9 +339,9 @@ bool isPlainWord(const icu::UnicodeString& name)
 }
 
 // Whether a name family's match names a password as its shape says: a variable ("$smtpPass") only
-// before a quoted value, a plain word only after an equals sign or before a quoted value, and only
-// a joined name at a line's start without a sign ("bindpw …", not "Passwort vergessen?").
-bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::UnicodeString& text, icu::UnicodeString& sign)
+// before a quoted value, and only a joined name at a line's start without a sign ("bindpw …", not
+// "Passwort vergessen?"). A plain word's bare value is judged as a lone value.
+bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::UnicodeString& text, icu::UnicodeString& sign, Judge& judge)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString name = found.group(family.nameGroup, status);
@@ -335,10 +354,41 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         sign = found.group(5, status);
         if (found.group(3, status) == u"$" && !quoted)
             return false;
-        return !isPlainWord(name) || quoted || sign.indexOf(u'=') >= 0;
+        // A quoted name is closed by its quote ("\"pw\": …"); a quote before a name alone opens a
+        // value ("\"Pw=5<…\"").
+        const int32_t nameEnd = found.end(family.nameGroup, status);
+        if (found.start(2, status) >= 0 && (nameEnd >= text.length() || text.charAt(nameEnd) != text.charAt(found.start(2, status))))
+            return false;
+        // A plain word before a bare value is judged as a lone value is ("pass = from;" is code),
+        // and only after an equals sign ("in one pass: …" is a sentence).
+        if (isPlainWord(name) && !quoted) {
+            judge = Judge::lone;
+            return sign.indexOf(u'=') >= 0;
+        }
+        return true;
     }
     if (std::string_view(family.name) == "password-name-line")
         return !isPlainWord(name);
+    return true;
+}
+
+bool holdsLetterOrDigit(const icu::UnicodeString& value)
+{
+    for (int32_t i = 0; i < value.length(); ++i) {
+        if (u_isalnum(value.charAt(i)))
+            return true;
+    }
+    return false;
+}
+
+// Whether only blanks, or signs that close what holds the value, follow it on its line.
+bool endsItsLine(const icu::UnicodeString& text, int32_t at)
+{
+    for (; at < text.length() && text.charAt(at) != u'\n'; ++at) {
+        const char16_t c = text.charAt(at);
+        if (c != u' ' && c != u'\t' && c != u'\r' && icu::UnicodeString(u",;)]}>/\"'").indexOf(c) < 0)
+            return false;
+    }
     return true;
 }
 
@@ -353,15 +403,22 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::Uni
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;
         icu::UnicodeString sign;
-        if (family.nameGroup && !nameAllows(family, *found, text, sign))
+        Judge judge = family.judge;
+        if (family.nameGroup && !nameAllows(family, *found, text, sign, judge))
             continue;
         // A sentence's punctuation after a bare value is the sentence's.
-        if (family.judge == Judge::told) {
+        if (judge == Judge::told) {
             while (value.end - value.start > 1 && icu::UnicodeString(u".,;:!?)").indexOf(text.charAt(value.end - 1)) >= 0)
                 --value.end;
         }
         const icu::UnicodeString shown(text, value.start, value.end - value.start);
-        if (shown.startsWith(markText()) || !judged(family.judge, shown, sign))
+        if (shown.startsWith(markText()) || !holdsLetterOrDigit(shown))
+            continue;
+        // After a name, a value ends its line, or what its line goes on with closes it: one that an
+        // operator or more words follow is code's or a sentence's.
+        if (family.nameGroup && std::string_view(family.name) != "password-element" && !endsItsLine(text, value.end))
+            continue;
+        if (!judged(judge, shown, sign))
             continue;
         taken.push_back(value);
     }
@@ -508,7 +565,7 @@ bool holdsLineShape(std::string_view text)
 bool takeFamilies(icu::UnicodeString& text)
 {
     // A judgement's own text is judged by the other rules alone.
-    if (secretlines::judging() && text.startsWith(u"password"))
+    if (secretlines::judging())
         return false;
     const Compiled& patterns = compiled();
     const icu::UnicodeString lower = lowered(text);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tessellon::core::secretlines {
@@ -21,6 +22,10 @@ namespace {
 
 // How deep this thread is in judging a value (markedAfter calls the whole redaction).
 thread_local int judgingDepth = 0;
+// The judgements one text may still make, and those it made.
+constexpr int judgementsPerText = 200;
+thread_local int judgementsLeft = judgementsPerText;
+thread_local std::unordered_map<std::string, bool> judged;
 
 std::string utf8(const icu::UnicodeString& text)
 {
@@ -215,14 +220,20 @@ struct LabelPatterns {
     // "- name: X_PASSWORD", "{"name": "DB_PASS",", "Key = "API_TOKEN"".
     std::unique_ptr<icu::RegexPattern> nameField = compile(
         uR"(^(?:-[ \t]++)?(?:\{[ \t]*+)?["']?(?:name|key|Name|Key|NAME|KEY)["']?[ \t]*+[:=][ \t]*+["']?([A-Za-z_][\w.\-]*+)["']?[ \t]*+,?$)");
-    // The value's field on the line after it.
+    // The value's field on the line after it: a quoted value, perhaps before the end of its
+    // object, or the rest of the line.
     std::unique_ptr<icu::RegexPattern> valueField = compile(
-        uR"(^([ \t]*+["']?(?:value|Value|VALUE)["']?[ \t]*+[:=][ \t]*+)(.*?)[ \t]*+,?[ \t]*+\}?[ \t]*+$)");
+        uR"(^([ \t]*+["']?(?:value|Value|VALUE)["']?[ \t]*+[:=][ \t]*+)(?:("(?:[^"\n\\]|\\.)*+"|'[^'\n]*+')[ \t]*+,?[ \t]*+\}?|(.*?))[ \t]*+$)");
     // A name alone: "DB_PASSWORD", "- smtpPass:", "`API_TOKEN`", "DB_PASSWORD=".
     std::unique_ptr<icu::RegexPattern> name = compile(
         uR"(^(?:[\-*\u2022][ \t]++)?[`"']?([A-Za-z_][\w.\-]{0,63}+)[`"']?[ \t]*+[:=]?$)");
+    // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
+    // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),").
+    std::unique_ptr<icu::RegexPattern> code = compile(
+        uR"(^(?:(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
+    std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]*+://[\w\[].*+$)");
     // A shell's prompt: a line that begins one is no printed value.
-    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|[\w.\-]++@[\w.\-]++[:~ ]))");
+    std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++(?::[~/\w.\-]*+| [~/\w.\-]*+\])[$#%>](?:[ \t]|$)))");
 };
 
 const LabelPatterns& labelPatterns()
@@ -232,6 +243,13 @@ const LabelPatterns& labelPatterns()
 }
 
 enum class Label { none, name, words, nameField, echo };
+
+bool startsPrompt(const icu::UnicodeString& line)
+{
+    auto found = matcher(*labelPatterns().prompt, line);
+    UErrorCode status = U_ZERO_ERROR;
+    return found->lookingAt(status) && U_SUCCESS(status);
+}
 
 bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, icu::UnicodeString* group = nullptr)
 {
@@ -281,6 +299,20 @@ Label labelOf(const icu::UnicodeString& rawLine)
     return Label::none;
 }
 
+// Whether a line is a label rather than a value: a name alone counts only without digits, which
+// a generated value ending in a secret's word ("b26Cdtpw") holds.
+bool isLabelLine(const icu::UnicodeString& line)
+{
+    const Label label = labelOf(line);
+    if (label != Label::name)
+        return label != Label::none;
+    for (int32_t i = 0; i < line.length(); ++i) {
+        if (u_isdigit(line.charAt(i)))
+            return false;
+    }
+    return true;
+}
+
 // A piece recognition or a generator may have split off a generated value: one with digits or
 // with a capital past its first letter.
 bool isFragment(const icu::UnicodeString& piece)
@@ -293,10 +325,24 @@ bool isFragment(const icu::UnicodeString& piece)
     return digit || innerCapital || (piece.length() == 1 && u_isupper(piece.charAt(0)));
 }
 
+// A path: its start, and only the characters names of files are made of. A password that begins
+// with a slash holds other signs.
 bool isPath(const icu::UnicodeString& value)
 {
-    return value.startsWith(u"/") || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../")
-        || value.startsWith(u"\\") || (value.length() > 2 && u_isalpha(value.charAt(0)) && value.charAt(1) == u':' && (value.charAt(2) == u'\\' || value.charAt(2) == u'/'));
+    const bool start = value.startsWith(u"/") || value.startsWith(u"~/") || value.startsWith(u"./") || value.startsWith(u"../")
+        || value.startsWith(u"\\")
+        || (value.length() > 2 && u_isalpha(value.charAt(0)) && value.charAt(1) == u':' && (value.charAt(2) == u'\\' || value.charAt(2) == u'/'));
+    // One name at the root is as likely a password that begins with a slash.
+    if (!start)
+        return false;
+    int separators = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        separators += c == u'/' || c == u'\\';
+        if (!u_isalnum(c) && icu::UnicodeString(u"/\\._-~+@%:").indexOf(c) < 0)
+            return false;
+    }
+    return separators >= 2 || value.charAt(0) == u'~' || value.charAt(0) == u'.';
 }
 
 // The value of a printed variable or a field named for it, whole: quoted for the rules when it
@@ -342,6 +388,14 @@ bool startsIgnorable(std::string_view text, std::size_t i)
 
 bool judging() { return judgingDepth > 0; }
 
+void beginJudgements()
+{
+    if (judging())
+        return;
+    judgementsLeft = judgementsPerText;
+    judged.clear();
+}
+
 bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value)
 {
     struct Depth {
@@ -353,9 +407,17 @@ bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& val
     // Deeper judgements would only judge the judge's own shapes again.
     if (judgingDepth > 3)
         return false;
-    const std::string redacted = redactSecrets(utf8(prefix + value));
+    const std::string text = utf8(prefix + value);
+    if (const auto known = judged.find(text); known != judged.end())
+        return known->second;
+    if (judgementsLeft <= 0)
+        return true;
+    --judgementsLeft;
+    const std::string redacted = redactSecrets(text);
     const std::string expected = utf8(prefix) + std::string(secretMark);
-    return redacted.compare(0, expected.size(), expected) == 0;
+    const bool marked = redacted.compare(0, expected.size(), expected) == 0;
+    judged.emplace(text, marked);
+    return marked;
 }
 
 bool isLoneValue(const icu::UnicodeString& value)
@@ -386,17 +448,25 @@ bool isLoneValue(const icu::UnicodeString& value)
     bool letterOrDigit = false;
     for (int32_t i = 0; i < value.length() && !letterOrDigit; ++i)
         letterOrDigit = u_isalnum(value.charAt(i));
-    if (!letterOrDigit || isPath(value) || value.indexOf(u"://") >= 0)
+    if (!letterOrDigit || isPath(value) || matches(*labelPatterns().address, value))
         return false;
-    // A call, a statement or a method of code.
-    if (value.endsWith(u";") || (value.indexOf(u'(') >= 0 && (value.endsWith(u")") || value.endsWith(u"),")))
-        || (value.charAt(0) == u'.' && value.length() > 1 && u_isalpha(value.charAt(1))))
-        return false;
+    // A call, a statement or a method of code, unless it mixes capitals, small letters and digits
+    // as a generator does ("pBYM43C(),", "c3.yduZ;").
+    if (matches(*labelPatterns().code, value)) {
+        bool upper = false, lower = false, digit = false;
+        for (int32_t i = 0; i < value.length(); ++i) {
+            upper = upper || u_isupper(value.charAt(i));
+            lower = lower || u_islower(value.charAt(i));
+            digit = digit || u_isdigit(value.charAt(i));
+        }
+        if (!(upper && lower && digit))
+            return false;
+    }
     // Placeholders, variables, templates and masks are no value.
     if (!markedAfter(icu::UnicodeString(capitalName), value))
         return false;
     int32_t end = value.length();
-    while (end > 1 && icu::UnicodeString(u".,;:!?").indexOf(value.charAt(end - 1)) >= 0)
+    while (end > 1 && icu::UnicodeString(u".,;:!?\"'").indexOf(value.charAt(end - 1)) >= 0)
         --end;
     const icu::UnicodeString core(value, 0, end);
     bool letters = true, digits = true;
@@ -406,8 +476,18 @@ bool isLoneValue(const icu::UnicodeString& value)
     }
     // A word is judged as words after a secret's name in a sentence are: only one that is no word
     // of any language is a secret.
-    if (letters)
+    if (letters) {
+        // Words are in one case or capitalised; capitals past the first letter beside small ones
+        // are a generator's.
+        bool innerCapital = false, small = false;
+        for (int32_t i = 0; i < core.length(); ++i) {
+            innerCapital = innerCapital || (i > 0 && u_isupper(core.charAt(i)));
+            small = small || u_islower(core.charAt(i));
+        }
+        if (innerCapital && small)
+            return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
+    }
     if (digits)
         return core.length() >= 4;
     return true;
@@ -448,14 +528,15 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             UErrorCode status = U_ZERO_ERROR;
             if (!found->matches(status) || U_FAILURE(status))
                 continue;
-            value = {next.start + found->start(2, status), next.start + found->end(2, status)};
+            const int32_t group = found->start(2, status) >= 0 ? 2 : 3;
+            value = {next.start + found->start(group, status), next.start + found->end(group, status)};
             taken = U_SUCCESS(status) && isPrintedValue(icu::UnicodeString(text, value.start, value.end - value.start));
         } else {
             const icu::UnicodeString shown(text, value.start, value.end - value.start);
-            if (shown.isEmpty() || nextLine.length() > 2000 || labelOf(nextLine) != Label::none)
+            if (shown.isEmpty() || nextLine.length() > 2000 || isLabelLine(nextLine))
                 continue;
             if (label == Label::echo)
-                taken = !matches(*patterns.prompt, shown) && !shown.startsWith(u"$ ") && isPrintedValue(shown);
+                taken = !startsPrompt(shown) && isPrintedValue(shown);
             else
                 taken = isLoneValue(shown);
         }
@@ -481,7 +562,13 @@ bool namesMarkedValue(const icu::UnicodeString& line, const icu::UnicodeString& 
     if (label == Label::nameField) {
         auto found = matcher(*labelPatterns().valueField, next);
         UErrorCode status = U_ZERO_ERROR;
-        return found->matches(status) && U_SUCCESS(status) && found->group(2, status) == markText();
+        if (!found->matches(status) || U_FAILURE(status))
+            return false;
+        // The mark, perhaps before the end of its object.
+        icu::UnicodeString value = found->group(found->start(2, status) >= 0 ? 2 : 3, status);
+        while (!value.isEmpty() && (isBlank(value.charAt(value.length() - 1)) || value.endsWith(u",") || value.endsWith(u"}")))
+            value.truncate(value.length() - 1);
+        return value == markText();
     }
     return shown == markText();
 }

@@ -22,6 +22,9 @@ bool startsIgnorable(std::string_view text, std::size_t i);
 bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value);
 // Whether such a judgement is under way on this thread.
 bool judging();
+// Starts the judgements of one text: each judges a short text, and a text holds at most so many
+// (beyond them every value counts as a secret), so a text of many names costs linear time.
+void beginJudgements();
 
 // Whether a value that stands alone where a secret's value goes (the line after a label, a
 // credential file's field) is one: placeholders, paths, code and words of prose are not.

@@ -3171,6 +3171,7 @@ std::string redactSecrets(std::string_view text)
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
     normalizeForMatching(current);
+    secretlines::beginJudgements();
     // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
     // words differently once a later rule has put the mark into them: the passes go on until one
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
@@ -3742,6 +3743,11 @@ std::string redactRecognizedOnce(std::string_view text)
     const RecognizedPatterns& patterns = recognizedPatterns();
     icu::UnicodeString all = toUnicode(text);
     normalizeForMatching(all);
+    secretlines::beginJudgements();
+    // Read before recognition's runs are marked below, which would leave a password's signs
+    // beside the mark.
+    secretfamilies::takeFamilies(all);
+    secretlines::takeValuesOnNextLines(all);
     std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
