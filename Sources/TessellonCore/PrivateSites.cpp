@@ -515,8 +515,8 @@ bool browserBrandLeadsLastPart(std::string_view title)
             return last == brand;
         return last.starts_with(brand) && (last.size() == brand.size() || (static_cast<unsigned char>(last[brand.size()]) < 0x80 && !std::isalpha(static_cast<unsigned char>(last[brand.size()]))));
     };
-    return std::any_of(std::begin(chromiumBrands), std::end(chromiumBrands), leads) || std::any_of(std::begin(firefoxBrands), std::end(firefoxBrands), leads)
-        || std::any_of(std::begin(otherBrands), std::end(otherBrands), leads);
+    return std::any_of(std::begin(chromiumBrands), std::end(chromiumBrands), leads)
+        || std::any_of(std::begin(firefoxBrands), std::end(firefoxBrands), leads) || std::any_of(std::begin(otherBrands), std::end(otherBrands), leads);
 }
 
 WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, const BrowserWindowMarks* marks)

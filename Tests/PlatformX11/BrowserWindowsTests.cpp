@@ -168,7 +168,8 @@ TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
         SCOPED_TRACE(c.title);
         const auto window = windows.open(c.title, "standin", QRect(40, 40, 200, 120));
         QProcess probe;
-        probe.start(QStringLiteral("unshare"), {QStringLiteral("-U"), QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(window)});
+        probe.start(QStringLiteral("unshare"),
+            {QStringLiteral("-U"), QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(window)});
         ASSERT_TRUE(probe.waitForFinished(20000));
         EXPECT_EQ(probe.readAllStandardOutput().trimmed(), c.privateToOthers ? "1" : "0") << probe.readAllStandardError().toStdString();
         const auto own = x11::readWindowInfos(x, {window}, ids);
