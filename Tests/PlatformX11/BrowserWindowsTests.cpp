@@ -20,6 +20,9 @@
 
 #include <memory>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -146,10 +149,10 @@ TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
     if (!works(QStringLiteral("unshare"), {QStringLiteral("-U"), QStringLiteral("true")}))
         GTEST_SKIP() << "no user namespaces here";
     struct Case {
-        const char* title;
+        std::string title;
         bool privateToOthers;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"Quarterly report - Google Chrome", true},
         {"Quarterly report \u2014 Mozilla Firefox", true},
         {"Quarterly report - Chromium", true},
@@ -160,6 +163,18 @@ TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
         {"Quarterly report - Notes", false},
         {"Chromium tips - Notes", false},
     };
+    // Pages of any title, under any brand and separator, drawn from a seed chosen per run.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* brands[] = {"Google Chrome", "Mozilla Firefox", "Brave", "Vivaldi", "Opera", "Falkon", "qutebrowser"};
+    const char* separators[] = {" - ", " \u2013 ", " \u2014 "};
+    for (int i = 0; i < 3; ++i) {
+        std::string page;
+        for (std::size_t n = 1 + random() % 24; page.size() < n;)
+            page += "abcdefghijklmnopqrstuvwxyz -.:0123456789"[random() % 40];
+        cases.push_back({page + separators[random() % std::size(separators)] + brands[random() % std::size(brands)], true});
+    }
     TestWindows windows;
     x11::X11Connection x;
     ASSERT_TRUE(x.isOpen());
