@@ -693,6 +693,19 @@ bool firefoxBuild(qint64 pid)
     return known->gecko;
 }
 
+bool programUnreadable(qint64 pid)
+{
+    if (pid <= 0)
+        return true;
+    ProcessAnswers& answers = processAnswers();
+    std::lock_guard lock(answers.mutex);
+    auto* known = knownProcess(answers, pid);
+    if (!known || !commandLineOf(*known))
+        return true;
+    engineOf(answers, *known, pid);
+    return known->hidden;
+}
+
 bool runsPrivately(core::BrowserFamily family, qint64 pid)
 {
     if (family == core::BrowserFamily::none)

@@ -23,6 +23,9 @@ namespace tessellon::platform::BrowserProcesses {
 // program run (ProcessRun: its id, start, executable file and command line). Any thread: reads
 // /proc only.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
+// Whether a window's process tells nothing of how a browser in it runs: none given, gone, or its
+// program can't be read (another user's, a non-dumpable one). Any thread: reads /proc only.
+bool programUnreadable(qint64 pid);
 
 // The browser engine a program is built on, by its own files whatever it is called: Gecko (Firefox
 // and its builds) by libxul.so beside the executable with Firefox's browser/ folder (a mail reader

@@ -498,7 +498,10 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
 
 bool browserBrandLeadsLastPart(std::string_view title)
 {
-    static constexpr std::string_view chromiumBrands[] = {"Chromium", "Google Chrome", "Brave", "Vivaldi", "Microsoft Edge", "Opera"};
+    // Edge writes a zero-width space inside its name.
+    static constexpr std::string_view chromiumBrands[] = {
+        "Chromium", "Google Chrome", "Brave", "Vivaldi", "Microsoft Edge", "Microsoft\u200b Edge", "Opera"};
+    static constexpr std::string_view otherBrands[] = {"Falkon", "qutebrowser", "Epiphany", "Konqueror", "Midori"};
     std::string_view last = title;
     bool cut = false;
     for (const std::string_view separator : {std::string_view(" - "), std::string_view(" \u2013 "), std::string_view(" \u2014 ")}) {
@@ -512,7 +515,8 @@ bool browserBrandLeadsLastPart(std::string_view title)
             return last == brand;
         return last.starts_with(brand) && (last.size() == brand.size() || (static_cast<unsigned char>(last[brand.size()]) < 0x80 && !std::isalpha(static_cast<unsigned char>(last[brand.size()]))));
     };
-    return std::any_of(std::begin(chromiumBrands), std::end(chromiumBrands), leads) || std::any_of(std::begin(firefoxBrands), std::end(firefoxBrands), leads);
+    return std::any_of(std::begin(chromiumBrands), std::end(chromiumBrands), leads)
+        || std::any_of(std::begin(firefoxBrands), std::end(firefoxBrands), leads) || std::any_of(std::begin(otherBrands), std::end(otherBrands), leads);
 }
 
 WindowPrivacy browserWindowPrivacy(std::string_view applicationId, const std::optional<std::string>& title, const BrowserWindowMarks* marks)

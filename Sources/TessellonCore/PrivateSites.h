@@ -30,8 +30,9 @@ std::optional<std::string> privateSite(std::string_view from);
 // ("(anonym)", "(Инкогнито)"), "(Private)" and "InPrivate" of other Chromium-family browsers.
 // Wordings of their own are told by browserWindowPrivacy.
 bool isPrivateBrowserTitle(const std::optional<std::string>& title);
-// Whether a browser's brand (Chromium's, Chrome's, Firefox's and their kin) leads the title's last
-// part, or is the whole title: a window of one, whatever its class says.
+// Whether a browser's brand (Chromium's, Chrome's, Firefox's and their kin, Falkon's,
+// qutebrowser's, GNOME Web's program's) leads the title's last part, or is the whole title: a
+// window of one, whatever its class says.
 bool browserBrandLeadsLastPart(std::string_view title);
 
 // The browsers whose windows can be private, by application id (any case): the Firefox family,

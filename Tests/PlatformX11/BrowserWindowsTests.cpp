@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Windows of browsers that hide how they run from a first look: in a mount namespace of their
-// own, or started by a wrapper that was given the private flag.
+// own, started by a wrapper that was given the private flag, or run by another user.
 #include "XSession.h"
+#include "XWindows.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SharedConnection.h"
+#include "Platform/X11/X11WindowInfo.h"
 #include "Platform/X11/X11WindowTracker.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,9 @@
 
 #include <memory>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -130,6 +136,62 @@ TEST(X11BrowserWindows, ABrowserStartedByAWrapperGivenThePrivateFlag)
         ASSERT_GT(pid, 0);
         EXPECT_EQ(privateWindowOf(tracker, pid), std::optional(incognito));
         end(started);
+    }
+}
+
+// Another user's browser (the probe, in a user namespace of its own, may inspect no process
+// outside it): its window's class names nothing, its title's last part names the browser. Its
+// program and profile can't be read, so its window is private; the same window read by its own
+// user is recorded, and a title that names no browser leaves it so for either.
+TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
+{
+    REQUIRE_X_SESSION();
+    if (!works(QStringLiteral("unshare"), {QStringLiteral("-U"), QStringLiteral("true")}))
+        GTEST_SKIP() << "no user namespaces here";
+    struct Case {
+        std::string title;
+        bool privateToOthers;
+    };
+    std::vector<Case> cases = {
+        {"Quarterly report - Google Chrome", true},
+        {"Quarterly report \u2014 Mozilla Firefox", true},
+        {"Quarterly report - Chromium", true},
+        {"Quarterly report \u2014 Falkon", true},
+        {"Quarterly report - qutebrowser", true},
+        {"Quarterly report - Personal - Microsoft\u200b Edge", true},
+        {"Firefox", true},
+        {"Quarterly report - Notes", false},
+        {"Chromium tips - Notes", false},
+    };
+    // Pages of any title, under any brand and separator, drawn from a seed chosen per run.
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* brands[] = {"Google Chrome", "Mozilla Firefox", "Brave", "Vivaldi", "Opera", "Falkon", "qutebrowser"};
+    const char* separators[] = {" - ", " \u2013 ", " \u2014 "};
+    for (int i = 0; i < 3; ++i) {
+        std::string page;
+        for (std::size_t n = 1 + random() % 24; page.size() < n;)
+            page += "abcdefghijklmnopqrstuvwxyz -.:0123456789"[random() % 40];
+        cases.push_back({page + separators[random() % std::size(separators)] + brands[random() % std::size(brands)], true});
+    }
+    TestWindows windows;
+    x11::X11Connection x;
+    ASSERT_TRUE(x.isOpen());
+    const ApplicationIds ids(QStringList{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto window = windows.open(c.title, "standin", QRect(40, 40, 200, 120));
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+            {QStringLiteral("-U"), QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(window)});
+        ASSERT_TRUE(probe.waitForFinished(20000));
+        EXPECT_EQ(probe.readAllStandardOutput().trimmed(), c.privateToOthers ? "1" : "0") << probe.readAllStandardError().toStdString();
+        const auto own = x11::readWindowInfos(x, {window}, ids);
+        ASSERT_EQ(own.size(), 1U);
+        EXPECT_EQ(own.front().title.toStdString(), c.title);
+        EXPECT_FALSE(own.front().privateBrowsing);
+        windows.close(window);
     }
 }
 

@@ -270,6 +270,11 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
         info.privateBrowsing = remoteBrowser || BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)
             || BrowserProcesses::runsPrivately(family, info.pid);
     }
+    // Another user's browser shows neither its program nor its profile, and its class may name
+    // nothing: a browser's brand heading its title's last part tells it, and its mode can't be
+    // read. A browser that can be read is judged by what it runs, its brand aside.
+    if (!info.privateBrowsing && core::browserBrandLeadsLastPart(info.title.toStdString()) && BrowserProcesses::programUnreadable(info.pid))
+        info.privateBrowsing = true;
     info.isOwn = info.pid == ::getpid();
     return info;
 }
