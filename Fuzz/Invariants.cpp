@@ -11,6 +11,7 @@
 #include "TessellonCore/JSONValue.h"
 #include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/Secrets.h"
+#include "Support/SecretsReference.h"
 
 #include <unicode/utf8.h>
 
@@ -227,7 +228,8 @@ Failure checkChangelog(std::string_view bytes)
     return std::nullopt;
 }
 
-// Redacting once is enough, and valid UTF-8 stays valid.
+// Redacting once is enough, valid UTF-8 stays valid, and the defined patterns find nothing
+// in the result but the mark, whatever the other rules and their exceptions decided.
 Failure checkRedaction(std::string_view bytes)
 {
     const std::string once = core::redactSecrets(bytes);
@@ -235,6 +237,8 @@ Failure checkRedaction(std::string_view bytes)
         return "redacting twice differs from once: " + once;
     if (isValidUTF8(bytes) && !isValidUTF8(once))
         return std::string("redaction made invalid UTF-8");
+    if (const auto found = test::floorFinds(once))
+        return "after redaction the " + *found + " in: " + once;
     return std::nullopt;
 }
 
@@ -246,6 +250,8 @@ Failure checkScreenRedaction(std::string_view bytes)
         return "redacting screen text twice differs from once: " + once;
     if (isValidUTF8(bytes) && !isValidUTF8(once))
         return std::string("screen text's redaction made invalid UTF-8");
+    if (const auto found = test::floorFinds(once))
+        return "after screen text's redaction the " + *found + " in: " + once;
     return std::nullopt;
 }
 

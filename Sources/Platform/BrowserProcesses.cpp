@@ -2,10 +2,15 @@
 #include "Platform/BrowserProcesses.h"
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessRun.h"
 #include "TessellonCore/ProcessStat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <array>
@@ -88,15 +93,53 @@ const QutebrowserOption* shortQutebrowserOption(QChar letter)
 
 } // namespace
 
-bool qutebrowserArgumentsPrivate(const QStringList& arguments)
+namespace {
+
+bool settingTrue(const QString& value)
 {
-    const auto isTrue = [](const QString& value) {
-        for (const char* word : {"true", "yes", "on", "1"}) {
-            if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
+    for (const char* word : {"true", "yes", "on", "1"}) {
+        if (value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The options that --json-args sets, as qutebrowser's :restart writes them: its parser's whole
+// namespace, each entry taking the place of what the command line gave.
+void takeJsonArguments(const QString& json, QutebrowserStart& start)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    // The program refuses to start on it; whatever runs anyway is not known.
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        start.privateWindows = true;
+        return;
+    }
+    const QJsonObject options = document.object();
+    const auto text = [&](const char* key, QString& into) {
+        if (options.contains(QLatin1String(key)))
+            into = options.value(QLatin1String(key)).toString();
     };
+    if (options.contains(QLatin1String("target")))
+        start.target = options.value(QLatin1String("target")).toString();
+    if (options.contains(QLatin1String("temp_settings"))) {
+        start.settings.clear();
+        for (const auto& pair : options.value(QLatin1String("temp_settings")).toArray()) {
+            const QJsonArray setting = pair.toArray();
+            start.settings.append({setting.at(0).toString(), setting.at(1).toString()});
+        }
+    }
+    text("basedir", start.basedir);
+    text("config_py", start.configPy);
+    if (options.contains(QLatin1String("temp_basedir")))
+        start.temporaryBasedir = options.value(QLatin1String("temp_basedir")).toBool();
+}
+
+} // namespace
+
+QutebrowserStart qutebrowserStart(const QStringList& arguments)
+{
+    QutebrowserStart start;
     // An option's values: what follows it, up to the next word that reads as an option.
     const auto values = [&](qsizetype& i, int count) {
         QStringList taken;
@@ -109,14 +152,28 @@ bool qutebrowserArgumentsPrivate(const QStringList& arguments)
         }
         return taken;
     };
-    // Whether the option with these values opens private windows.
-    const auto opensPrivate = [&](const QutebrowserOption& option, const QStringList& given) {
+    QString json;
+    bool jsonGiven = false;
+    const auto take = [&](const QutebrowserOption& option, const QStringList& given) {
         const QLatin1String name(option.name);
+        if (name == QLatin1String("--temp-basedir")) {
+            start.temporaryBasedir = true;
+            return;
+        }
+        if (given.size() != option.values)
+            return;
         if (name == QLatin1String("--target"))
-            return given.size() == 1 && given.front() == QLatin1String("private-window");
-        if (name == QLatin1String("--set"))
-            return given.size() == 2 && given.front() == QLatin1String("content.private_browsing") && isTrue(given.back());
-        return false;
+            start.target = given.front();
+        else if (name == QLatin1String("--set"))
+            start.settings.append({given.front(), given.back()});
+        else if (name == QLatin1String("--basedir"))
+            start.basedir = given.front();
+        else if (name == QLatin1String("--config-py"))
+            start.configPy = given.front();
+        else if (name == QLatin1String("--json-args")) {
+            json = given.front();
+            jsonGiven = true;
+        }
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -132,9 +189,7 @@ bool qutebrowserArgumentsPrivate(const QStringList& arguments)
             // What follows is taken for addresses only.
             if (QLatin1String(option->name) == QLatin1String("--untrusted-args"))
                 break;
-            const QStringList given = equals < 0 ? values(i, option->values) : QStringList{argument.mid(equals + 1)};
-            if (opensPrivate(*option, given))
-                return true;
+            take(*option, equals < 0 ? values(i, option->values) : QStringList{argument.mid(equals + 1)});
             continue;
         }
         // Short options, grouped; a value joined to its letter or the next word.
@@ -142,20 +197,35 @@ bool qutebrowserArgumentsPrivate(const QStringList& arguments)
             const auto* option = shortQutebrowserOption(argument.at(at));
             if (!option)
                 break;
-            if (option->values == 0)
+            if (option->values == 0) {
+                take(*option, {});
                 continue;
+            }
             const QString joined = argument.mid(at + 1);
             QStringList given;
             if (joined.isEmpty())
                 given = values(i, option->values);
             else if (option->values == 1)
                 given = {joined.startsWith(QLatin1Char('=')) ? joined.mid(1) : joined};
-            if (opensPrivate(*option, given))
-                return true;
+            take(*option, given);
             break;
         }
     }
-    return false;
+    if (jsonGiven)
+        takeJsonArguments(json, start);
+    if (start.target == QLatin1String("private-window"))
+        start.privateWindows = true;
+    // Any -s that sets it true counts, whatever a later one says.
+    for (const auto& [option, value] : start.settings) {
+        if (option == QLatin1String("content.private_browsing") && settingTrue(value))
+            start.privateWindows = true;
+    }
+    return start;
+}
+
+bool qutebrowserArgumentsPrivate(const QStringList& arguments)
+{
+    return qutebrowserStart(arguments).privateWindows;
 }
 
 namespace {
@@ -218,6 +288,16 @@ std::optional<QStringList> qutebrowserArguments(const QStringList& commandLine)
 
 } // namespace
 
+std::optional<QutebrowserStart> qutebrowserCommandLine(const QStringList& commandLine)
+{
+    if (commandLine.isEmpty())
+        return std::nullopt;
+    const auto arguments = qutebrowserArguments(commandLine);
+    if (!arguments)
+        return std::nullopt;
+    return qutebrowserStart(*arguments);
+}
+
 bool privateModeArguments(core::BrowserFamily family, const QStringList& commandLine)
 {
     if (commandLine.isEmpty())
@@ -272,11 +352,13 @@ namespace {
 struct ProcessAnswers {
     std::mutex mutex;
     struct Known {
-        core::ProcessImage image;
+        ProcessRun run;
         std::optional<QStringList> commandLine;
-        std::array<std::optional<bool>, 5> privateBy; // by family
+        std::array<std::optional<bool>, 5> privateBy;        // by family
+        std::array<std::optional<bool>, 5> ancestorsPrivate; // by family
         std::optional<Engine> engine;
-        bool gecko = false; // Gecko's library beside its program, a browser or not
+        bool gecko = false;  // Gecko's library beside its program, a browser or not
+        bool hidden = false; // its program's file, or the folder it lies in, can't be read
         std::uint64_t used = 0;
     };
     struct Executable {
@@ -284,16 +366,18 @@ struct ProcessAnswers {
         bool gecko = false;
     };
     std::unordered_map<qint64, Known> known;
-    // What lies beside each executable file, by its device, inode and change time.
-    std::map<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>, Executable> executables;
+    // What lies beside each executable file, by its device, inode and change time, and its
+    // folder's device and inode (one file may be bound into several folders).
+    std::map<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t, dev_t, ino_t>, Executable> executables;
     std::uint64_t uses = 0;
 };
 
 // Far more than the processes with windows a session runs; past them a process is read again.
 constexpr std::size_t maxKnownProcesses = 256;
 constexpr std::size_t maxKnownExecutables = 256;
-constexpr qint64 maxCommandLineBytes = 256 * 1024;
 constexpr qint64 maxMapsBytes = 16 * 1024 * 1024;
+constexpr int maxAncestors = 64;
+constexpr int maxThreadsLooked = 1024;
 
 ProcessAnswers& processAnswers()
 {
@@ -302,47 +386,60 @@ ProcessAnswers& processAnswers()
 }
 
 // The process's entry, new when it is not known or the id now names another run (a later process,
-// or an exec: its command line and program may be others); none when it can't be read. The mutex
+// or an exec: its program and command line may be others); none when it can't be read. The mutex
 // is held.
 ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
 {
-    const auto stat = core::readProcessStat(long(pid));
-    if (!stat) {
+    auto run = readProcessRun(pid);
+    if (!run) {
         answers.known.erase(pid);
         return nullptr;
     }
-    const auto image = core::processImage(*stat);
     auto found = answers.known.find(pid);
-    if (found == answers.known.end() || found->second.image != image) {
+    if (found == answers.known.end() || found->second.run != *run) {
         if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
             const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
                 [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
             answers.known.erase(oldest);
         }
-        found = answers.known.insert_or_assign(pid, ProcessAnswers::Known{image, {}, {}, {}, false, 0}).first;
+        ProcessAnswers::Known fresh;
+        fresh.run = std::move(*run);
+        found = answers.known.insert_or_assign(pid, std::move(fresh)).first;
     }
     found->second.used = ++answers.uses;
     return &found->second;
 }
 
-// The process's command line, read once per run; none when it shows none (a kernel thread, or one
-// that ended or is still starting: asked again next time).
-const QStringList* commandLineOf(ProcessAnswers::Known& known, qint64 pid)
+QStringList wordsOf(QByteArray bytes)
+{
+    if (bytes.endsWith('\0'))
+        bytes.chop(1);
+    QStringList words;
+    for (const auto& word : bytes.split('\0'))
+        words << QString::fromLocal8Bit(word);
+    return words;
+}
+
+std::optional<QStringList> readCommandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(maxCommandLineBytes);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return wordsOf(bytes);
+}
+
+// The process's command line, as read with its run; none when it shows none (a kernel thread, or
+// one that ended or is still starting: its next run, with words, is another entry).
+const QStringList* commandLineOf(ProcessAnswers::Known& known)
 {
     if (known.commandLine)
         return &*known.commandLine;
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.read(maxCommandLineBytes);
-    if (bytes.isEmpty())
+    if (known.run.commandLine.isEmpty())
         return nullptr;
-    if (bytes.endsWith('\0'))
-        bytes.chop(1);
-    QStringList arguments;
-    for (const auto& argument : bytes.split('\0'))
-        arguments << QString::fromLocal8Bit(argument);
-    known.commandLine = std::move(arguments);
+    known.commandLine = wordsOf(known.run.commandLine);
     return &*known.commandLine;
 }
 
@@ -360,27 +457,113 @@ bool mapsWebView(qint64 pid)
     return false;
 }
 
-// The process's engine. The mutex is held.
+// The engine told by the files in a folder (its path ending in '/'), by tests of whether a file
+// or a folder is there.
+template <typename IsFile, typename IsFolder> Engine engineIn(const QString& folder, IsFile isFile, IsFolder isFolder)
+{
+    const auto file = [&](const char* name) { return isFile(folder + QLatin1String(name)); };
+    const auto dir = [&](const char* name) { return isFolder(folder + QLatin1String(name)); };
+    // Firefox's own application lies in browser/; a mail reader on Gecko (Thunderbird) has none.
+    if (file("libxul.so"))
+        return dir("browser") ? Engine::gecko : Engine::none;
+    if (!file("icudtl.dat"))
+        return Engine::none;
+    // Chromium's engine embedded in an application of its own (Electron, CEF, NW.js, Qt WebEngine's
+    // own data): no browser.
+    if (file("resources/app.asar") || dir("resources/app") || file("libcef.so") || file("libnode.so")
+        || file("qtwebengine_resources.pak"))
+        return Engine::none;
+    for (const char* name : {"v8_context_snapshot.bin", "snapshot_blob.bin", "resources.pak", "chrome_100_percent.pak"}) {
+        if (file(name))
+            return Engine::blink;
+    }
+    return Engine::none;
+}
+
+// Whether a process whose program can't be read shows itself a browser by what can be: its
+// program's name, the helpers it started (Chromium's "--type=…", Firefox's "-contentproc"), the
+// files beside the program its first word names.
+bool looksLikeBrowser(qint64 pid, const QStringList* commandLine)
+{
+    if (commandLine && !commandLine->isEmpty()) {
+        const QString& program = commandLine->front();
+        const QString name = QFileInfo(program).fileName().toLower();
+        if (core::browserProgramFamily(name.toStdString()) != core::BrowserFamily::none || qutebrowserCommandLine(*commandLine))
+            return true;
+        if (QFileInfo(program).isAbsolute() && engineBeside(program) != Engine::none)
+            return true;
+    }
+    if (const auto stat = core::readProcessStat(long(pid))) {
+        if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
+            return true;
+    }
+    // Helpers are started from any of its threads.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    int looked = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (++looked > maxThreadsLooked)
+            break;
+        QFile file(tasks.filePath(task + QStringLiteral("/children")));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : file.read(64 * 1024).split(' ')) {
+            bool number = false;
+            const qint64 childPid = child.trimmed().toLongLong(&number);
+            if (!number)
+                continue;
+            const auto words = readCommandLine(childPid);
+            if (!words)
+                continue;
+            for (const QString& word : *words) {
+                if (word.startsWith(QLatin1String("--type=")) || word == QLatin1String("-contentproc"))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The process's engine, by the files beside its program where the process sees them. The mutex
+// is held.
 Engine engineOf(ProcessAnswers& answers, ProcessAnswers::Known& known, qint64 pid)
 {
     if (known.engine)
         return *known.engine;
-    const QByteArray link = QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit();
+    const QString link = QStringLiteral("/proc/%1/exe").arg(pid);
+    const auto hidden = [&] {
+        known.hidden = true;
+        known.engine = looksLikeBrowser(pid, commandLineOf(known)) ? Engine::unreadableBrowser : Engine::none;
+        return *known.engine;
+    };
     struct stat file {};
-    // Another user's process: its program can't be known.
-    if (::stat(link.constData(), &file) != 0)
-        return Engine::none;
-    const auto key = std::tuple(file.st_dev, file.st_ino, std::int64_t(file.st_ctim.tv_sec), std::int64_t(file.st_ctim.tv_nsec));
+    // Another user's process, or one that made itself non-dumpable: its program can't be known.
+    if (!known.run.executableRead() || ::stat(link.toLocal8Bit().constData(), &file) != 0
+        || std::uint64_t(file.st_dev) != known.run.device || std::uint64_t(file.st_ino) != known.run.inode)
+        return hidden();
+    QString executable = QFile::symLinkTarget(link);
+    // Replaced since it started (an update): the files beside it are the new build's.
+    const bool replaced = executable.endsWith(QLatin1String(" (deleted)"));
+    if (replaced)
+        executable.chop(10);
+    const ProcessRoot root(pid);
+    if (executable.isEmpty() || !root.isOpen())
+        return hidden();
+    // Where the process sees its program (a Flatpak's /app, a folder bound over another): that
+    // file, unless replaced, and the folder it lies in.
+    const auto there = root.status(executable);
+    const QString folder = QFileInfo(executable).absolutePath() + QLatin1Char('/');
+    const auto folderStatus = root.status(folder);
+    if (!folderStatus || (!replaced && (!there || there->st_dev != file.st_dev || there->st_ino != file.st_ino)))
+        return hidden();
+    const auto key = std::tuple(file.st_dev, file.st_ino, std::int64_t(file.st_ctim.tv_sec), std::int64_t(file.st_ctim.tv_nsec),
+        folderStatus->st_dev, folderStatus->st_ino);
     ProcessAnswers::Executable beside;
     if (const auto found = answers.executables.find(key); found != answers.executables.end()) {
         beside = found->second;
     } else {
-        QString executable = QFile::symLinkTarget(QString::fromLocal8Bit(link));
-        // Replaced since it started (an update): the files beside it are the new build's.
-        if (executable.endsWith(QLatin1String(" (deleted)")))
-            executable.chop(10);
-        if (!executable.isEmpty())
-            beside = {engineBeside(executable), QFileInfo(QFileInfo(executable).absolutePath() + QStringLiteral("/libxul.so")).isFile()};
+        beside.engine = engineIn(folder, [&](const QString& path) { return root.isFile(path); },
+            [&](const QString& path) { return root.isFolder(path); });
+        beside.gecko = root.isFile(folder + QStringLiteral("libxul.so"));
         if (answers.executables.size() >= maxKnownExecutables)
             answers.executables.clear();
         answers.executables.emplace(key, beside);
@@ -393,27 +576,60 @@ Engine engineOf(ProcessAnswers& answers, ProcessAnswers::Known& known, qint64 pi
     return engine;
 }
 
+bool isInterpreter(const QString& program)
+{
+    const QString name = QFileInfo(program).fileName();
+    for (const char* shell : {"sh", "bash", "dash", "zsh", "ksh", "mksh", "fish", "perl", "ruby"}) {
+        if (name == QLatin1String(shell))
+            return true;
+    }
+    return name.startsWith(QLatin1String("python"));
+}
+
+// An interpreter's script and the arguments given to it (a wrapper, as the kernel starts one from
+// its "#!" line); none for any other command line, and for a command given inline.
+std::optional<QStringList> scriptOf(const QStringList& commandLine)
+{
+    if (commandLine.size() < 2 || !isInterpreter(commandLine.front()))
+        return std::nullopt;
+    for (qsizetype i = 1; i < commandLine.size(); ++i) {
+        const QString& word = commandLine.at(i);
+        if (word == QLatin1String("-c") || word == QLatin1String("-e") || word == QLatin1String("-m"))
+            return std::nullopt;
+        if (word.startsWith(QLatin1Char('-')))
+            continue;
+        return commandLine.mid(i);
+    }
+    return std::nullopt;
+}
+
+// Whether a process up the line from a browser's was started with a private flag: a wrapper (a
+// script run by its interpreter) by its browser's options, as the family's own or as any
+// browser's; any other by the long ones alone (a shell's own -i is no Falkon's). Reads /proc only.
+bool ancestorsPrivate(core::BrowserFamily family, qint64 pid)
+{
+    auto stat = core::readProcessStat(long(pid));
+    for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
+        const qint64 parent = stat->parent;
+        if (const auto words = readCommandLine(parent)) {
+            if (const auto script = scriptOf(*words)) {
+                if (privateModeArguments(family, *script) || privateModeArguments(core::BrowserFamily::other, *script))
+                    return true;
+            } else if (privateModeArguments(core::BrowserFamily::chromium, *words)) {
+                return true;
+            }
+        }
+        stat = core::readProcessStat(long(parent));
+    }
+    return false;
+}
+
 } // namespace
 
 Engine engineBeside(const QString& executable)
 {
-    const QString folder = QFileInfo(executable).absolutePath() + QLatin1Char('/');
-    const auto file = [&](const char* name) { return QFileInfo(folder + QLatin1String(name)).isFile(); };
-    // Firefox's own application lies in browser/; a mail reader on Gecko (Thunderbird) has none.
-    if (file("libxul.so"))
-        return QFileInfo(folder + QStringLiteral("browser")).isDir() ? Engine::gecko : Engine::none;
-    if (!file("icudtl.dat"))
-        return Engine::none;
-    // Chromium's engine embedded in an application of its own (Electron, CEF, NW.js, Qt WebEngine's
-    // own data): no browser.
-    if (file("resources/app.asar") || QFileInfo(folder + QStringLiteral("resources/app")).isDir() || file("libcef.so")
-        || file("libnode.so") || file("qtwebengine_resources.pak"))
-        return Engine::none;
-    for (const char* name : {"v8_context_snapshot.bin", "snapshot_blob.bin", "resources.pak", "chrome_100_percent.pak"}) {
-        if (file(name))
-            return Engine::blink;
-    }
-    return Engine::none;
+    return engineIn(QFileInfo(executable).absolutePath() + QLatin1Char('/'), [](const QString& path) { return QFileInfo(path).isFile(); },
+        [](const QString& path) { return QFileInfo(path).isDir(); });
 }
 
 core::BrowserFamily engineFamily(Engine engine)
@@ -423,6 +639,8 @@ core::BrowserFamily engineFamily(Engine engine)
         return core::BrowserFamily::firefox;
     case Engine::blink:
         return core::BrowserFamily::chromium;
+    case Engine::unreadableBrowser:
+        return core::BrowserFamily::other;
     case Engine::none:
     case Engine::webView:
         break;
@@ -457,12 +675,12 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
 {
     if (family == core::BrowserFamily::none)
         return false;
-    bool firefox = family == core::BrowserFamily::firefox;
+    bool settingsRead = family == core::BrowserFamily::firefox;
     {
         ProcessAnswers& answers = processAnswers();
         std::lock_guard lock(answers.mutex);
         auto* known = pid > 0 ? knownProcess(answers, pid) : nullptr;
-        const QStringList* commandLine = known ? commandLineOf(*known, pid) : nullptr;
+        const QStringList* commandLine = known ? commandLineOf(*known) : nullptr;
         // A window that names no process we can read may be any browser's, started any way.
         if (!commandLine)
             return true;
@@ -472,9 +690,17 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
         if (*verdict)
             return true;
         engineOf(answers, *known, pid);
-        firefox = firefox || known->gecko;
+        // Its program, its profile and its settings can't be read: its mode can't be known.
+        if (known->hidden)
+            return true;
+        auto& wrapped = known->ancestorsPrivate.at(std::size_t(family));
+        if (!wrapped)
+            wrapped = ancestorsPrivate(family, pid);
+        if (*wrapped)
+            return true;
+        settingsRead = settingsRead || known->gecko || qutebrowserCommandLine(*commandLine).has_value();
     }
-    return firefox && FirefoxProfiles::neverRemembersHistory(pid);
+    return settingsRead && FirefoxProfiles::neverRemembersHistory(pid);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

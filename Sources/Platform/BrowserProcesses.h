@@ -3,18 +3,25 @@
 
 #include "TessellonCore/PrivateSites.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <optional>
+#include <utility>
 
 namespace tessellon::platform::BrowserProcesses {
 
 // Whether every window of a browser's process is private by what the process was started with:
-// a private-mode option on its command line (privateModeArguments), a Firefox profile that never
+// a private-mode option on its command line (privateModeArguments) or on that of a process up the
+// line from it (a wrapper script started with the browser's flag), a Firefox profile that never
 // remembers history (FirefoxProfiles::neverRemembersHistory, private until its profile was read;
-// asked for the Firefox family and for any browser whose program is a Firefox build), or GNOME
-// Web started as an incognito, private or automation instance, none of which keeps what it shows.
-// A browser's process that can't be read (none given, gone, another user's, a sandbox's) counts as
-// private. False for processes of no browser. The command line is read once per program run (a
-// process's id, start, and what its exec makes anew). Any thread: reads /proc only.
+// asked for the Firefox family and for any browser whose program is a Firefox build), qutebrowser
+// set to private browsing in its config (read the same way), or GNOME Web started as an
+// incognito, private or automation instance, none of which keeps what it shows. A browser's
+// process that can't be read (none given, gone), or whose program can't be (another user's, one
+// made non-dumpable), counts as private. False for processes of no browser. Answers are kept per
+// program run (ProcessRun: its id, start, executable file and command line). Any thread: reads
+// /proc only.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
 
 // The browser engine a program is built on, by its own files whatever it is called: Gecko (Firefox
@@ -23,27 +30,45 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid);
 // data files beside it (icudtl.dat with its snapshots or .pak files), unless an application of its
 // own is bundled there (resources/app.asar or resources/app, as Electron's editors and chat
 // programs have, CEF's libcef.so, NW.js's libnode.so); a web view (WebKitGTK, Qt WebEngine) by the
-// library the process has loaded, which mail readers and help viewers load too.
-enum class Engine { none, gecko, blink, webView };
-// The engine of the program a process runs now; none when it can't be read. Kept per executable
-// file (its device, inode and change time) and per program run. Any thread.
+// library the process has loaded, which mail readers and help viewers load too. A program that
+// can't be read (another user's, a non-dumpable one) whose readable parts show a browser (its
+// name, its helper processes) is an unreadableBrowser, of no known family.
+enum class Engine { none, gecko, blink, webView, unreadableBrowser };
+// The engine of the program a process runs now, its files read where the process sees them
+// (through /proc/PID/root: a Flatpak's, a bubblewrap's own mount namespace); none when it can't be
+// read and shows no browser. Kept per executable file (its device, inode and change time, and its
+// folder's) and per program run. Any thread.
 Engine programEngine(qint64 pid);
 // The engine told by the files beside an executable (never webView).
 Engine engineBeside(const QString& executable);
-// The browser family whose own rule an engine's windows follow: none for none and webView.
+// The browser family whose own rule an engine's windows follow: none for none and webView,
+// other for unreadableBrowser.
 core::BrowserFamily engineFamily(Engine engine);
 
 // Whether the process's program has Gecko's libxul.so beside it, as every build of Firefox has: a
 // browser known otherwise then has its profile read. False when it can't be read.
 bool firefoxBuild(qint64 pid);
 
-// Whether qutebrowser's arguments (after its program, or after its script under Python, whose own
-// options come first) open private windows, read as its parser (Python's argparse) reads them: a
-// long option by any prefix that begins it alone, a value joined by '=' or the next word, short
-// options grouped. --target private-window, or the setting content.private_browsing set true by
-// -s/--set (true, yes, on or 1, in any case); -T is --temp-basedir. None after "--", nor after
-// --untrusted-args (what follows it is addresses only).
+// What qutebrowser's arguments (after its program, or after its script under Python, whose own
+// options come first) start, read as its parser (Python's argparse) reads them: a long option by
+// any prefix that begins it alone, a value joined by '=' or the next word, short options grouped;
+// none after "--", nor after --untrusted-args (what follows it is addresses only). --json-args,
+// which its :restart passes, holds the parser's options as JSON, each taking the place of the
+// command line's (JSON it can't read makes the start private).
+struct QutebrowserStart {
+    // --target private-window, or the setting content.private_browsing set true by -s/--set
+    // (true, yes, on or 1, in any case).
+    bool privateWindows = false;
+    QString target;
+    QList<std::pair<QString, QString>> settings; // -s/--set, in order
+    QString basedir;                             // -B/--basedir
+    QString configPy;                            // -C/--config-py
+    bool temporaryBasedir = false;               // -T/--temp-basedir
+};
+QutebrowserStart qutebrowserStart(const QStringList& arguments);
 bool qutebrowserArgumentsPrivate(const QStringList& arguments);
+// The same for a whole command line; none when it runs no qutebrowser.
+std::optional<QutebrowserStart> qutebrowserCommandLine(const QStringList& commandLine);
 
 // Whether GNOME Web's arguments (after its program) start such an instance: --incognito-mode (-i),
 // --private-instance (-p), --automation-mode, as its option parser takes them (short options

@@ -23,6 +23,9 @@ struct ClipboardContent {
     bool isConcealed = false; // the owner marked it as a secret (a password manager)
     QString applicationId;    // the owner's application when it can be told; else empty
     qint64 pid = 0;           // that application's process; 0 when unknown
+    // That application's window is private by its process (a private-mode start, a profile that
+    // never remembers history; see WindowInfo::privateBrowsing).
+    bool privateBrowsing = false;
     bool hasImage = false;
     // The owner's formats in its order, without the selection protocol's own targets; empty
     // when it offers none or did not say.

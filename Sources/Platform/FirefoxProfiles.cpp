@@ -2,6 +2,9 @@
 #include "Platform/FirefoxProfiles.h"
 
 #include "IslandSpec/FileBytes.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/ProcessRun.h"
+#include "Platform/QutebrowserConfig.h"
 #include "TessellonCore/ProcessStat.h"
 
 #include <QDir>
@@ -15,6 +18,9 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace tessellon::platform::FirefoxProfiles {
 
@@ -45,12 +51,9 @@ std::optional<QByteArray> procFile(qint64 pid, const char* name)
 }
 
 // The process as one program run: a later process of the same id, or an exec, is asked anew.
-std::optional<core::ProcessImage> startTime(qint64 pid)
+std::optional<ProcessRun> startTime(qint64 pid)
 {
-    const auto stat = core::readProcessStat(pid);
-    if (!stat)
-        return std::nullopt;
-    return core::processImage(*stat);
+    return readProcessRun(pid);
 }
 
 struct IniSection {
@@ -79,16 +82,83 @@ QList<IniSection> parseIni(const std::string& text)
 // The answers kept per process, and the thread that reads no profile.
 struct Answers {
     std::mutex mutex;
-    std::unordered_map<qint64, std::pair<core::ProcessImage, bool>> known; // by pid: its run, answer
+    std::unordered_map<qint64, std::pair<ProcessRun, bool>> known; // by pid: its run, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
     std::condition_variable readEnded;                              // a pid left `reading`
+    // The folders answers were read from that can change while their process runs (qutebrowser's
+    // :set writes its autoconfig.yml): a change there drops those answers.
+    int changes = -1;                                               // inotify, not blocking
+    std::unordered_map<int, std::unordered_set<qint64>> watched;    // by watch: the processes read there
+    std::unordered_set<qint64> changed;                             // a folder changed while being read
 };
 
 Answers& answers()
 {
     static Answers kept;
     return kept;
+}
+
+constexpr std::size_t maxWatched = 256;
+
+// Drops the answers read from a folder that changed since; the mutex is held. Reads the kernel's
+// queue of changes only, never a file.
+void dropChanged(Answers& kept)
+{
+    if (kept.changes < 0)
+        return;
+    const auto drop = [&](const std::unordered_set<qint64>& pids) {
+        for (const qint64 pid : pids) {
+            kept.known.erase(pid);
+            if (kept.reading.contains(pid))
+                kept.changed.insert(pid);
+        }
+    };
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(kept.changes, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            // Changes were lost: any answer may be stale.
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (const auto& [watch, pids] : kept.watched)
+                    drop(pids);
+                continue;
+            }
+            const auto found = kept.watched.find(event->wd);
+            if (found == kept.watched.end())
+                continue;
+            drop(found->second);
+            if (event->mask & IN_IGNORED)
+                kept.watched.erase(found);
+        }
+    }
+}
+
+// Watches a folder the process's answer is read from; the mutex is held.
+void watchFolder(Answers& kept, qint64 pid, const QString& folder)
+{
+    if (kept.watched.size() >= maxWatched && kept.changes >= 0) {
+        // Past the cap every watch goes, and with them the answers they kept current.
+        for (const auto& [watch, pids] : kept.watched) {
+            for (const qint64 watchedPid : pids)
+                kept.known.erase(watchedPid);
+        }
+        kept.watched.clear();
+        ::close(kept.changes);
+        kept.changes = -1;
+    }
+    if (kept.changes < 0)
+        kept.changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept.changes < 0)
+        return;
+    const int watch = ::inotify_add_watch(kept.changes, folder.toLocal8Bit().constData(),
+        IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF);
+    if (watch >= 0)
+        kept.watched[watch].insert(pid);
 }
 
 // A reader of Firefox's preference files in one pass: every step moves on, whatever the text.
@@ -493,19 +563,27 @@ QStringList profileFolders(const QStringList& arguments, const QString& home, co
 namespace {
 
 // Whether an answer was kept.
-bool readAndKeep(qint64 pid, const core::ProcessImage& started)
+bool readAndKeep(qint64 pid, const ProcessRun& started)
 {
-    const auto commandLine = procFile(pid, "cmdline");
     // A process caught in the middle of its exec shows no arguments yet: asked again later, by
     // the next question, not by the listeners, which would ask at once.
-    if (!commandLine || commandLine->isEmpty())
+    if (started.commandLine.isEmpty())
         return false;
     QStringList arguments;
-    for (const auto& argument : commandLine->split('\0'))
+    for (const auto& argument : started.commandLine.split('\0'))
         arguments << QString::fromLocal8Bit(argument);
-    QString home, configHome;
-    QStringList profileEnvironment;
-    if (const auto environment = procFile(pid, "environ")) {
+    if (arguments.size() > 1 && arguments.back().isEmpty())
+        arguments.removeLast();
+    bool answer = false;
+    if (const auto qutebrowser = BrowserProcesses::qutebrowserCommandLine(arguments)) {
+        answer = QutebrowserConfig::privateBrowsing(pid, *qutebrowser, [pid](const QString& folder) {
+            Answers& kept = answers();
+            std::lock_guard lock(kept.mutex);
+            watchFolder(kept, pid, folder);
+        });
+    } else if (const auto environment = procFile(pid, "environ")) {
+        QString home, configHome;
+        QStringList profileEnvironment;
         for (const auto& entry : environment->split('\0')) {
             if (entry.startsWith("HOME="))
                 home = QString::fromLocal8Bit(entry.mid(5));
@@ -514,24 +592,39 @@ bool readAndKeep(qint64 pid, const core::ProcessImage& started)
             else if (entry.startsWith("XRE_PROFILE_"))
                 profileEnvironment << QString::fromLocal8Bit(entry);
         }
+        if (home.isEmpty())
+            home = QDir::homePath();
+        // Its files, where the process sees them (a sandbox's own folders).
+        const QString root = QStringLiteral("/proc/%1/root").arg(pid);
+        const auto seen = [&](const QString& path) { return path.isEmpty() ? path : pathAsSeenBy(pid, path); };
+        // What the process has open is the profile it runs, whatever it was asked or the user picked.
+        QStringList folders;
+        for (const auto& open : openProfileFolders(pid))
+            folders << seen(open);
+        // Before the pick no profile is open, and the settings may name another: not known yet.
+        if (folders.isEmpty() && userPicksProfile(arguments, seen(home), seen(configHome), profileEnvironment))
+            return false;
+        // A profile named by a relative path lies below the folder the process runs in; those
+        // profiles.ini names are below its folder, already where the process sees them.
+        if (folders.isEmpty()) {
+            for (const auto& folder : profileFolders(arguments, seen(home), seen(configHome), profileEnvironment))
+                folders << (folder.startsWith(root + QLatin1Char('/')) ? folder : seen(folder));
+        }
+        for (const auto& folder : folders)
+            answer = answer || profileNeverRemembersHistory(folder);
+    } else {
+        // Its environment can't be read, nor then its profile: not known, so private.
+        answer = true;
     }
-    if (home.isEmpty())
-        home = QDir::homePath();
-    // What the process has open is the profile it runs, whatever it was asked or the user picked.
-    QStringList folders = openProfileFolders(pid);
-    // Before the pick no profile is open, and the settings may name another: not known yet.
-    if (folders.isEmpty() && userPicksProfile(arguments, home, configHome, profileEnvironment))
-        return false;
-    // A profile named by a relative path lies below the folder the process runs in.
-    const QDir workingFolder(QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).symLinkTarget());
-    if (folders.isEmpty())
-        folders = profileFolders(arguments, home, configHome, profileEnvironment);
-    bool answer = false;
-    for (const auto& folder : folders)
-        answer = answer || profileNeverRemembersHistory(workingFolder.filePath(folder));
 
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
+    dropChanged(kept);
+    // Its files changed while being read: read again.
+    if (kept.changed.erase(pid) > 0) {
+        kept.askedAgain.insert(pid);
+        return false;
+    }
     if (kept.known.size() >= maxRemembered)
         kept.known.clear();
     kept.known.insert_or_assign(pid, std::pair(started, answer));
@@ -562,6 +655,7 @@ bool neverRemembersHistory(qint64 pid)
         return false;
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
+    dropChanged(kept);
     if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
         return found->second.second;
     // No thread that asks waits for the files: X's and the GUI's must not, and a long prefs.js

@@ -22,11 +22,15 @@ namespace FirefoxProfiles {
 // --profile=DIR, -P NAME, in any case, as Firefox takes its options), else the default of
 // profiles.ini in the process's home. While the user picks the profile (-P without a name,
 // -ProfileManager, or StartWithLastProfile=0 in profiles.ini) and none is open yet, it can't be
-// known: the process counts as private and is read again at the next question. False when the
-// process can't be read; its profile is read on a worker, whichever thread asks, and until that
-// answer comes the process counts as one that never remembers history, as a window whose state is
-// unknown counts as private. A known answer is kept per process (its id and start time): the files
-// are read once per process, each only when regular and under a size cap. Any thread.
+// known: the process counts as private and is read again at the next question. Its files are
+// read where the process sees them (through /proc/PID/root: a sandbox's own folders); one whose
+// environment can't be read (another user's) counts as private. qutebrowser's process is read the
+// same way for its own setting (QutebrowserConfig::privateBrowsing), its answer kept until a file
+// in its config folder changes (its :set writes there). False when the process can't
+// be read; its profile is read on a worker, whichever thread asks, and until that answer comes the
+// process counts as one that never remembers history, as a window whose state is unknown counts as
+// private. A known answer is kept per program run (ProcessRun): the files are read once per run,
+// each only when regular and under a size cap. Any thread.
 bool neverRemembersHistory(qint64 pid);
 
 // Waits at most `limit` for the read of the process's profile that a question started, on the

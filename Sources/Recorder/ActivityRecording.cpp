@@ -54,14 +54,23 @@ Payload compact(std::initializer_list<std::pair<const char*, std::optional<std::
     return payload;
 }
 
+// The question every reader of the recording asks of a window (the front one, its title, a click,
+// the keys typed and the copies in it), with every fact the window tracker read: its application,
+// its title and whether its process runs privately or, without a process here, looks like a
+// browser's (WindowInfo::privateBrowsing). A browser's window that can't be told yet is left to the
+// address lookup, which keeps it unchecked until then.
+bool isPrivateWindow(std::string_view app, const std::optional<std::string>& title, bool privateProcess)
+{
+    return core::windowPrivacy(app, title, privateProcess) == core::WindowPrivacy::privateWindow;
+}
+
 // A copy belongs to the application that owns the clipboard, not to whatever is in front once
 // its owner has answered (which may take a second, while the user switches away): the private
-// rule applies to the owner. An owner that names no application (a tool without a window up its
-// line of processes) is taken as the front application's, where the user made it.
+// rule applies to the owner. An owner whose application can't be told (see handleCopy) has none.
 Context copyContext(const ClipboardSource::Copy& copy, const Context& front)
 {
     if (copy.applicationId.empty())
-        return front;
+        return {};
     if (front.bundle == copy.applicationId && (!copy.pid || !front.pid || *front.pid == copy.pid))
         return front;
     Context owner;
@@ -70,6 +79,7 @@ Context copyContext(const ClipboardSource::Copy& copy, const Context& front)
         owner.pid = copy.pid;
     // Whether a browser's window behind the front one is a private one cannot be told.
     owner.unchecked = BrowserSource::supports(owner.bundle);
+    owner.privateWindow = isPrivateWindow(copy.applicationId, std::nullopt, copy.privateBrowsing);
     return owner;
 }
 
@@ -199,6 +209,7 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
                     window->title.isEmpty() ? std::nullopt : std::optional(window->title.toStdString())}};
         }
         last->converted.pid = window->pid;
+        last->converted.privateBrowsing = window->privateBrowsing;
         return last->converted;
     };
     // Only the elements of the front application's window, and only when it is not private.
@@ -320,7 +331,8 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
     auto& click = std::get<InputSource::Click>(activity);
     // A click belongs to the window under the pointer when it was heard, whatever has come to the
     // front since or is still in front: the one the context follows, else another application's
-    // (private by its own rule, and a browser's while its state can't be told).
+    // (private by the front window's own rule, its process's facts too, and a browser's while its
+    // state can't be told).
     const auto& window = click.window;
     const bool followed = !window || (window->id && window->id == m_windows->window());
     auto context = m_recorder->context;
@@ -332,7 +344,7 @@ void ActivityRecording::handleInput(InputSource::Activity&& activity)
             context.pid = std::int32_t(window->pid);
         context.window = window->title;
         context.unchecked = BrowserSource::supports(context.bundle);
-        context.privateWindow = core::windowPrivacy(window->app, context.window) == core::WindowPrivacy::privateWindow;
+        context.privateWindow = isPrivateWindow(window->app, context.window, window->privateBrowsing);
     }
     // An element asked of another process than the click's is not used. A click the
     // listener asked nothing for (nothing readable was in front) is not asked for later: by then
@@ -401,12 +413,17 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
     for (const auto& type : copy.types)
         types.emplace_back(type);
     Payload payload{{"types", std::move(types)}, {"bytes", copy.bytes}};
-    if (copy.text && !copy.concealed)
+    // An owner whose application can't be told (its process ended, as xclip's does once its child
+    // holds the clipboard; a number reused since; a client with no process here whose window names
+    // nothing) may have been a private window behind the front one: its copy is no application's
+    // and keeps no text, and none is kept while something private is in front.
+    const bool known = !copy.applicationId.empty();
+    if (copy.text && !copy.concealed && known)
         payload.emplace("text", *copy.text);
     if (copy.concealed)
         payload.emplace("concealed", true);
     // A front browser window whose private state could not be read is private in the context.
-    const auto at = copyContext(copy, m_recorder->context);
+    const auto at = !known && m_recorder->isPrivate() ? m_recorder->context : copyContext(copy, m_recorder->context);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
 }
@@ -598,7 +615,7 @@ void ActivityRecording::adopt(const RunningApp& app)
         context.window = window ? window->title : std::nullopt;
         // A private window is known by its title before any address is read, and a profile that
         // never remembers history by its process.
-        if (core::windowPrivacy(app.id, context.window, app.privateBrowsing) == core::WindowPrivacy::privateWindow)
+        if (isPrivateWindow(app.id, context.window, app.privateBrowsing))
             context.privateWindow = true;
     }
     if (m_recorder->isPrivate())
@@ -639,9 +656,9 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
     m_input->deliverHeld();
     auto& front = m_recorder->context;
     if (!front.bundle || m_recorder->privateBundles.contains(*front.bundle)) {
-        // A window that names no application is private by its title alone.
+        // A window that names no application is private by its title and its process.
         if (!front.bundle)
-            front.privateWindow = core::windowPrivacy({}, front.window) != core::WindowPrivacy::normal;
+            front.privateWindow = isPrivateWindow({}, front.window, m_front && m_front->privateBrowsing);
         if (then)
             then();
         return;

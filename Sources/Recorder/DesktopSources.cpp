@@ -322,6 +322,7 @@ void ClipboardSource::changed()
     // A copy in one of our own windows is ours, as the window's other events are.
     copy.applicationId = content.pid == ::getpid() ? std::string(ownApplicationId) : content.applicationId.toStdString();
     copy.pid = std::int32_t(content.pid);
+    copy.privateBrowsing = content.privateBrowsing;
     copy.bytes = content.bytes;
     if (!copy.concealed && content.text)
         // Redacted before the cut: a secret the cut goes through would leave a piece too short for its rule.

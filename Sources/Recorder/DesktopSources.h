@@ -160,6 +160,7 @@ public:
         bool concealed = false;
         std::string applicationId; // the owner's, when it can be told
         std::int32_t pid = 0;      // the owner application's process; 0 when unknown
+        bool privateBrowsing = false; // its window is private by its process
     };
 
     static constexpr std::size_t maxTextCharacters = 2000;

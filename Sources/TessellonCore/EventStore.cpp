@@ -338,6 +338,12 @@ EventStore::EventStore(const std::filesystem::path& path)
         throw StoreError("open " + path.string() + ": " + reason);
     }
     m_connection = connection;
+    // SQLite falls back to reading a file it may not write; every write would then fail.
+    if (sqlite3_db_readonly(m_connection, "main") == 1) {
+        sqlite3_close_v2(m_connection);
+        m_connection = nullptr;
+        throw StoreError("open " + path.string() + ": the file is read-only, so nothing can be recorded into it");
+    }
 
     if (onDisk) {
         tighten(path);

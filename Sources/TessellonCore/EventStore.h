@@ -86,7 +86,7 @@ public:
     };
 
     // Opens the database file (0600), creating it and the schema when missing, and tightens the
-    // modes of an existing file and its -wal and -shm companions.
+    // modes of an existing file and its -wal and -shm companions. Throws when the file can only be read.
     explicit EventStore(const std::filesystem::path& path);
     // Opens an existing database only to read it: nothing is created, tightened or migrated. A file
     // without the schema (an empty one) reads as a store without activity until the file gets it.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Secrets.h"
 
+#include "SecretFamilies.h"
+#include "SecretLines.h"
 #include "TessellonCore/Graphemes.h"
+#include "TessellonCore/SecretFloor.h"
 #include "TessellonCore/SecretRules.h"
 
 #include <unicode/regex.h>
@@ -143,17 +146,28 @@ bool isVariable(const icu::UnicodeString& value, int32_t from, int32_t to)
         return true;
     if (!error)
         return isVariable(value, operand, to - 1);
-    bool blank = false, upper = false, lower = false, other = false;
-    for (int32_t i = operand; i < to - 1; ++i) {
-        const char16_t c = value.charAt(i);
-        if (!isAlphanumeric(c) && icu::UnicodeString(u" _.,'").indexOf(c) < 0)
+    // Each word of the message letters in one case or capitalised, or a variable's name, perhaps
+    // with a comma or a stop after it: a password's digits and signs amid letters are none.
+    for (int32_t start = operand; start < to - 1;) {
+        int32_t end = start;
+        while (end < to - 1 && value.charAt(end) != u' ')
+            ++end;
+        int32_t wordEnd = end;
+        while (wordEnd > start && (value.charAt(wordEnd - 1) == u',' || value.charAt(wordEnd - 1) == u'.'))
+            --wordEnd;
+        bool letters = wordEnd > start;
+        bool upper = false, lowerAfterUpper = false;
+        for (int32_t i = start; letters && i < wordEnd; ++i) {
+            const char16_t c = value.charAt(i);
+            letters = isUpper(c) || isLower(c) || (c == u'\'' && i > start && i + 1 < wordEnd);
+            lowerAfterUpper |= i > start && isUpper(c) && isLower(value.charAt(i - 1));
+            upper |= isUpper(c);
+        }
+        if (end > start && !(letters && !lowerAfterUpper) && !isVariableName(value, start, wordEnd))
             return false;
-        blank |= c == u' ';
-        upper |= isUpper(c);
-        lower |= isLower(c);
-        other |= !isUpper(c) && !isLower(c);
+        start = end + 1;
     }
-    return blank || !(other || (upper && lower));
+    return true;
 }
 
 // The narrow shapes of a value that stands for a secret rather than being one, each whole: a
@@ -218,20 +232,50 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     if (length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
             || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1))))
         return true;
-    // A template's expression ("{{ .Values.db.password | b64enc }}", "{{ vault \"secret/db\" }}").
+    // A template's expression ("{{ .Values.db.password | b64enc }}", "{{ vault \"secret/db\" }}"): names,
+    // paths of names and filters, with quoted arguments after a name; a trim mark at either end.
+    // Letters, digits and signs as a password mixes them make no name.
     if (length >= 5 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))) {
         int32_t from = 2, to = length - 2;
-        while (from < to && value.charAt(from) == u' ')
+        if (value.charAt(from) == u'-')
             ++from;
-        bool expression = from < to && (isUpper(value.charAt(from)) || isLower(value.charAt(from))
-            || icu::UnicodeString(u"._$").indexOf(value.charAt(from)) >= 0);
-        bool letter = false;
-        for (int32_t i = from; expression && i < to; ++i) {
+        if (to > from && value.charAt(to - 1) == u'-')
+            --to;
+        // An operand is due at the start and after a pipe, an opening bracket or a comma; commas only
+        // inside brackets, and the brackets balanced.
+        bool expression = true, named = false, operandDue = true;
+        int depth = 0;
+        for (int32_t i = from; expression && i < to;) {
             const char16_t c = value.charAt(i);
-            letter = letter || isUpper(c) || isLower(c);
-            expression = isAlphanumeric(c) || icu::UnicodeString(u" _.$|\"'()-:/").indexOf(c) >= 0;
+            if (c == u' ' || c == u'|' || c == u'(' || c == u')' || c == u',') {
+                if (c == u'|' || c == u',')
+                    expression = !operandDue && (c == u'|' || depth > 0);
+                depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+                expression = expression && depth >= 0;
+                operandDue = c == u'|' || c == u'(' || c == u',' || (operandDue && c == u' ');
+                ++i;
+                continue;
+            }
+            operandDue = false;
+            int32_t end = i + 1;
+            if (c == u'"' || c == u'\'') {
+                while (end < to && value.charAt(end) != c)
+                    ++end;
+                expression = named && end < to;
+                i = end + 1;
+                continue;
+            }
+            while (end < to && icu::UnicodeString(u" |(),").indexOf(value.charAt(end)) < 0)
+                ++end;
+            const int32_t name = i + (c == u'.' || c == u'$' ? 1 : 0);
+            bool filter = named && name < end && isLower(value.charAt(name));
+            for (int32_t k = name; filter && k < end; ++k)
+                filter = isLower(value.charAt(k)) || isDigit(value.charAt(k));
+            expression = (name == end && c == u'.') || filter || isNamePath(value, name, end);
+            named = true;
+            i = end;
         }
-        if (expression && letter)
+        if (expression && named && depth == 0 && !operandDue)
             return true;
     }
     // One character, or a masking one repeated ("********", "xxxxxxxx", "••••").
@@ -338,9 +382,6 @@ icu::UnicodeString bareValue(const icu::UnicodeString& secret)
 // The words that make a name, in any case, one of a secret; the last one in the name decides.
 constexpr const char16_t* secretWords[] = {u"password", u"passphrase", u"passwd", u"pwd", u"secret", u"token", u"api_key",
     u"api-key", u"apikey", u"access_key", u"access-key", u"accesskey", u"private_key", u"private-key", u"privatekey"};
-// The same for names in capitals, found as words of the name.
-constexpr const char16_t* capitalSecretWords[] = {u"key", u"keys", u"secret", u"secrets", u"token", u"tokens", u"pass",
-    u"password", u"passwd", u"passphrase", u"dsn", u"credential", u"credentials", u"auth", u"database_url"};
 // What follows that word in the name of something about a secret rather than the secret itself.
 constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", u"types", u"file", u"path", u"url", u"uri",
     u"name", u"hint", u"len", u"length", u"limit", u"size", u"ttl", u"expiry", u"expires", u"expires_in", u"env", u"endpoint",
@@ -1572,36 +1613,6 @@ bool isPasswordFileLine(const Found& found)
         && isShapedSecret(found);
 }
 
-// A key binding: modifiers and a key joined by hyphens or pluses ("Ctrl-B", "Ctrl+Shift+T",
-// "Alt-F4").
-bool isKeyChord(const icu::UnicodeString& value)
-{
-    static const char16_t* const modifiers[] = {u"ctrl", u"control", u"alt", u"shift", u"meta", u"super", u"cmd", u"command",
-        u"option"};
-    static const char16_t* const namedKeys[] = {u"tab", u"enter", u"return", u"esc", u"escape", u"space", u"backspace",
-        u"delete", u"del", u"insert", u"home", u"end", u"up", u"down", u"left", u"right", u"pageup", u"pagedown"};
-    const icu::UnicodeString lower = folded(value);
-    int modifiersSeen = 0;
-    for (int32_t start = 0; start < lower.length();) {
-        int32_t end = start;
-        while (end < lower.length() && lower.charAt(end) != u'-' && lower.charAt(end) != u'+')
-            ++end;
-        const icu::UnicodeString piece(lower, start, end - start);
-        if (end < lower.length()) {
-            if (!isOneOf(piece, modifiers))
-                return false;
-            ++modifiersSeen;
-            start = end + 1;
-            continue;
-        }
-        const bool functionKey = piece.length() >= 2 && piece.length() <= 3 && piece.charAt(0) == u'f' && isDigit(piece.charAt(1))
-            && (piece.length() == 2 || isDigit(piece.charAt(2)));
-        return modifiersSeen > 0 && ((piece.length() == 1 && piece.charAt(0) > u' ' && piece.charAt(0) <= u'~') || functionKey
-            || isOneOf(piece, namedKeys));
-    }
-    return false;
-}
-
 // The length of the longest run of letters and digits in text[start, end).
 int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
@@ -1614,13 +1625,6 @@ int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
         ++i;
     }
     return longest;
-}
-
-// A model provider's key, unless it is the name of a security key's algorithm
-// ("sk-ssh-ed25519-cert-v01@openssh.com").
-bool isProviderKey(const Found& found)
-{
-    return !found.after().startsWith(icu::UnicodeString(u"@openssh.com"));
 }
 
 // A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
@@ -1726,90 +1730,6 @@ constexpr RuleException<EncodedRun> encodedRunExceptions[] = {
 
 bool isEncodedRun(const Found& found) { return takenUnlessKept(encodedRunExceptions, EncodedRun(found)); }
 
-// Words in capitals that hold a secret's word without naming one ("AUTHOR", "KEYWORD_ONLY").
-constexpr const char16_t* wordsHoldingSecretWords[] = {u"author", u"authors", u"authority", u"authorities", u"keyword", u"keywords",
-    u"keyboard", u"keyboards", u"keycode", u"keycodes", u"keysym", u"keysyms", u"keymap", u"keypad", u"keyframe", u"keyframes",
-    u"monkey", u"turkey", u"hockey", u"jockey", u"whiskey", u"tokenizer", u"passthrough", u"passive", u"bypass", u"compass"};
-
-// Whether a capital name's piece (lower case, between underscores) holds one of the words that make
-// the name one of a secret.
-bool holdsSecretWord(const icu::UnicodeString& piece)
-{
-    for (const char16_t* word : {u"key", u"secret", u"token", u"pass", u"dsn", u"credential", u"auth"}) {
-        if (piece.indexOf(word) >= 0)
-            return true;
-    }
-    return false;
-}
-
-// The value of an assignment to a name in capitals that holds a secret's word: what its first
-// exceptions look at, before the name is read.
-struct CapitalValue {
-    icu::UnicodeString raw;
-    icu::UnicodeString value;
-
-    explicit CapitalValue(const Found& found)
-        : raw(found.secret())
-        , value(bareValue(raw))
-    {
-    }
-};
-
-// The assignment is taken as the pattern names it whatever its value begins or is made of; none
-// of the exceptions below can hold a generated password.
-constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
-    {"placeholder", [](const CapitalValue& m) { return isPlaceholder(m.value, true) || isPlaceholder(unquoted(m.raw), true); },
-        "A variable, a template, a masked value or words naming what goes there, each whole: it stands for the secret.",
-        "API_KEY=${API_KEY:-}"},
-    {"key-binding", [](const CapitalValue& m) { return isKeyChord(m.value); },
-        "Modifiers and a key joined by hyphens or pluses: a key binding of a name such as KEY_LEFT.", "    KEY_CLOSE = Ctrl+Shift+W"},
-};
-
-// The name as the later exceptions see it: in lower case, whether one of its words names a
-// secret, and where the last such word ends.
-struct CapitalName {
-    icu::UnicodeString lowerName;
-    bool databaseUrl = false;
-    bool named = false;
-    int32_t wordEnd = -1;
-
-    explicit CapitalName(const Found& found)
-    {
-        icu::UnicodeString name(found.kept());
-        int32_t nameEnd = 0;
-        while (nameEnd < name.length() && (isUpper(name.charAt(nameEnd)) || isDigit(name.charAt(nameEnd)) || name.charAt(nameEnd) == u'_'))
-            ++nameEnd;
-        name.truncate(nameEnd);
-        lowerName = folded(name);
-        databaseUrl = lowerName.indexOf(u"database_url") >= 0;
-        for (int32_t start = 0; start < lowerName.length();) {
-            int32_t end = lowerName.indexOf(u'_', start);
-            if (end < 0)
-                end = lowerName.length();
-            const icu::UnicodeString piece(lowerName, start, end - start);
-            named = named || (holdsSecretWord(piece) && !isOneOf(piece, wordsHoldingSecretWords));
-            for (const char16_t* secretWord : capitalSecretWords) {
-                const icu::UnicodeString text(secretWord);
-                if (piece.endsWith(text))
-                    wordEnd = std::max(wordEnd, end);
-            }
-            start = end + 1;
-        }
-    }
-};
-
-constexpr RuleException<CapitalName> capitalNameExceptions[] = {
-    {"word-inside-a-longer-word", [](const CapitalName& m) { return !m.databaseUrl && !m.named; },
-        "The secret's word is inside a longer word of the name (\"AUTHOR\", \"KEYWORD\").", "AUTHOR=Ann Example"},
-    {"about-the-secret", [](const CapitalName& m) { return !m.databaseUrl && m.wordEnd >= 0 && isAboutSecret(m.lowerName, m.wordEnd); },
-        "The secret's word is followed by one about the secret (\"TOKEN_TYPE\", \"PASSWORD_FILE\").", "DB_PASSWORD_FILE=/run/secrets/db"},
-};
-
-bool isCapitalAssignmentSecret(const Found& found)
-{
-    return takenUnlessKept(capitalValueExceptions, CapitalValue(found)) && takenUnlessKept(capitalNameExceptions, CapitalName(found));
-}
-
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
 {
@@ -1895,6 +1815,9 @@ struct Rule {
 // so no part of it stays visible and a second pass finds only the mark. A backslash takes the next
 // character with it: an escaped quote, or a line end that continues the line in a shell.
 #define TESSELLON_VALUE R"((?:"(?:[^"\n\\]|\\[\s\S]?)*+"?|'[^'\n]*+'?|(?:[^\s"'\\]|\\[\s\S]?)++)++)"
+// A placeholder's frame with blanks inside, taken whole up to a blank after it: a template ("{{ … }}"),
+// a variable with an operator ("${A:?must be set}"), words in angle brackets ("<your key>").
+#define TESSELLON_FRAME R"((?:\{\{[^\n]*?\}\}|\$\{[^}\n]*+\}|<[^<>\n]*+>)(?!\S))"
 // Where a command's words run, up to a pipe, a separator or the line's end.
 #define TESSELLON_COMMAND_WORDS R"((?!:)[^\n|;&]{0,200}?)"
 
@@ -1921,22 +1844,17 @@ constexpr std::array<Rule, 71> ruleTable{{
     // The name is checked for a word by a lookahead and then taken whole, so long names cost linear time.
     {.name = "capital-assignment",
         .why = "An assignment to a name in capitals that holds a secret's word anywhere (\"DB_PASSWORD\", \"APIKEY\", "
-            "\"XAUTH_TOKEN\"): the name and the sign stay, the value goes to its end (a blank outside quotes, or the line's "
-            "end when a quote is left open), on the name's line: a name at a line's end has none, and taking the next "
-            "line's first word would hide that line's own secret from its rule.",
-        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?)" TESSELLON_VALUE,
+            "\"XAUTH_TOKEN\", \"AUTH_HEADER\"): the name and the sign stay, the value goes to its end (a blank outside quotes, "
+            "or the line's end when a quote is left open). Every value goes, a variable or a template too, whatever the name's "
+            "other words say: the defined pattern names them all. A value on a later line is the defined pattern's.",
+        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
-        .confirms = isCapitalAssignmentSecret,
         .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
             {"DB_PASSWORD = 'hunter two'", "DB_PASSWORD = [secret]"},
             {"DB_PASSWORD=\"&abXde7Qzxyzw\"", "DB_PASSWORD=[secret]"},
             {"DB_PASSWORD=-B]:OP5i9U$2Xl5L", "DB_PASSWORD=[secret]"}},
-        .keeps = {"AUTHOR=Ann Example",
-            "TOKEN_TYPE=bearer",
-            "API_KEY=$API_KEY",
-            "export API_TOKEN=\nTOKEN:\nplain words follow",
-            "KEYWORD_ONLY = 'keyword-only'"},
-        .exceptions = exceptionRows<capitalValueExceptions, capitalNameExceptions>},
+        .keeps = {"API_KEY is read from the environment",
+            "KEYWORD ONLY"}},
     // The pattern finds the scheme and the user, replaceAddressPasswords the password. Schemes are short;
     // the cap keeps a long run of scheme characters from being rescanned at every boundary inside it.
     {.name = "address-password",
@@ -1956,7 +1874,7 @@ constexpr std::array<Rule, 71> ruleTable{{
             "its value on the same line after a sign, a tab or a blank. An ampersand ends a bare value only where a query's "
             "next name or an entity follows it; inside a password it is one of its characters.",
         .pattern = R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
-        R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
+        R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|)" TESSELLON_FRAME R"(|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         .cues = "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         .foldedCues = true,
         .confirms = isNamedSecret,
@@ -2032,11 +1950,10 @@ constexpr std::array<Rule, 71> ruleTable{{
         .why = "An AI model provider's API key.",
         .pattern = R"(\bsk-[A-Za-z0-9_\-]{20,}+)",
         .cues = "sk-",
-        .confirms = isProviderKey,
         .takesRunBefore = true,
         .screenToo = true,
         .takes = {{"key sk-abcdefghijklmnopqrstuvwxyz0123", "key [secret]"}},
-        .keeps = {"sk-ssh-ed25519-cert-v01@openssh.com sk-ecdsa-sha2-nistp256@openssh.com",
+        .keeps = {"sk-ecdsa-sha2-nistp256@openssh.com",
             "sk-short"}},
     {.name = "code-hosting-token",
         .why = "A code-hosting access token (personal, OAuth, user-to-server, server-to-server, refresh, fine-grained).",
@@ -2565,6 +2482,7 @@ constexpr std::array<Rule, 71> ruleTable{{
 }};
 
 #undef TESSELLON_VALUE
+#undef TESSELLON_FRAME
 #undef TESSELLON_COMMAND_WORDS
 
 // A rule's cues, one per line of its list.
@@ -2687,23 +2605,9 @@ bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end
     return named(u"SHA256:", 43) || named(u"SHA1:", 27) || named(u"SHA384:", 64) || named(u"SHA512:", 86);
 }
 
-// A maximal run of the long-run rule's characters with the mix of a generated value.
-struct LongRun {
-    const icu::UnicodeString& text;
-    int32_t start;
-    int32_t end;
-};
-
-constexpr RuleException<LongRun> longRunExceptions[] = {
-    {"alphabet-written-out", [](const LongRun& m) { return isAlphabetWrittenOut(m.text, m.start, m.end); },
-        "An alphabet written out has the mix and is no key.", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"},
-    {"key-fingerprint", [](const LongRun& m) { return isKeyFingerprint(m.text, m.start, m.end); },
-        "A public key's fingerprint as ssh prints it: a digest of a public key keeps no secret.",
-        "ssh2: ED25519 SHA256:uNiVztksCsDhcc0u9e8BujQXVUpKZIDTMczCvj3tD2s"},
-};
-
 // The long-run rule, applied after the table by redactOnce's own scan of the runs its pattern
-// names: its examples and exceptions beside it as the table's rows have them.
+// names: its examples beside it as the table's rows have them. An alphabet written out and a
+// public key's fingerprint have the mix too, and the defined rule takes them.
 constexpr Rule longRunRule{.name = "long-run",
     .why = "A maximal run of 32 or more of A-Z, a-z, 0-9, underscore and hyphen with at least two capitals, two small "
            "letters and three digits looks generated; runs in one case (hex digests, identifiers, long words) stay. A run "
@@ -2716,7 +2620,7 @@ constexpr Rule longRunRule{.name = "long-run",
     .keeps = {"xmlSecNssTransformHmacShaGetKlass1 ETHTOOL_LINK_MODE_400000_BASE_CR_FULL_BIT",
         "da39a3ee5e6b4b0d3255bfef95601890afd80709 0f4c1c6b-2a6e-4d7c-9b8a-7f6e5d4c3b2a",
         "Xk29fjq8LmQ2wRtY7pZ3vB5nMa1b2c3"},
-    .exceptions = exceptionRows<longRunExceptions>};
+};
 
 // Words in angle brackets, which go on past the value's blank ("<Base64 of the key>"): a placeholder.
 bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end)
@@ -2756,7 +2660,7 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         examined = end;
         const icu::UnicodeString secret(text, secretStart, end - secretStart);
         // A match inside a run an earlier match took is gone already.
-        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || isBracketedWords(text, secretStart, end))
+        if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (confirms && isBracketedWords(text, secretStart, end)))
             continue;
         int32_t taken = end;
         // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
@@ -2942,6 +2846,8 @@ struct CueIndex {
                 index[static_cast<unsigned char>(cue[0])].push_back(cue);
             }
         }
+        for (const auto cue : secretfamilies::cues())
+            foldedStartingWith[static_cast<unsigned char>(cue[0])].push_back(cue);
     }
 };
 
@@ -2960,11 +2866,7 @@ bool startsFolded(std::string_view text, std::string_view cue)
 
 // Characters that show nothing (zero-width spaces and joiners, direction marks, the soft hyphen,
 // the byte order mark): inside a secret they hide its shape from the patterns.
-bool isInvisible(char16_t c)
-{
-    return c == 0x00ad || c == 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
-        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
-}
+bool isInvisible(UChar32 c) { return secretlines::isIgnorable(c); }
 
 // Blanks other than the space between a name and its value: the ideographic space, the no-break
 // spaces ("Mot de passe\u202f: …", "password\u00a0…").
@@ -2974,10 +2876,9 @@ bool isWideBlank(char16_t c) { return c == 0x3000 || c == 0x00a0 || c == 0x202f 
 bool startsInvisibleOrWide(std::string_view text, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    if (secretlines::startsIgnorable(text, i))
+        return true;
     switch (at(0)) {
-    case 0xc2: return at(1) == 0xad;
-    case 0xe1: return at(1) == 0xa0 && at(2) == 0x8e;
-    case 0xe2: return (at(1) == 0x80 && ((at(2) >= 0x8b && at(2) <= 0x8f) || (at(2) >= 0xaa && at(2) <= 0xae))) || (at(1) == 0x81 && at(2) >= 0xa0 && at(2) <= 0xa9);
     case 0xe3: return at(1) == 0x80 && at(2) == 0x80;
     case 0xef: return (at(1) == 0xbb && at(2) == 0xbf) || at(1) == 0xbc || (at(1) == 0xbd && at(2) <= 0x9e);
     default: return false;
@@ -2990,15 +2891,17 @@ void normalizeForMatching(icu::UnicodeString& text)
 {
     const int32_t length = text.length();
     int32_t i = 0;
-    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
+    while (i < length && !isInvisible(text.char32At(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
         ++i;
     if (i == length)
         return;
     icu::UnicodeString result(text, 0, i);
     for (; i < length; ++i) {
         const char16_t c = text.charAt(i);
-        if (isInvisible(c))
+        if (isInvisible(text.char32At(i))) {
+            i += U16_LENGTH(text.char32At(i)) - 1;
             continue;
+        }
         if (c >= 0xff01 && c <= 0xff5e)
             result.append(char16_t(c - 0xfee0));
         else if (isWideBlank(c))
@@ -3092,7 +2995,7 @@ bool mayHoldSecrets(std::string_view text)
                 return true;
         }
     }
-    return portField && colons >= 4;
+    return (portField && colons >= 4) || secretfamilies::holdsLineShape(text);
 }
 
 namespace {
@@ -3101,8 +3004,10 @@ namespace {
 bool redactOnce(icu::UnicodeString& current)
 {
     const Patterns& compiled = patterns();
+    // Values beyond a name's line and the password families go first, judged by the rules below.
+    bool changed = secretlines::takeValuesOnNextLines(current);
+    changed = secretfamilies::takeFamilies(current) || changed;
     const icu::UnicodeString lowered = folded(current);
-    bool changed = false;
     for (std::size_t at = 0; at < ruleTable.size(); ++at) {
         // An address's password goes before the capital names' rule: a password that holds a
         // capital name and its sign would be cut there by that rule, its head left standing.
@@ -3158,7 +3063,7 @@ bool redactOnce(icu::UnicodeString& current)
         int32_t start = i;
         while (i < length && isRunCharacter(current.charAt(i)))
             ++i;
-        if (i - start < longRun || !hasGeneratedMix(current, start, i) || !takenUnlessKept(longRunExceptions, LongRun{current, start, i}))
+        if (i - start < longRun || !hasGeneratedMix(current, start, i))
             continue;
         // A stretch that holds a plus or ends in padding is base64, not a path: taken whole. A
         // stretch is looked at once however many runs it holds.
@@ -3202,6 +3107,8 @@ bool redactOnce(icu::UnicodeString& current)
         current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
+    // No exception above lowers the floor: what the defined patterns name goes whatever it is.
+    changed |= secretfloor::apply(current);
     return changed;
 }
 
@@ -3218,10 +3125,25 @@ std::string redactSecrets(std::string_view text)
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
     // nothing new in nearly every text; the cap only bounds a text built to keep them going.
     bool changed = false;
-    bool settled = false;
-    for (int pass = 0; pass < 8 && !settled; ++pass) {
-        settled = !redactOnce(current);
-        changed = changed || !settled;
+    const auto settle = [&] {
+        for (int pass = 0; pass < 8; ++pass) {
+            if (!redactOnce(current))
+                return true;
+            changed = true;
+        }
+        return false;
+    };
+    bool settled = settle();
+    // The defined patterns read the text as given too: an invisible character can make a word
+    // boundary there that taking it out removes.
+    if (settled && !changed) {
+        icu::UnicodeString given = toUnicode(text);
+        if (secretfloor::apply(given)) {
+            current = std::move(given);
+            normalizeForMatching(current);
+            changed = true;
+            settled = settle();
+        }
     }
     // A text built to keep the passes going past the cap is not kept as it stands.
     if (!settled)
@@ -3767,7 +3689,8 @@ namespace {
 std::string redactRecognizedOnce(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
-    const icu::UnicodeString all = toUnicode(text);
+    icu::UnicodeString all = toUnicode(text);
+    normalizeForMatching(all);
     std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
@@ -3795,7 +3718,11 @@ std::string redactRecognizedOnce(std::string_view text)
         if (end < 0)
             end = redacted.length();
         const icu::UnicodeString line(redacted, start, end - start);
-        if (!showsUnredactedCue(line)) {
+        // A label stays when the line after it holds its value as the mark.
+        const int32_t nextStart = std::min(end + 1, redacted.length());
+        const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
+        const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
+        if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
                 kept.append(u'\n');
             kept.append(line);

@@ -9,6 +9,7 @@
 #include "Tessellon/App/Authoring/MessageField.h"
 #include "Tessellon/App/Authoring/OrderSection.h"
 #include "Tessellon/App/Authoring/PreviewStage.h"
+#include "Tessellon/App/Authoring/SegmentedPicker.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
@@ -182,6 +183,38 @@ TEST_F(Editor, TheStageChoosesTheStateAndTheCard)
     editor.form().setState("running");
     ASSERT_NE(editor.preview().content(), nullptr);
     EXPECT_EQ(*editor.preview().content(), *runtime().previewContent("timer", "running"));
+}
+
+// The state segments are made once the file is read, after the rest of the page: Tab still
+// reaches them where they show, below the island and before the chat beside the stage.
+TEST_F(Editor, TabReachesTheStateSegmentsWhereTheyShow)
+{
+    userWidget("timer", timer("Timer"));
+    WidgetEditor& editor = open("timer");
+    const auto& segments = editor.stage()->picker()->items();
+    ASSERT_GE(segments.size(), 2u);
+    std::vector<QWidget*> chain;
+    for (QWidget* at = editor.nextInFocusChain(); at && at != &editor; at = at->nextInFocusChain()) {
+        if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(&editor) && at->isEnabled())
+            chain.push_back(at);
+    }
+    const auto place = [&](const QWidget* widget) { return std::find(chain.begin(), chain.end(), widget) - chain.begin(); };
+    const auto first = place(segments.front());
+    ASSERT_LT(first, std::ptrdiff_t(chain.size()));
+    for (std::size_t i = 1; i < segments.size(); ++i)
+        EXPECT_EQ(place(segments[i]), first + std::ptrdiff_t(i)) << "the segments in a row, left to right";
+    const auto back = std::find_if(chain.begin(), chain.end(), [](QWidget* widget) {
+        return widget->accessibleName() == u"Back to Widgets";
+    });
+    ASSERT_NE(back, chain.end());
+    EXPECT_LT(back - chain.begin(), first);
+    EXPECT_LT(first, place(editor.chatCard()->field()->editor())) << "the stage before the chat beside it";
+    // And nothing of the page after the stage comes before them.
+    for (std::size_t i = 0; i < std::size_t(first); ++i) {
+        const QPoint at = chain[i]->mapTo(&editor, QPoint());
+        EXPECT_LT(at.y(), segments.front()->mapTo(&editor, QPoint()).y()) << chain[i]->metaObject()->className() << " "
+                                                                         << chain[i]->accessibleName().toStdString();
+    }
 }
 
 TEST_F(Editor, AFieldWithTheFocusKeepsWhatIsTypedWhileTheAgentRenames)

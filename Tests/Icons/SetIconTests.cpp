@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Writing a widget's icon where the folder or the names in it work against the write.
 #include "PickerSetup.h"
+#include "Support/ReadOnlyPath.h"
 
 #include "Tessellon/App/Icons/IconChoices.h"
 #include "Tessellon/App/Icons/IconDraft.h"
@@ -10,73 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace tessellon::app::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using widgets::WidgetEditing;
 using widgets::testing::readText;
-
-// Makes a folder refuse new, renamed and removed entries for its lifetime: by its mode for a
-// normal user, by the immutable flag for root (whom modes do not stop).
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(fs::path folder)
-        : m_folder(std::move(folder))
-    {
-        if (::geteuid() != 0) {
-            fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec);
-            m_how = How::mode;
-        } else if (setImmutable(true)) {
-            m_how = How::flag;
-        }
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_how == How::mode)
-            fs::permissions(m_folder, fs::perms::owner_all);
-        else if (m_how == How::flag)
-            setImmutable(false);
-    }
-    // Whether creating an entry in it really fails here.
-    bool holds() const
-    {
-        if (m_how == How::none)
-            return false;
-        const auto probe = m_folder / ".probe";
-        const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return true;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return false;
-    }
-
-private:
-    bool setImmutable(bool on) const
-    {
-        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-
-    enum class How { none, mode, flag };
-    fs::path m_folder;
-    How m_how = How::none;
-};
 
 class SetIconTest : public PickerSetup {
 protected:
@@ -91,7 +31,7 @@ TEST_F(SetIconTest, AWriteIntoAReadOnlyFolderLeavesTheOldIconAndWidgetFileAsThey
     IconPicker& row = picker("weather");
     row.show();
     {
-        const ReadOnlyFolder locked(folder);
+        const tessellon::testing::ReadOnlyPath locked(folder);
         if (!locked.holds())
             GTEST_SKIP() << "this file system lets every write through";
         for (const std::string name : {"icon-sky-bolt.fill.png", "icon-amber-star.fill.png"}) {

@@ -7,6 +7,9 @@
 #include "Platform/ApplicationIds.h"
 #include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11ClipboardReader.h"
+#include "Platform/X11/X11ClientProcess.h"
+#include "Platform/X11/X11Connection.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,29 @@ TEST_F(ClipboardRead, TheOwnerIsNamedByTheProcessBehindIt)
             EXPECT_EQ(content->pid, std::stol(*shown));
         }
     }
+}
+
+// The process the server names for an owner may have ended and its number gone to a process started
+// since the copy was noticed: that process's line is not the owner's, and names no application.
+TEST_F(ClipboardRead, AnOwnersNumberReusedSinceTheCopyNamesNothing)
+{
+    ClipboardOwnerProcess owner({"--class", "probe,ProbeClass", "--text", "named"});
+    const auto shown = owner.await("shown");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(owner.owned());
+    x11::X11Connection x;
+    ASSERT_TRUE(x.isOpen());
+    auto* reply = xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom("CLIPBOARD")), nullptr);
+    ASSERT_TRUE(reply);
+    const xcb_window_t window = reply->owner;
+    std::free(reply);
+    const auto stat = tessellon::core::readProcessStat(std::stol(*shown));
+    ASSERT_TRUE(stat);
+    const auto named = x11::clientApplication(x, window, *ids, x11::bootTicksNow());
+    EXPECT_EQ(named.id, QStringLiteral("probe"));
+    const auto reused = x11::clientApplication(x, window, *ids, stat->startTime - 1);
+    EXPECT_EQ(reused.id, QString());
+    EXPECT_EQ(reused.pid, 0);
 }
 
 // A window may claim any process in _NET_WM_PID: one that claims the owner's never names the

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
+#include "XKeyboard.h"
 #include "XSession.h"
 #include "XWindows.h"
 
 #include "Platform/Fake/FakeKeyTap.h"
 #include "Platform/X11/X11KeyTap.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -584,6 +587,74 @@ TEST(X11KeyTap, ShortcutTypedAsOneBurstLeavesNoModifierHeld)
     std::string arrived;
     waitFor([&] { return (arrived += driver.windows.typed()).find("ab") != std::string::npos; });
     EXPECT_EQ(heard.combos(), (std::vector<std::string>{"ctrl+opt+k", "a", "b", "esc"}));
+}
+
+} // namespace
+
+namespace {
+
+// The layout changes while a shortcut is held: loaded with setxkbmap, and a two-layout keymap's
+// group switched. Each time the grab moves to the key that types the shortcut's letter now: that
+// key's press acts, and the key that typed the letter before is the window's again, never held
+// without acting.
+TEST(X11KeyTap, GrabsFollowTheKeyboardLayoutAndItsGroup)
+{
+    REQUIRE_X_SESSION("xdotool", "setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "de"}), 0);
+
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    std::atomic<int> acted = 0;
+    tap.setDecider([&](const KeyPress& press) { return KeyDecision(press.combo == combo("ctrl+opt+z") && ++acted > 0); });
+    ASSERT_EQ(tap.grab(combo("ctrl+opt+z")), GrabResult::grabbed);
+
+    XKeyboard keyboard;
+    const std::uint8_t control = keyboard.keycodeOf(0xffe3);
+    const std::uint8_t alt = keyboard.keycodeOf(0xffe9);
+    ASSERT_TRUE(control && alt);
+    constexpr std::uint16_t controlAlt = 0x04 | 0x08;
+    const struct {
+        const char* layout;
+        std::vector<std::string> setxkbmap; // none: the group changes
+        int group;
+    } steps[] = {
+        {"de, loaded before the tap", {}, 0},
+        {"us", {"setxkbmap", "-layout", "us"}, 0},
+        {"de", {"setxkbmap", "-layout", "de"}, 0},
+        {"us,de in its first group", {"setxkbmap", "-layout", "us,de"}, 0},
+        {"us,de in its second group", {}, 1},
+        {"us,de back in its first group", {}, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.layout);
+        if (!step.setxkbmap.empty()) {
+            ASSERT_EQ(XSession::instance().run(step.setxkbmap), 0);
+        }
+        keyboard.lockGroup(step.group);
+        const std::uint8_t z = keyboard.keycodeOf('z', step.group);
+        const std::uint8_t y = keyboard.keycodeOf('y', step.group);
+        const std::uint8_t k = keyboard.keycodeOf('k', step.group);
+        ASSERT_TRUE(z && y && k);
+        ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, z, "z"));
+        EXPECT_TRUE(keyboard.heldByAnother(z, controlAlt)) << "the grab is on the key that types z now";
+        EXPECT_FALSE(keyboard.heldByAnother(y, controlAlt));
+        windows.typed();
+        const int before = acted;
+        keyboard.press({control, alt, z});
+        EXPECT_TRUE(waitFor([&] { return acted == before + 1; })) << "the shortcut acts";
+        // The key that typed z before, and a plain key after it: both reach the window.
+        keyboard.press({control, alt, y});
+        keyboard.press({k});
+        std::string arrived;
+        EXPECT_TRUE(waitFor([&] { return (arrived += windows.typed()).size() >= 2; }));
+        EXPECT_EQ(arrived.size(), 2u) << arrived;
+        EXPECT_EQ(acted, before + 1);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Platform/ApplicationIds.h"
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11PointerWatch.h"
 #include "Platform/X11/X11SharedConnection.h"
@@ -29,6 +30,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
@@ -587,68 +590,135 @@ TEST(X11WindowTracker, AnXtermTitleIsReadAsTheWindowManagerShowsIt)
     XSession::instance().run({"xdotool", "windowclose", id});
 }
 
+// A server of the test's own, open only to the holder of its cookie, with clients made over any
+// way to it and the reader as the application is (a local client).
+class CookieServer {
+public:
+    // Listening on TCP too when `tcp`.
+    explicit CookieServer(bool tcp)
+    {
+        std::random_device random;
+        for (int i = 0; i < 16; ++i)
+            m_cookie.push_back(char(random() & 0xff));
+        m_hex = QString::fromLatin1(QByteArray::fromStdString(m_cookie).toHex());
+        authorize(QStringLiteral(":0"));
+        QStringList arguments{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-auth"), authority(),
+            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")};
+        if (tcp)
+            arguments << QStringLiteral("-listen") << QStringLiteral("tcp");
+        m_server.start(QStringLiteral("Xvfb"), arguments);
+        m_server.waitForStarted();
+        for (int i = 0; i < 100 && !m_number.endsWith('\n') && m_server.state() == QProcess::Running; ++i) {
+            m_server.waitForReadyRead(100);
+            m_number += m_server.readAllStandardOutput();
+        }
+        m_number = m_number.trimmed();
+        if (!m_number.isEmpty())
+            authorize(QStringLiteral(":") + QString::fromLatin1(m_number));
+    }
+    ~CookieServer()
+    {
+        for (auto* connection : m_clients)
+            xcb_disconnect(connection);
+        m_server.terminate();
+        m_server.waitForFinished();
+    }
+    bool isRunning() const { return !m_number.isEmpty(); }
+    std::string number() const { return m_number.toStdString(); }
+    QString folder() const { return m_folder.path(); }
+
+    // A client over that display name ("127.0.0.1:N", ":N"), with the cookie; none when refused.
+    xcb_connection_t* connect(const std::string& display)
+    {
+        xcb_auth_info_t auth{18, const_cast<char*>("MIT-MAGIC-COOKIE-1"), int(m_cookie.size()), m_cookie.data()};
+        xcb_connection_t* connection = xcb_connect_to_display_with_auth_info(display.c_str(), &auth, nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return nullptr;
+        }
+        m_clients.push_back(connection);
+        return connection;
+    }
+    // The reader, on this server's own socket.
+    std::unique_ptr<x11::X11Connection> reader() const
+    {
+        const QByteArray display = qgetenv("DISPLAY"), xauthority = qgetenv("XAUTHORITY");
+        qputenv("DISPLAY", ":" + m_number);
+        qputenv("XAUTHORITY", authority().toLocal8Bit());
+        auto local = std::make_unique<x11::X11Connection>();
+        qputenv("DISPLAY", display);
+        if (xauthority.isEmpty())
+            qunsetenv("XAUTHORITY");
+        else
+            qputenv("XAUTHORITY", xauthority);
+        return local;
+    }
+
+private:
+    QString authority() const { return m_folder.filePath(QStringLiteral("authority")); }
+    void authorize(const QString& display)
+    {
+        QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), authority(), QStringLiteral("add"),
+            display, QStringLiteral("."), m_hex});
+    }
+
+    QTemporaryDir m_folder;
+    std::string m_cookie;
+    QString m_hex;
+    QProcess m_server;
+    QByteArray m_number;
+    std::vector<xcb_connection_t*> m_clients;
+};
+
+// A stand-in window made over `client`: its class, title, a process it claims and, when given,
+// the machine its program says it runs on.
+xcb_window_t openStandIn(xcb_connection_t* client, const std::string& instance, const std::string& windowClass, const std::string& title,
+    const std::string& machine = {})
+{
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
+    const auto atom = [&](const char* name) {
+        auto* reply = xcb_intern_atom_reply(client, xcb_intern_atom(client, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return value;
+    };
+    const xcb_window_t window = xcb_generate_id(client);
+    xcb_create_window(client, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::string classes = instance + '\0' + windowClass + '\0';
+    if (!instance.empty() || !windowClass.empty())
+        xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(classes.size()),
+            classes.data());
+    xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
+        std::uint32_t(title.size()), title.data());
+    // A process of this machine that it is not.
+    const std::uint32_t claimed = std::uint32_t(::getpid());
+    xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &claimed);
+    if (!machine.empty())
+        xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+            std::uint32_t(machine.size()), machine.data());
+    xcb_map_window(client, window);
+    std::free(xcb_get_input_focus_reply(client, xcb_get_input_focus(client), nullptr));
+    return window;
+}
+
+bool isPrivate(const WindowInfo& info)
+{
+    return tessellon::core::windowPrivacy(info.applicationId.toStdString(), info.title.toStdString(), info.privateBrowsing)
+        != tessellon::core::WindowPrivacy::normal;
+}
+
 // A client that reaches the display over TCP (ssh -X, a container) has no process here: the server
 // can't tell one, and what the window claims names nothing. Its windows are judged by what the
 // server still tells, erring toward private, and ordinary ones stay normal.
 TEST(X11WindowInfo, AWindowWithoutAProcessHereIsJudgedByWhatTheServerTells)
 {
     REQUIRE_X_SESSION("Xvfb", "xauth");
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    // A server of its own reached over TCP, open only to the cookie's holder.
-    const QString authority = folder.filePath(QStringLiteral("authority"));
-    std::string cookie;
-    std::random_device random;
-    for (int i = 0; i < 16; ++i)
-        cookie.push_back(char(random() & 0xff));
-    const QString hex = QString::fromLatin1(QByteArray::fromStdString(cookie).toHex());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), authority, QStringLiteral("add"),
-                  QStringLiteral(":0"), QStringLiteral("."), hex}), 0);
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-listen"), QStringLiteral("tcp"),
-        QStringLiteral("-auth"), authority, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
-    ASSERT_TRUE(server.waitForStarted());
-    QByteArray number;
-    for (int i = 0; i < 100 && !number.endsWith('\n') && server.state() == QProcess::Running; ++i) {
-        server.waitForReadyRead(100);
-        number += server.readAllStandardOutput();
-    }
-    const auto stop = qScopeGuard([&] {
-        server.terminate();
-        server.waitForFinished();
-    });
-    number = number.trimmed();
-    ASSERT_FALSE(number.isEmpty()) << "Xvfb did not start";
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), authority, QStringLiteral("add"),
-                  QStringLiteral(":") + QString::fromLatin1(number), QStringLiteral("."), hex}), 0);
-
+    CookieServer server(true);
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
     // The stand-in client over TCP.
-    xcb_auth_info_t auth{18, const_cast<char*>("MIT-MAGIC-COOKIE-1"), int(cookie.size()), cookie.data()};
-    xcb_connection_t* remote = xcb_connect_to_display_with_auth_info(("127.0.0.1:" + number.toStdString()).c_str(), &auth, nullptr);
-    const auto disconnect = qScopeGuard([&] { xcb_disconnect(remote); });
-    ASSERT_EQ(xcb_connection_has_error(remote), 0);
-    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(remote)).data;
-    const auto atom = [&](const char* name) {
-        auto* reply = xcb_intern_atom_reply(remote, xcb_intern_atom(remote, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return value;
-    };
-    const auto open = [&](const std::string& instance, const std::string& windowClass, const std::string& title) {
-        const xcb_window_t window = xcb_generate_id(remote);
-        xcb_create_window(remote, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-            XCB_COPY_FROM_PARENT, 0, nullptr);
-        const std::string classes = instance + '\0' + windowClass + '\0';
-        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, std::uint32_t(classes.size()),
-            classes.data());
-        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8,
-            std::uint32_t(title.size()), title.data());
-        // A process of this machine that it is not.
-        const std::uint32_t claimed = std::uint32_t(::getpid());
-        xcb_change_property(remote, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &claimed);
-        xcb_map_window(remote, window);
-        return window;
-    };
+    xcb_connection_t* remote = server.connect("127.0.0.1:" + server.number());
+    ASSERT_TRUE(remote);
     struct Case {
         const char* what;
         std::string instance, windowClass, title;
@@ -670,30 +740,92 @@ TEST(X11WindowInfo, AWindowWithoutAProcessHereIsJudgedByWhatTheServerTells)
     };
     std::vector<xcb_window_t> windows;
     for (const auto& c : cases)
-        windows.push_back(open(c.instance, c.windowClass, c.title));
-    std::free(xcb_get_input_focus_reply(remote, xcb_get_input_focus(remote), nullptr));
+        windows.push_back(openStandIn(remote, c.instance, c.windowClass, c.title));
 
-    // The reader as the application is: a local client on the same server.
-    const QByteArray display = qgetenv("DISPLAY"), xauthority = qgetenv("XAUTHORITY");
-    qputenv("DISPLAY", ":" + number);
-    qputenv("XAUTHORITY", authority.toLocal8Bit());
-    auto local = std::make_unique<x11::X11Connection>();
-    qputenv("DISPLAY", display);
-    if (xauthority.isEmpty())
-        qunsetenv("XAUTHORITY");
-    else
-        qputenv("XAUTHORITY", xauthority);
+    const auto local = server.reader();
     ASSERT_TRUE(local->isOpen());
     ASSERT_TRUE(local->hasClientIds());
-    const ApplicationIds ids(QStringList{folder.path()});
+    const ApplicationIds ids(QStringList{server.folder()});
     const auto infos = x11::readWindowInfos(*local, windows, ids);
     ASSERT_EQ(infos.size(), std::size(cases));
     for (std::size_t i = 0; i < infos.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(infos[i].pid, 0) << "no process here";
-        const auto privacy = tessellon::core::windowPrivacy(infos[i].applicationId.toStdString(), infos[i].title.toStdString(),
-            infos[i].privateBrowsing);
-        EXPECT_EQ(privacy != tessellon::core::WindowPrivacy::normal, cases[i].isPrivate) << infos[i].applicationId.toStdString();
+        EXPECT_EQ(isPrivate(infos[i]), cases[i].isPrivate) << infos[i].applicationId.toStdString();
+    }
+}
+
+// ssh -X hands a remote program's connection to the display through a local relay: the process the
+// server names is the relay's, not the program's. Played with socat between a display name of its
+// own and the server: the relayed windows are judged as windows without a process here (a remote
+// incognito Chromium's is private, an editor's stays normal), as is a window whose program says it
+// runs on another machine, whatever carried it; this process's own windows keep it.
+TEST(X11WindowInfo, AWindowThroughARelayHasNoProcessHere)
+{
+    REQUIRE_X_SESSION("Xvfb", "xauth", "socat");
+    CookieServer server(false);
+    ASSERT_TRUE(server.isRunning()) << "Xvfb did not start";
+    // The relay listens on a display number of its own (abstract sockets: no file is left behind).
+    std::mt19937 random(std::random_device{}());
+    std::unique_ptr<QProcess> relay;
+    std::string relayed;
+    for (int attempt = 0; attempt < 20 && relayed.empty(); ++attempt) {
+        const std::string number = std::to_string(3000 + random() % 20000);
+        relay = std::make_unique<QProcess>();
+        relay->start(QStringLiteral("socat"), {QString::fromStdString("ABSTRACT-LISTEN:/tmp/.X11-unix/X" + number + ",fork"),
+            QString::fromStdString("ABSTRACT-CONNECT:/tmp/.X11-unix/X" + server.number())});
+        ASSERT_TRUE(relay->waitForStarted());
+        // Listening once a client gets through; a number taken makes socat end at once.
+        xcb_connection_t* through = nullptr;
+        waitFor([&] { return relay->state() != QProcess::Running || (through = server.connect(":" + number)) != nullptr; });
+        if (through)
+            relayed = number;
+    }
+    ASSERT_FALSE(relayed.empty()) << "the relay did not start";
+    const auto stop = qScopeGuard([&] {
+        relay->terminate();
+        relay->waitForFinished();
+    });
+    xcb_connection_t* remote = server.connect(":" + relayed);
+    ASSERT_TRUE(remote);
+    xcb_connection_t* direct = server.connect(":" + server.number());
+    ASSERT_TRUE(direct);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    struct Case {
+        const char* what;
+        xcb_connection_t* client;
+        std::string instance, windowClass, title, machine;
+        bool hasProcess, isPrivate;
+    };
+    const Case cases[] = {
+        {"a remote chromium --incognito --class=WorkChrome", remote, "chromium", "WorkChrome", "Konto - Chromium", {}, false, true},
+        {"a remote Swedish Firefox --private-window", remote, "Navigator", "WorkFox", "Konto \u2014 Mozilla Firefox Privat surfning",
+            {}, false, true},
+        {"a remote window that names nothing", remote, "", "", "Konto - Chromium", {}, false, true},
+        {"a remote editor", remote, "gedit", "Gedit", "notes.txt - gedit", {}, false, false},
+        {"a Chromium on another machine, through a relay of no known name", direct, "chromium", "WorkChrome", "Konto - Chromium",
+            "build-server.example", false, true},
+        {"an editor on another machine", direct, "gedit", "Gedit", "notes.txt - gedit", "build-server", false, false},
+        {"this program's window, saying it runs here", direct, "probe", "ProbeClass", "notes.txt - probe", host, true, false},
+        {"this program's window", direct, "probe", "ProbeClass", "notes.txt - probe", {}, true, false},
+    };
+    std::vector<xcb_window_t> windows;
+    for (const auto& c : cases)
+        windows.push_back(openStandIn(c.client, c.instance, c.windowClass, c.title, c.machine));
+
+    const auto local = server.reader();
+    ASSERT_TRUE(local->isOpen());
+    ASSERT_TRUE(local->hasClientIds());
+    const ApplicationIds ids(QStringList{server.folder()});
+    const auto infos = x11::readWindowInfos(*local, windows, ids);
+    ASSERT_EQ(infos.size(), std::size(cases));
+    for (std::size_t i = 0; i < infos.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(infos[i].pid, cases[i].hasProcess ? qint64(::getpid()) : 0);
+        EXPECT_EQ(isPrivate(infos[i]), cases[i].isPrivate) << infos[i].applicationId.toStdString();
+        // What owns the clipboard through the relay is no process here either.
+        EXPECT_EQ(x11::clientPid(*local, windows[i]), infos[i].pid);
     }
 }
 

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace tessellon::recorder {
@@ -265,7 +266,7 @@ TEST_F(ActivityRecordingTest, WhatIsTypedIntoOurIslandIsItsOwnFromTheMomentItTak
         windows.focus(c.frontMeanwhile);
         for (int i = 0; i < 10; ++i)
             keys.press(key(0, {}, "x"));
-        clipboard.copy(QStringLiteral("picked from the history"), QString()); // an owner that names no application
+        clipboard.setText(QStringLiteral("picked from the history")); // the island's own copy
         EXPECT_TRUE(widgetsHeard.empty()) << "while the island has the keyboard";
         recording->setTypingInOwnPanel(std::nullopt);
         windows.focus(c.frontBefore);
@@ -401,9 +402,16 @@ TEST_P(CopyOwnerTest, ACopyBelongsToTheApplicationThatOwnsTheClipboard)
     ASSERT_EQ(copy != all.end(), c.stored);
     if (!c.stored)
         return;
-    EXPECT_EQ(copy->appBundle, std::string(c.owner).empty() ? std::string(c.front) : std::string(c.owner));
-    EXPECT_EQ(copy->pid, c.ownerPid ? std::optional(std::int32_t(c.ownerPid)) : std::optional(std::int32_t(300)));
     EXPECT_EQ(copy->window, c.window);
+    if (std::string(c.owner).empty()) {
+        // Made where it can't be told: never the front application's, and without its text.
+        EXPECT_EQ(copy->appBundle, std::nullopt);
+        EXPECT_EQ(copy->pid, std::nullopt);
+        EXPECT_FALSE(copy->payload.count("text"));
+        return;
+    }
+    EXPECT_EQ(copy->appBundle, std::string(c.owner));
+    EXPECT_EQ(copy->pid, std::optional(std::int32_t(c.ownerPid)));
     EXPECT_EQ(copy->payload.at("text"), core::JSONValue("copied words"));
 }
 
@@ -413,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(Owners, CopyOwnerTest,
         CopyCase{"TheFrontApplication", "xterm", "xterm", 100, true, "~ build", "xterm"},
         CopyCase{"AnotherProcessOfTheFrontApplication", "xterm", "xterm", 101, true, {}, "xterm"},
         CopyCase{"BrowserReadAfterTheSwitch", "xterm", "firefox", 500, false, {}, {}},
-        CopyCase{"AnOwnerThatNamesNoApplication", "gedit", "", 0, true, "Passwords.kdbx", "gedit"}),
+        CopyCase{"AnOwnerThatNamesNoApplication", "gedit", "", 0, true, {}, {}},
+        CopyCase{"AnOwnerThatNamesNoApplicationBehindAPrivateOne", "org.keepassxc.KeePassXC", "", 0, false, {}, {}}),
     [](const ::testing::TestParamInfo<CopyCase>& param) { return std::string(param.param.name); });
 
 // A browser window whose private state cannot be told (a new Firefox window, titled by the brand
@@ -601,6 +610,75 @@ TEST_F(ActivityRecordingTest, AClickBelongsToTheWindowUnderThePointer)
         EXPECT_FALSE(event.payload.count("target"));
     }
     EXPECT_EQ(clicks, 1);
+}
+
+// A window private only by its process (a program on a browser engine started with --incognito; a
+// browser's window with no process here, over TCP or through a relay, with or without a class):
+// the user clicks it while another window is in front, then brings it to the front, types and
+// clicks there. Nothing is stored with its title, its window's clicks are not stored at all; the
+// same windows without the process's fact are recorded whole. Random titles per run.
+TEST_F(ActivityRecordingTest, AWindowPrivateByItsProcessIsPrivateToEveryReader)
+{
+    struct Case {
+        const char* what;
+        const char* app;
+        qint64 pid;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"a program on a browser engine started with --incognito", "org.kde.ghostwriter", 600, "Draft %1 - ghostwriter"},
+        {"a browser's window over TCP under a class of its own", "WorkChrome", 0, "Konto %1 - Chromium"},
+        {"a window over TCP that names nothing", "", 0, "Konto %1 - Chromium"},
+    };
+    const auto seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    quint64 id = 10;
+    for (const bool privately : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (privately ? ", private" : ", normal"));
+            const std::string canary = "c" + std::to_string(random() % 1000000000u) + "x";
+            const std::string title = QString::fromUtf8(c.title).arg(QString::fromStdString(canary)).toStdString();
+            auto shown = window(++id, c.app, c.pid, title.c_str());
+            shown.privateBrowsing = privately;
+            windows.focus(1);
+            const auto before = events().size();
+            // Behind the front window, under the pointer.
+            windows.open(shown);
+            windows.focus(1);
+            pointer.move({10, 10});
+            pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+            testing::waitFor([] { return false; }, std::chrono::milliseconds(50));
+            // In front.
+            windows.focus(id);
+            keys.press(key(0, {}, "a"));
+            keys.press(key(0, {}, "b"));
+            pointer.press(3, QDateTime::currentMSecsSinceEpoch());
+            testing::waitFor([] { return false; }, std::chrono::milliseconds(50));
+            windows.focus(1);
+            // Copied there, read once the user is back in front of the terminal.
+            clipboard.copy(QString::fromStdString(canary), QString::fromUtf8(c.app), false, c.pid, privately);
+            auto all = events();
+            all.erase(all.begin(), all.begin() + std::ptrdiff_t(before));
+            int clicks = 0, titledClicks = 0, titledTyping = 0;
+            for (const auto& event : all) {
+                if (privately) {
+                    EXPECT_NE(event.window.value_or(""), title) << event.kind.rawValue.str();
+                    EXPECT_FALSE(event.kind == Kind::clipboardCopy && event.payload.count("text")) << "the copy kept its text";
+                }
+                clicks += event.kind == Kind::inputClick;
+                titledClicks += event.kind == Kind::inputClick && event.window == std::optional(title);
+                titledTyping += event.kind == Kind::inputTyping && event.window == std::optional(title);
+            }
+            if (privately) {
+                EXPECT_EQ(clicks, 0);
+            } else {
+                EXPECT_EQ(titledClicks, 2);
+                EXPECT_EQ(titledTyping, 1);
+            }
+            windows.close(id);
+        }
+    }
 }
 
 // Clicks in a run on a window behind the front one each carry that window as it is when heard:

@@ -20,6 +20,7 @@
 #include "TessellonCore/EventStore.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,29 @@ TEST_F(ClipboardRecording, ASecretBehindASlowOwnerOrALateMarkerIsNotKept)
         ASSERT_FALSE(stored.empty());
         for (const auto& copy : stored) {
             EXPECT_TRUE(copy.payload.count("concealed"));
+            EXPECT_FALSE(copy.payload.count("text"));
+        }
+    }
+}
+
+// xclip connects, takes the clipboard, forks and its parent ends: the process the server names for
+// the owner is gone, or soon is, and its line of parents with it. Run in a messenger's terminal (a
+// private application) while a normal window is in front, its copy is never filed under the front
+// window with its text: it is the terminal's (not kept) while its parent can still be read, and
+// no one's, without its text, once it can't.
+TEST_F(ClipboardRecording, AnXclipCopyFromAPrivateTerminalIsNeverTheFrontWindows)
+{
+    REQUIRE_X_SESSION("xterm", "xclip");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string secret = "pin " + std::to_string(4000 + round) + " for the vault";
+        const auto before = clipboard->current().changeCount;
+        testing::BackgroundProcess terminal({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-class", "TelegramDesktop", "-e", "sh", "-c",
+            "printf %s '" + secret + "' | xclip -selection clipboard; sleep 60"});
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+        EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+        for (const auto& copy : copies()) {
+            EXPECT_NE(copy.appBundle, std::optional<std::string>("xterm"));
             EXPECT_FALSE(copy.payload.count("text"));
         }
     }

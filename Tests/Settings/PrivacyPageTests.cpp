@@ -171,6 +171,19 @@ TEST_F(PrivacyPageTest, BrowserRowsByStatusThenTheFilesRow)
             EXPECT_TRUE(labelTexts(*rows[0]).contains(QStringLiteral("Start Firefox with accessibility on.")));
         }
     }
+
+    // Two browsers that cannot be read: each button is named for its own browser.
+    model().setAppPermissions({appRow("firefox", "Firefox", "Addresses of the sites you visit", true, Status::denied, ""),
+        appRow("chromium", "Chromium", "Addresses of the sites you visit", true, Status::unknown, ""),
+        appRow("brave", "Brave", "Addresses of the sites you visit", true, Status::notAsked, "")});
+    waitFor([] { return false; }, 30);
+    QStringList names;
+    for (auto* row : visibleOf<AppPermissionRow>(*page->permissionRows()))
+        for (auto* button : row->findChildren<QAbstractButton*>())
+            names << button->accessibleName();
+    names.sort();
+    EXPECT_EQ(names, QStringList({QStringLiteral("Allow for Brave"), QStringLiteral("Open Settings for Chromium"),
+                         QStringLiteral("Open Settings for Firefox")}));
 }
 
 // A chip shows the whole name, on as many lines as it needs, broken only between the parts of an

@@ -20,6 +20,7 @@
 #include "TessellonCore/JSONValue.h"
 #include "Support/EventWait.h"
 #include "Support/PicturesFolder.h"
+#include "Support/ReadOnlyPath.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -489,6 +490,36 @@ TEST_F(DelegateTest, ADatabaseThatCannotOpenIsToldAndEndsTheApplication)
     EXPECT_EQ(delegate->statusItem(), nullptr);
     EXPECT_EQ(delegate->widgets(), nullptr);
     EXPECT_EQ(delegate->onboardingWindow(), nullptr);
+}
+
+// A store that can be read but not written would record nothing, without a word.
+TEST_F(DelegateTest, ADatabaseThatCannotBeWrittenIsToldAtLaunchAndEndsTheApplication)
+{
+    setOnboarded(true);
+    ASSERT_TRUE(launch({}));
+    delegate.reset();
+    const auto database = home / "data/tessellon.sqlite";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a write-protected folder" : "a write-protected file");
+        {
+            const tessellon::testing::ReadOnlyPath locked(folder ? database.parent_path() : database);
+            if (!locked.holds())
+                GTEST_SKIP() << "this file system lets every write through";
+            EXPECT_FALSE(launch({}));
+            delegate.reset();
+        }
+        ASSERT_EQ(alerts.size(), 1);
+        EXPECT_TRUE(alerts[0].startsWith(u"Tessellon can't open its database|")) << alerts[0].toStdString();
+        if (!folder) {
+            EXPECT_TRUE(alerts[0].contains(u"read-only")) << alerts[0].toStdString();
+        }
+        EXPECT_EQ(quits, 1);
+        alerts.clear();
+        quits = 0;
+    }
+    // Writable again, it opens as before.
+    ASSERT_TRUE(launch({}));
+    EXPECT_TRUE(alerts.isEmpty());
 }
 
 TEST_F(DelegateTest, PermissionsFollowTheFacilities)

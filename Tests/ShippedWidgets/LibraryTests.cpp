@@ -100,6 +100,51 @@ TEST_F(ShippedFixture, TheTimerCelebratesWhenTheTimeIsUpAndCanBeStartedByCommand
     EXPECT_FALSE(std::filesystem::exists(storage("timer") / "end"));
 }
 
+// A full disk as the timer's scripts meet it: a file can be made but takes no bytes. (A tiny file
+// system needs privileges; the file size limit of the script's own process does the same.)
+tessellon::testing::ProcessResult runTimerScript(const std::string& script, const std::filesystem::path& storage, bool diskFull)
+{
+    const std::string folder = std::string(SHIPPED_WIDGETS) + "/library/timer";
+    return tessellon::testing::runProcess({"/bin/sh", "-c",
+                                              std::string("cd \"$1\" || exit 99; ") + (diskFull ? "trap '' XFSZ; ulimit -f 0; " : "")
+                                                  + "exec sh \"$2\"",
+                                              "sh", folder, script},
+        "", {"TESSELLON_STORAGE=" + storage.string(), "TESSELLON_LENGTH=5m", "LC_ALL=C"});
+}
+
+TEST(TimerScripts, AnEndThatCannotBeWrittenFailsTheScriptAndNeverReadsAsATimerThatIsUp)
+{
+    const tessellon::testing::TemporaryFolder storage;
+    const auto end = storage / "end";
+
+    // Started on a full disk: the start fails, says why, and leaves no end behind.
+    auto started = runTimerScript("start.sh", storage.path(), true);
+    EXPECT_NE(started.exitCode, 0);
+    EXPECT_THAT(started.err, ::testing::HasSubstr("Can't save when the timer ends"));
+    EXPECT_FALSE(std::filesystem::exists(end));
+    EXPECT_FALSE(std::filesystem::exists(storage / "end.new"));
+    EXPECT_THAT(runTimerScript("left.sh", storage.path(), false).out, ::testing::HasSubstr("\"running\": false, \"done\": false"));
+
+    // A minute more on a full disk: the running end stays as it was.
+    ASSERT_EQ(runTimerScript("start.sh", storage.path(), false).exitCode, 0);
+    const std::string running = readText(end);
+    auto more = runTimerScript("more.sh", storage.path(), true);
+    EXPECT_NE(more.exitCode, 0);
+    EXPECT_THAT(more.err, ::testing::HasSubstr("Can't add a minute"));
+    EXPECT_EQ(readText(end), running);
+    EXPECT_EQ(runTimerScript("left.sh", storage.path(), false).exitCode, 0);
+
+    // What a full disk or a cut write left behind reads as a failure, not as "Time's up!".
+    for (const std::string left : {"", "\n", "17\n", "1797462337x 300\n", "abc 300\n", "-5 300\n", "1797462337 many\n"}) {
+        storage.write("end", left);
+        const auto read = runTimerScript("left.sh", storage.path(), false);
+        EXPECT_NE(read.exitCode, 0) << ::testing::PrintToString(left);
+        EXPECT_THAT(read.out, Not(::testing::HasSubstr("\"done\": true"))) << ::testing::PrintToString(left);
+        EXPECT_THAT(read.err, ::testing::HasSubstr("Can't read when the timer ends")) << ::testing::PrintToString(left);
+        EXPECT_NE(runTimerScript("more.sh", storage.path(), false).exitCode, 0) << ::testing::PrintToString(left);
+    }
+}
+
 // One clock in the island: the running timer's end is written as Next Meeting writes its times
 // (the locale's short time style), not in a clock of its own.
 TEST_F(ShippedFixture, TheTimerWritesItsEndInTheClockNextMeetingUses)
@@ -468,6 +513,13 @@ TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
     const std::vector<std::string> rows(std::find(lines.begin(), lines.end(), "row second line"), lines.end());
     ASSERT_GE(rows.size(), 2u) << ::testing::PrintToString(lines);
     EXPECT_EQ(rows[1], "row first copy") << "newest first; blank and secret copies are left out";
+    // The note says "press its number": each row shows the number that copies it.
+    std::vector<std::string> symbols;
+    for (const auto& block : model.content()->rendered.expanded->blocks)
+        if (const auto* list = std::get_if<Rendered::Block::List>(&block.payload))
+            for (const auto& row : list->rows)
+                symbols.push_back(row.symbol ? row.symbol->str() : "");
+    EXPECT_EQ(symbols, (std::vector<std::string>{"number.circle.one", "number.circle.two"}));
     EXPECT_THAT(lines, Not(Contains("row hunter2")));
     EXPECT_EQ(readText(storage("clipboard") / "history.json").find("hunter2"), std::string::npos);
     ASSERT_TRUE(pickRow("second line"));
@@ -509,11 +561,21 @@ TEST_F(ShippedFixture, TheClipboardKeepsNoTextAPasswordManagerCopiedWhileItWasRe
 
 TEST_F(ShippedFixture, SystemLoadMeasuresTheMachineEachRun)
 {
+    // A core kept busy: the first figure is a measured one, not the 0% of no earlier sample.
+    const pid_t busy = tessellon::testing::spawnProcess({"/bin/sh", "-c", "while :; do :; done"}, {}, -1, -1, -1);
+    struct Stop {
+        pid_t pid;
+        ~Stop()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } stop{busy};
     start({"system-load"});
     ASSERT_TRUE(runtime->open("system-load"));
     ASSERT_TRUE(waitFor([&] { return !draws("trailing text …"); }));
     const auto first = drawn();
-    EXPECT_THAT(first, Contains(MatchesRegex("trailing text [0-9]+%")));
+    EXPECT_THAT(first, Contains(MatchesRegex("trailing text [1-9][0-9]*%"))) << ::testing::PrintToString(first);
     EXPECT_THAT(first, Contains("leading sparkline 1"));
     EXPECT_THAT(first, Contains(MatchesRegex("text Memory [0-9]+\\.[0-9] of [0-9]+\\.[0-9] GB")));
     EXPECT_THAT(first, Contains(MatchesRegex("note Load [0-9.]+  [0-9.]+  [0-9.]+")));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "PlatformX11/XKeyboard.h"
 #include "PlatformX11/XSession.h"
 #include "PlatformX11/XWindows.h"
 #include "Support/ControllerHostStub.h"
@@ -8,6 +9,8 @@
 #include "Platform/X11/X11KeyTap.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,70 @@ TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
     model.setHovering(false);
     XSession::instance().run({"xdotool", "key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return state().empty(); }, std::chrono::seconds(5))) << state();
+    controller.attachKeyTap(nullptr);
+}
+
+// The user records the launcher's shortcut under a German layout (Ctrl+Alt+Z, on the key the US
+// layout has Y on) and switches to the US layout while Tessellon runs: Ctrl+Alt+Z still opens the
+// launcher and is withheld from the window in front, and Ctrl+Alt+Y is that window's, as typed.
+TEST(GlobalShortcuts, ARecordedShortcutFollowsTheKeyboardLayout)
+{
+    application();
+    REQUIRE_X_SESSION("xdotool", "setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "de"}), 0);
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"task": true, "compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("library.json", R"({"on": []})");
+    FixedMeasurer measurer;
+    app::GlyphWidths widths(measurer);
+    app::IslandModel model(nullptr, widths);
+    PanelOnModel panel(model);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    const auto shown = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id : std::string();
+    };
+
+    // Recorded as the settings window's key press under that layout makes it: the Z key.
+    controller.setRecordingShortcut(std::string("ai"));
+    ASSERT_TRUE(controller.recordKey(*spec::KeyCombo::parse("ctrl+opt+z")));
+    ASSERT_FALSE(controller.recordingShortcut());
+    tessellon::testing::XKeyboard keyboard;
+    ASSERT_TRUE(keyboard.heldByAnother(keyboard.keycodeOf('z'), 0x04 | 0x08)) << "held on the German Z key";
+    const auto stored = defaults.json(QStringLiteral("widgetShortcuts"));
+    const auto* recorded = stored ? (*stored)["ai"] : nullptr;
+    ASSERT_TRUE(recorded && recorded->string());
+    EXPECT_EQ(*recorded->string(), "ctrl+opt+z");
+
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    const std::uint8_t z = keyboard.keycodeOf('z');
+    const std::uint8_t y = keyboard.keycodeOf('y');
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, z, "z"));
+    EXPECT_TRUE(keyboard.heldByAnother(z, 0x04 | 0x08)) << "the shortcut's grab follows the layout";
+    EXPECT_FALSE(keyboard.heldByAnother(y, 0x04 | 0x08));
+    windows.typed();
+    XSession::instance().run({"xdotool", "key", "ctrl+alt+z"});
+    EXPECT_TRUE(waitFor([&] { return shown() == "ai"; }, std::chrono::seconds(5))) << "the launcher opens";
+    XSession::instance().run({"xdotool", "key", "ctrl+alt+y", "type", "ok"});
+    std::string typed;
+    EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find("ok") != std::string::npos; }, std::chrono::seconds(5)));
+    EXPECT_EQ(typed, "yok") << "Ctrl+Alt+Y reaches the window, Ctrl+Alt+Z does not";
     controller.attachKeyTap(nullptr);
 }
 

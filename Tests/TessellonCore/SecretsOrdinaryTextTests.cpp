@@ -3,7 +3,7 @@
 // and sources, and manual pages of the packages it installs. Nothing in them is a secret, so every
 // change the rules make there is a false positive.
 #include "TessellonCore/Secrets.h"
-#include "SecretsReference.h"
+#include "Support/SecretsReference.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,10 @@ std::vector<std::string> changedLines(const std::string& where, const std::strin
                 changed.push_back(where + ": " + a + "  ->  " + b);
                 break;
             }
+            // A key block's first line: the block runs to its end line or the piece's end, and the
+            // lines after it no longer meet their own.
+            if (a != b && a.find("PRIVATE KEY-----") != std::string::npos)
+                break;
             previous = a;
         }
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Fake/FakeClipboard.h"
 
+#include <unistd.h>
+
 namespace tessellon::platform {
 
 void FakeClipboard::change(ClipboardContent content)
@@ -20,6 +22,7 @@ bool FakeClipboard::setText(const QString& text)
     content.text = text.left(ClipboardContent::maxTextBytes);
     content.bytes = text.toUtf8().size();
     content.types = {QStringLiteral("UTF8_STRING")};
+    content.pid = ::getpid(); // this process's own copy
     change(content);
     return true;
 }
@@ -34,11 +37,12 @@ bool FakeClipboard::setImage(const core::PixelBuffer& image)
     content.hasImage = true;
     content.bytes = qint64(image.bytes.size());
     content.types = {QStringLiteral("image/png")};
+    content.pid = ::getpid();
     change(content);
     return true;
 }
 
-void FakeClipboard::copy(const QString& text, const QString& applicationId, bool concealed, qint64 pid)
+void FakeClipboard::copy(const QString& text, const QString& applicationId, bool concealed, qint64 pid, bool privateBrowsing)
 {
     m_text = text;
     m_image.reset();
@@ -50,6 +54,7 @@ void FakeClipboard::copy(const QString& text, const QString& applicationId, bool
     content.isConcealed = concealed;
     content.applicationId = applicationId;
     content.pid = pid;
+    content.privateBrowsing = privateBrowsing;
     content.types = {QStringLiteral("UTF8_STRING")};
     if (concealed)
         content.types.append(QStringLiteral("x-kde-passwordManagerHint"));

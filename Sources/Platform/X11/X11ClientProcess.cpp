@@ -8,9 +8,16 @@
 
 #include <xcb/res.h>
 
+#include <QFile>
 
+#include <algorithm>
+#include <ctime>
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace tessellon::platform::x11 {
 
@@ -18,6 +25,39 @@ namespace {
 
 // Far more parents than a terminal, its shell and a tool; a loop in a lying /proc is cut short.
 constexpr int maxAncestors = 16;
+
+// Programs that hold display connections for programs that are not here, each for its reason:
+constexpr std::string_view relayPrograms[] = {
+    // ssh -X and -Y (OpenSSH's and Dropbear's clients) forward a remote host's programs; sshd
+    // a forwarded display's programs on the way.
+    "ssh", "dbclient", "sshd",
+    // Xpra's client draws the windows of a remote or detached session.
+    "xpra",
+    // Pipes that carry a display's socket anywhere.
+    "socat", "nc", "ncat", "netcat", "nc.openbsd", "nc.traditional",
+    // NX and X2Go sessions: their agents and proxies hold the remote programs' connections.
+    "nxagent", "nxproxy", "x2goagent",
+    // Nested servers: their windows show clients of their own.
+    "xephyr", "xnest",
+    // Viewers of another machine's screen, which may show anything of that machine.
+    "vncviewer", "xtightvncviewer", "xtigervncviewer", "xvnc4viewer", "ssvncviewer", "xfreerdp", "rdesktop",
+};
+
+// The script an interpreter runs (xpra is Python's): its file name, the interpreter's own options
+// passed over; empty when none or it can't be read.
+QString scriptOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const auto words = file.read(64 * 1024).split('\0');
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (words[i].isEmpty() || words[i].startsWith('-'))
+            continue;
+        return QString::fromLocal8Bit(words[i]).section(QLatin1Char('/'), -1);
+    }
+    return {};
+}
 
 qint64 resourcePid(X11Connection& x, xcb_window_t window)
 {
@@ -79,18 +119,69 @@ qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t co
     return 0;
 }
 
+bool isRelayProgram(const QString& program)
+{
+    const std::string name = program.toLower().toStdString();
+    return std::find(std::begin(relayPrograms), std::end(relayPrograms), name) != std::end(relayPrograms);
+}
+
+bool runsRelay(qint64 pid, const QString& executable)
+{
+    if (pid <= 0)
+        return false;
+    const QString program = executable.isEmpty() ? executableOf(pid) : executable;
+    return isRelayProgram(program)
+        || (program.startsWith(QLatin1String("python"), Qt::CaseInsensitive) && isRelayProgram(scriptOf(pid)));
+}
+
+bool isThisMachine(const QString& machine)
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return true;
+    // A name with its domain or without: the first labels tell.
+    const auto first = [](const QString& host) { return host.section(QLatin1Char('.'), 0, 0); };
+    const QString here = QString::fromLocal8Bit(name);
+    return machine.isEmpty() || machine.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || first(machine).compare(first(here), Qt::CaseInsensitive) == 0;
+}
+
 qint64 clientPid(X11Connection& x, xcb_window_t window)
 {
     // Where the server can tell, a client it does not know locally has no process here, whatever
-    // the window claims.
-    if (x.hasClientIds())
-        return resourcePid(x, window);
+    // the window claims; nor has one whose connection a relay carries.
+    if (x.hasClientIds()) {
+        const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
+        const qint64 pid = resourcePid(x, window);
+        auto reply = adopt(xcb_get_property_reply(x.get(), machine, nullptr));
+        const bool elsewhere = reply && reply->format == 8
+            && !isThisMachine(QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                xcb_get_property_value_length(reply.get())));
+        return elsewhere || runsRelay(pid) ? 0 : pid;
+    }
     return propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
 }
 
-ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const ApplicationIds& ids)
+std::uint64_t bootTicksNow()
 {
-    const qint64 pid = clientPid(x, window);
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0;
+    const auto hertz = std::uint64_t(::sysconf(_SC_CLK_TCK));
+    return std::uint64_t(now.tv_sec) * hertz + std::uint64_t(now.tv_nsec) * hertz / 1000000000u;
+}
+
+ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const ApplicationIds& ids, std::uint64_t noticedTicks)
+{
+    qint64 pid = clientPid(x, window);
+    // The process that connected has ended (xclip's parent, once its child holds the clipboard),
+    // or its number belongs to a process started since: its line of parents is no longer the
+    // owner's.
+    if (pid > 0) {
+        const auto stat = core::readProcessStat(long(pid));
+        if (!stat || (noticedTicks && stat->startTime > noticedTicks))
+            pid = 0;
+    }
     if (pid > 0) {
         const auto windows = managedWindows(x);
         std::set<qint64> seen;
@@ -101,8 +192,9 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
                 if (owner != process)
                     continue;
                 hasWindow = true;
-                if (auto id = ids.resolve(readWindowHints(x, managed)); !id.isEmpty())
-                    return {id, process};
+                // Read whole: whether its process runs privately goes with the copy.
+                if (const auto info = readWindowInfos(x, {managed}, ids).front(); !info.applicationId.isEmpty())
+                    return {info.applicationId, process, info.privateBrowsing};
             }
             // Its windows name nothing: a parent's application would be a guess, but the owner's own
             // window may name its process's.
@@ -113,8 +205,8 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
         }
     }
     auto hints = readWindowHints(x, window);
-    if (hints.executable.isEmpty())
-        hints.executable = executableOf(pid);
+    // The program of a process that is not the owner's names nothing of it.
+    hints.executable = pid > 0 ? executableOf(pid) : QString();
     return {ids.resolve(hints), pid};
 }
 

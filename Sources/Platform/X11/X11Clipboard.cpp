@@ -107,6 +107,8 @@ void X11Clipboard::handle(void* rawEvent)
             }
             ClipboardContent content;
             content.changeCount = change;
+            // Ours: what this process copies is its own, not another application's.
+            content.pid = ::getpid();
             if (ours->hasText) {
                 content.text = QString::fromUtf8(ours->text.left(ClipboardContent::maxTextBytes));
                 content.bytes = ours->text.size();

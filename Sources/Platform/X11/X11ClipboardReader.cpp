@@ -226,6 +226,8 @@ std::optional<ClipboardContent> X11ClipboardReader::read(xcb_window_t owner, xcb
     m_stopped = false;
     m_since = since;
     m_requests = 0;
+    // The owner connected before it took the clipboard, so before now.
+    const auto noticed = bootTicksNow();
 
     // Every notification sent before now is here after a round trip: one newer than the owner asked
     // about means that owner's read is moot (a read of the newer one follows).
@@ -333,9 +335,10 @@ std::optional<ClipboardContent> X11ClipboardReader::read(xcb_window_t owner, xcb
             content.bytes = first.size;
     }
 
-    const auto application = clientApplication(m_x, owner, m_ids);
+    const auto application = clientApplication(m_x, owner, m_ids, noticed);
     content.applicationId = application.id;
     content.pid = application.pid;
+    content.privateBrowsing = application.privateBrowsing;
 
     // The owner may have changed after its last answer: every notification sent before now is
     // here after a round trip.

@@ -11,6 +11,7 @@
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
 
 #include <QLoggingCategory>
 
@@ -42,6 +43,18 @@ void arm(int timer, qint64 ms)
     timerfd_settime(timer, 0, &when, nullptr);
 }
 
+void wake(int timer)
+{
+    const itimerspec soon{{0, 0}, {0, 1}};
+    timerfd_settime(timer, 0, &soon, nullptr);
+}
+
+// Caps Lock and Num Lock must not hide a shortcut, so each is grabbed with and without them.
+std::array<std::uint16_t, 4> maskVariants(std::uint16_t mask, std::uint16_t numLockBit)
+{
+    return {mask, std::uint16_t(mask | lockMask), std::uint16_t(mask | numLockBit), std::uint16_t(mask | lockMask | numLockBit)};
+}
+
 std::uint16_t modifierBits(const spec::KeyCombo& combo)
 {
     std::uint16_t bits = 0;
@@ -70,6 +83,8 @@ X11KeyTap::X11KeyTap(QObject* parent)
         m_repeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (m_repeatTimer >= 0)
         m_holdTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (m_holdTimer >= 0)
+        m_keymapTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     listenToKeyboards();
     if (m_repeatTimer >= 0) {
         m_watch = std::thread([this] { watch(); });
@@ -84,10 +99,8 @@ X11KeyTap::~X11KeyTap()
         std::vector<spec::KeyCombo> taken;
         {
             std::lock_guard lock(m_mutex);
-            for (const auto& [key, grab] : m_grabs) {
-                for (const auto mask : maskVariants(grab.mask))
-                    xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
-            }
+            for (auto& [key, grab] : m_grabs)
+                unplace(grab);
             m_grabs.clear();
         }
         xcb_flush(m_x->get());
@@ -104,6 +117,8 @@ X11KeyTap::~X11KeyTap()
         close(m_repeatTimer);
     if (m_holdTimer >= 0)
         close(m_holdTimer);
+    if (m_keymapTimer >= 0)
+        close(m_keymapTimer);
 }
 
 void X11KeyTap::listenToKeyboards()
@@ -168,9 +183,14 @@ void X11KeyTap::readRepeatControls()
         m_xkbEvent = controls->firstEvent(&xcb_xkb_id);
         if (!used || !used->supported || !m_xkbEvent)
             return;
-        const xcb_xkb_select_events_details_t none{};
-        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY, 0,
-            XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY, 0, 0, &none);
+        // The controls; the keymap as a layout is loaded; and the layout group in use, alone of
+        // the keyboard's state (not every modifier press).
+        xcb_xkb_select_events_details_t details{};
+        details.affectState = XCB_XKB_STATE_PART_GROUP_STATE;
+        details.stateDetails = XCB_XKB_STATE_PART_GROUP_STATE;
+        const std::uint16_t all = XCB_XKB_EVENT_TYPE_CONTROLS_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        const std::uint16_t parts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, all | XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, all, parts, parts, &details);
         m_controls = std::move(controls);
     }
     xcb_connection_t* c = m_controls->get();
@@ -195,11 +215,79 @@ void X11KeyTap::controlsChanged()
     // Only the repeat watch reads this connection. A reply's wait may take further events off it:
     // they are in the queue.
     xcb_connection_t* c = m_controls->get();
+    bool keymap = false;
     for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_queued_event(c)) {
-        const bool controls = (event->response_type & 0x7f) == *m_xkbEvent && event->pad0 == XCB_XKB_CONTROLS_NOTIFY;
+        const bool ours = (event->response_type & 0x7f) == *m_xkbEvent;
+        const auto kind = event->pad0;
         std::free(event);
-        if (controls)
+        if (ours && kind == XCB_XKB_CONTROLS_NOTIFY)
             readRepeatControls();
+        // Only group changes of the state are selected.
+        keymap = keymap || (ours && (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY || kind == XCB_XKB_STATE_NOTIFY));
+    }
+    if (keymap)
+        followKeymap();
+}
+
+std::optional<std::vector<std::array<std::uint32_t, 2>>> X11KeyTap::groupSymbols(std::uint8_t& min)
+{
+    if (!m_controls)
+        return std::nullopt;
+    xcb_connection_t* c = m_controls->get();
+    const auto state = adopt(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(c);
+    if (!state || device < 0)
+        return std::nullopt;
+    const std::unique_ptr<xkb_context, decltype(&xkb_context_unref)> context(
+        xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)), xkb_context_unref);
+    if (!context)
+        return std::nullopt;
+    const std::unique_ptr<xkb_keymap, decltype(&xkb_keymap_unref)> keymap(
+        xkb_x11_keymap_new_from_device(context.get(), c, device, XKB_KEYMAP_COMPILE_NO_FLAGS), xkb_keymap_unref);
+    if (!keymap)
+        return std::nullopt;
+    const auto* setup = xcb_get_setup(c);
+    min = setup->min_keycode;
+    std::vector<std::array<std::uint32_t, 2>> symbols(std::size_t(setup->max_keycode - min + 1));
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        const auto key = xkb_keycode_t(min + i);
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap.get(), key);
+        if (layouts == 0)
+            continue;
+        // A key with fewer groups wraps the one in use onto its own, as the server does by default.
+        const xkb_layout_index_t layout = xkb_layout_index_t(state->group) % layouts;
+        for (xkb_level_index_t level = 0; level < 2; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap.get(), key, layout, level, &syms) > 0)
+                symbols[i][level] = syms[0];
+        }
+    }
+    return symbols;
+}
+
+void X11KeyTap::followKeymap()
+{
+    std::lock_guard reading(m_keymapMutex);
+    X11Keymap keymap;
+    keymap.load(*m_x);
+    if (keymap.maxKeycode() <= keymap.minKeycode())
+        return; // not read: the grabs stay where they are
+    std::uint8_t min = 0;
+    if (const auto symbols = groupSymbols(min))
+        keymap.useSymbols(min, *symbols);
+    std::lock_guard lock(m_mutex);
+    m_decoder->keymap = keymap;
+    for (auto& [key, grab] : m_grabs) {
+        const auto keysym = keysymOf(grab.combo.keyCode);
+        const auto keycode = keysym ? keymap.keycodeOf(*keysym) : std::nullopt;
+        if (keycode && keycode->first == grab.keycode && keymap.maskOf(grab.combo.modifiers) == grab.mask
+            && keymap.numLockMask() == grab.numLock)
+            continue;
+        unplace(grab);
+        // Kept while the layout has no key for it, or another program holds the new one: placed
+        // again at the next change. Until then a press of it is the window's.
+        if (const auto result = place(grab); result != GrabResult::grabbed)
+            qCWarning(keysLog) << "shortcut" << QString::fromStdString(grab.combo.text()) << "not held in this layout:" << KeyTap::describe(result);
     }
 }
 
@@ -296,13 +384,6 @@ void X11KeyTap::setDecider(Decider decider)
     m_decider = decider ? std::make_shared<Decider>(std::move(decider)) : nullptr;
 }
 
-std::vector<std::uint16_t> X11KeyTap::maskVariants(std::uint16_t mask) const
-{
-    // Caps Lock and Num Lock must not hide a shortcut, so each is grabbed with and without them.
-    const std::uint16_t numLock = m_decoder->keymap.numLockMask();
-    return {mask, std::uint16_t(mask | lockMask), std::uint16_t(mask | numLock), std::uint16_t(mask | lockMask | numLock)};
-}
-
 GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
 {
     if (!m_inputOpcode)
@@ -311,16 +392,28 @@ GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
     const auto key = std::make_pair(combo.keyCode, modifierBits(combo));
     if (m_grabs.count(key))
         return GrabResult::grabbed;
-    const auto keysym = keysymOf(combo.keyCode);
-    const auto keycode = keysym ? m_decoder->keymap.keycodeOf(*keysym) : std::nullopt;
+    Grab grab{combo};
+    const auto result = place(grab);
+    if (result == GrabResult::grabbed)
+        m_grabs[key] = grab;
+    return result;
+}
+
+GrabResult X11KeyTap::place(Grab& grab)
+{
+    const auto& keymap = m_decoder->keymap;
+    const auto keysym = keysymOf(grab.combo.keyCode);
+    const auto keycode = keysym ? keymap.keycodeOf(*keysym) : std::nullopt;
+    grab.keycode = 0;
     if (!keycode)
         return GrabResult::failed;
-    Grab grab{keycode->first, m_decoder->keymap.maskOf(combo.modifiers)};
-    const auto variants = maskVariants(grab.mask);
+    grab.mask = keymap.maskOf(grab.combo.modifiers);
+    grab.numLock = keymap.numLockMask();
+    const auto variants = maskVariants(grab.mask, grab.numLock);
     std::vector<xcb_void_cookie_t> cookies;
     // Asynchronous: a press of it is ours at once, and the keyboard never waits for our answer.
     for (const auto mask : variants) {
-        cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, m_x->root(), mask, grab.keycode, XCB_GRAB_MODE_ASYNC,
+        cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, m_x->root(), mask, keycode->first, XCB_GRAB_MODE_ASYNC,
             XCB_GRAB_MODE_ASYNC));
     }
     GrabResult result = GrabResult::grabbed;
@@ -336,12 +429,22 @@ GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
     if (result != GrabResult::grabbed) {
         // Half a shortcut is worse than none: give back the variants we did get.
         for (const auto mask : variants)
-            xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
+            xcb_ungrab_key(m_x->get(), keycode->first, m_x->root(), mask);
         xcb_flush(m_x->get());
         return result;
     }
-    m_grabs[key] = grab;
+    grab.keycode = keycode->first;
     return result;
+}
+
+void X11KeyTap::unplace(Grab& grab)
+{
+    if (grab.keycode == 0)
+        return;
+    for (const auto mask : maskVariants(grab.mask, grab.numLock))
+        xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
+    xcb_flush(m_x->get());
+    grab.keycode = 0;
 }
 
 void X11KeyTap::ungrab(const spec::KeyCombo& combo)
@@ -352,9 +455,7 @@ void X11KeyTap::ungrab(const spec::KeyCombo& combo)
     const auto found = m_grabs.find(std::make_pair(combo.keyCode, modifierBits(combo)));
     if (found == m_grabs.end())
         return;
-    for (const auto mask : maskVariants(found->second.mask))
-        xcb_ungrab_key(m_x->get(), found->second.keycode, m_x->root(), mask);
-    xcb_flush(m_x->get());
+    unplace(found->second);
     m_grabs.erase(found);
 }
 
@@ -415,8 +516,11 @@ void X11KeyTap::handle(void* rawEvent)
         return;
     }
     if (type == XCB_MAPPING_NOTIFY) {
-        std::lock_guard lock(m_mutex);
-        m_decoder->keymap.load(*m_x);
+        // Read off this thread, which every key of the session waits for.
+        if (m_watch.joinable() && m_keymapTimer >= 0)
+            wake(m_keymapTimer);
+        else
+            followKeymap();
     }
 }
 
@@ -530,8 +634,12 @@ void X11KeyTap::watch()
     // Read here, off the thread that makes the tap: until then every repeat is listened to.
     readRepeatControls();
     int controls = m_controls ? xcb_get_file_descriptor(m_controls->get()) : -1;
+    // The layout group in use may be another than the core mapping's first.
+    if (m_controls)
+        followKeymap();
     for (;;) {
-        pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}, {m_holdTimer, POLLIN, 0}};
+        pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}, {m_holdTimer, POLLIN, 0},
+            {m_keymapTimer, POLLIN, 0}};
         if (poll(ready, std::size(ready), -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -551,6 +659,8 @@ void X11KeyTap::watch()
             repeatsDue();
         if ((ready[3].revents & POLLIN) && read(m_holdTimer, &expired, sizeof expired) > 0)
             holdDue();
+        if ((ready[4].revents & POLLIN) && read(m_keymapTimer, &expired, sizeof expired) > 0)
+            followKeymap();
         if (ready[2].revents) {
             if ((ready[2].revents & (POLLERR | POLLHUP | POLLNVAL)) || xcb_connection_has_error(m_controls->get())) {
                 // Without the controls the delay is not known: every repeat is listened to again.

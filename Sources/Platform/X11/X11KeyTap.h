@@ -48,9 +48,21 @@ public:
 
 private:
     struct Grab {
-        std::uint8_t keycode = 0;
+        spec::KeyCombo combo;
+        std::uint8_t keycode = 0; // 0: the layout has no key for it now, nothing is grabbed
         std::uint16_t mask = 0;
+        std::uint16_t numLock = 0; // the Num Lock bit it was grabbed with too
     };
+    // Under m_mutex: takes the combo's key in the keymap as it is now, all variants or none.
+    GrabResult place(Grab& grab);
+    // Under m_mutex: gives back what place took.
+    void unplace(Grab& grab);
+    // Reads the keymap and the layout group in use, and moves every grab to the key that types
+    // its symbol now: a layout switch leaves no grab on a key that no longer means it.
+    void followKeymap();
+    // The symbols of the layout group in use, per keycode from `min`; none without the keyboard
+    // extension (the core mapping's first group is used then).
+    std::optional<std::vector<std::array<std::uint32_t, 2>>> groupSymbols(std::uint8_t& min);
 
     void listenToKeyboards();
     // Under m_repeatMutex: selects every keyboard's raw key events, and its device key presses
@@ -72,7 +84,6 @@ private:
     static void tell(const Listeners& listeners, const std::vector<KeyPress>& presses);
     void decide(std::uint8_t keycode, std::uint16_t state, std::uint32_t time);
     void watch();
-    std::vector<std::uint16_t> maskVariants(std::uint16_t mask) const;
 
     std::unique_ptr<X11Connection> m_x;
     std::unique_ptr<X11KeyDecoder> m_decoder;
@@ -101,7 +112,8 @@ private:
     // presses' device event apart from their raw event: heard always, they woke the event thread
     // twice for most keys. They are listened to once a key that repeats has been held for half
     // the server's repeat delay (the repeat watch's timer) until every key is up. The delay
-    // is read, and followed, with the keyboard extension on a connection of the watch's own:
+    // is read, and followed, with the keyboard extension on a connection of the watch's own (so
+    // are the keymap and the layout group in use, which the grabs follow):
     // m_x stays out of that extension, so its grabs and grabbed presses stay the core protocol's.
     // Without it, or without the timer, repeats are listened to always.
     std::unique_ptr<X11Connection> m_controls;
@@ -119,6 +131,9 @@ private:
     // Event thread only, per key: 0 up, 1 down and counted in m_repeatingDown, 2 down otherwise.
     std::array<std::uint8_t, 256> m_down{};
 
+    // Wakes the repeat watch to read the keymap again after the core mapping changed.
+    int m_keymapTimer = -1;
+    std::mutex m_keymapMutex; // one reading of the keymap at a time
     // Wakes the repeat watch to end it.
     int m_stopTimer = -1;
     // Wakes it when presses held after a move of the keyboard have waited long enough.

@@ -59,6 +59,19 @@ void X11Keymap::assign(std::uint8_t minKeycode, const std::vector<std::array<std
     index();
 }
 
+void X11Keymap::useSymbols(std::uint8_t minKeycode, const std::vector<std::array<std::uint32_t, 2>>& symbols)
+{
+    // Spare keycodes stay those without a symbol in any group, as the core mapping said.
+    auto occupied = std::move(m_occupied);
+    const auto oldMin = m_min;
+    assign(minKeycode, symbols, m_modifierKeycodes);
+    for (std::size_t i = 0; i < m_occupied.size(); ++i) {
+        const std::size_t old = minKeycode + i - oldMin;
+        if (minKeycode + i >= oldMin && old < occupied.size())
+            m_occupied[i] = m_occupied[i] || occupied[old];
+    }
+}
+
 std::uint32_t X11Keymap::symbol(std::uint8_t keycode) const
 {
     if (keycode < m_min || std::size_t(keycode - m_min) >= m_symbols.size())

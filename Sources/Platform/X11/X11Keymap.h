@@ -24,6 +24,10 @@ public:
     void assign(std::uint8_t minKeycode, const std::vector<std::array<std::uint32_t, 2>>& symbols,
         const std::array<std::vector<std::uint8_t>, 8>& modifierKeycodes);
 
+    // The symbols of one layout group in place of the core mapping's first group (two levels per
+    // keycode from `minKeycode`), with the modifier keys as they were loaded.
+    void useSymbols(std::uint8_t minKeycode, const std::vector<std::array<std::uint32_t, 2>>& symbols);
+
     // The internal code of the key at this keycode; none for keys outside the table.
     std::optional<std::uint16_t> internalCode(std::uint8_t keycode) const { return m_internal[keycode]; }
     // The keysym of the key without modifiers (the shifted one when it has no plain one); 0 for none.

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Platform/ApplicationIds.h"
-#include "TessellonCore/ProcessStat.h"
+#include "Platform/ProcessRun.h"
 
 #include <xcb/xcb.h>
 
@@ -35,7 +35,7 @@ public:
 private:
     struct Known {
         qint64 pid = 0;
-        core::ProcessImage image;
+        ProcessRun run;
         WindowHints hints;
         std::uint64_t entries = 0;
         QString applicationId;

@@ -29,7 +29,7 @@ struct PlaceCookies {
 };
 
 struct Cookies {
-    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile;
+    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, machine;
     PlaceCookies place;
     std::optional<xcb_res_query_client_ids_cookie_t> client; // when the server has X-Resource
 };
@@ -107,6 +107,7 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_ANY, 0, 64),
         requestPlace(x, window),
         requestClient(x, window),
     };
@@ -154,13 +155,15 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
 
 // The process behind a window: the one the X server saw connect, where it can tell; a window's
 // own _NET_WM_PID may name any process (a sandbox's own numbering, a lie). Where the server can't
-// tell, the property is all there is.
+// tell, the property is all there is. A relay that carries the connection (ssh -X) did not draw
+// the window: none here did, as for a client over TCP.
 qint64 takeWindowPid(X11Connection& x, const Cookies& c)
 {
     const qint64 claimed = takePid(x, c.pid);
     if (!c.client)
         return claimed;
-    return takeLocalClientPid(x, *c.client);
+    const qint64 pid = takeLocalClientPid(x, *c.client);
+    return runsRelay(pid) ? 0 : pid;
 }
 
 // The process behind a window, as the owner of what is learned of it.
@@ -232,6 +235,10 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     QString legacyName = takeText(x, c.name);
     info.title = title.isEmpty() ? std::move(legacyName) : std::move(title);
     info.pid = takeWindowPid(x, c);
+    // A program that says it runs on another machine came here through a relay, whatever the
+    // relay is called: none here drew the window.
+    if (const QString machine = takeText(x, c.machine); c.client && !isThisMachine(machine))
+        info.pid = 0;
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
@@ -271,7 +278,7 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
 void discard(X11Connection& x, const Cookies& c)
 {
     for (const auto sequence : {c.netName.sequence, c.name.sequence, c.pid.sequence, c.wmClass.sequence, c.gtkId.sequence,
-             c.kdeFile.sequence, c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
+             c.kdeFile.sequence, c.machine.sequence, c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
              c.place.attributes.sequence})
         xcb_discard_reply(x.get(), sequence);
     if (c.client)
@@ -348,7 +355,8 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const Cookies c = request(x, window);
     std::free(xcb_get_property_reply(x.get(), c.netName, nullptr));
     std::free(xcb_get_property_reply(x.get(), c.name, nullptr));
-    const qint64 pid = takeWindowPid(x, c);
+    const QString machine = takeText(x, c.machine);
+    const qint64 pid = c.client && !isThisMachine(machine) ? 0 : takeWindowPid(x, c);
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);

@@ -42,6 +42,7 @@
 #include "Tessellon/App/Settings/WidgetsPage.h"
 #include "Tessellon/App/StatusItem.h"
 #include "Tessellon/App/UpdatePrompts.h"
+#include "Tessellon/App/WriteFailureNotice.h"
 #include "Tessellon/App/Updates/UpdateModel.h"
 #include "Tessellon/App/Updates/Updater.h"
 #include "Tessellon/Stats/ActivityPage.h"
@@ -716,6 +717,13 @@ void AppDelegate::setUpStatusItem()
     };
     m_statusItem->onQuit = [] { QCoreApplication::quit(); };
     m_statusItem->show();
+    if (m_recording) {
+        m_writeFailureNotice = std::make_unique<WriteFailureNotice>(m_recording->recorder(), m_platform.desktopNotifications.get());
+        m_writeFailureNotice->fallback = [self](const QString& title, const QString& body) {
+            if (self && self->m_statusItem)
+                self->m_statusItem->showMessage(title, body);
+        };
+    }
 }
 
 void AppDelegate::handleLaunch(const QStringList& arguments)

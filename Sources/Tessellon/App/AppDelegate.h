@@ -47,6 +47,7 @@ class PermissionWatch;
 class QtTextMeasurer;
 class RecorderLink;
 class StatusItem;
+class WriteFailureNotice;
 class SuggestionsModel;
 class UpdateModel;
 class UpdatePrompts;
@@ -112,6 +113,7 @@ public:
     widgets::IslandPanel* islandPanel() const { return m_panel.get(); }
     DesktopPicture* desktopPicture() const { return m_desktopPicture.get(); }
     StatusItem* statusItem() const { return m_statusItem.get(); }
+    WriteFailureNotice* writeFailureNotice() const { return m_writeFailureNotice.get(); }
     QWidget* mainWindow() const;
     QWidget* onboardingWindow() const;
     AppModel* appModel() const { return m_app.get(); }
@@ -198,6 +200,7 @@ private:
     std::unique_ptr<UpdatePrompts> m_updatePrompts;
     std::unique_ptr<LaunchRouter> m_router;
     std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<WriteFailureNotice> m_writeFailureNotice;
 };
 
 } // namespace tessellon::app

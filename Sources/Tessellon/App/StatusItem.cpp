@@ -58,6 +58,12 @@ bool StatusItem::trayAvailable()
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void StatusItem::showMessage(const QString& title, const QString& body)
+{
+    if (m_tray.isVisible() && QSystemTrayIcon::supportsMessages())
+        m_tray.showMessage(title, body, QSystemTrayIcon::Warning);
+}
+
 void StatusItem::rebuild()
 {
     m_menu.clear();

@@ -45,6 +45,8 @@ public:
     // Whether the desktop shows a tray at all (stock GNOME does not).
     static bool trayAvailable();
     bool isShown() const { return m_tray.isVisible(); }
+    // A warning beside the item, where the tray shows messages.
+    void showMessage(const QString& title, const QString& body);
 
     // The menu as it is now; rebuilt before each opening.
     QMenu& menu() { return m_menu; }

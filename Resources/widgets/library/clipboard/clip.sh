@@ -34,9 +34,11 @@ if [ -n "$(printf '%s' "$text" | tr -d ' \t\n')" ] && [ "$(jq -r '.[0].text // "
     mv "$history.new" "$history"
   fresh=$count
 fi
-jq -c --arg fresh "$fresh" '{
-  items: map(. + {short: (.text | gsub("\\s+"; " ") | ltrimstr(" ") | if length > 80 then .[:79] + "…" else . end),
-                  lines: (.text | split("\n") | length)}),
+# The rows shown carry the number that copies them again.
+jq -c --arg fresh "$fresh" '["one", "two", "three", "four", "five", "six", "seven", "eight"] as $numbers | {
+  items: [to_entries[] | .key as $i | .value | . + {short: (.text | gsub("\\s+"; " ") | ltrimstr(" ") | if length > 80 then .[:79] + "…" else . end),
+                  lines: (.text | split("\n") | length),
+                  symbol: (if $i < 8 then "number.circle." + $numbers[$i] else "doc.on.doc" end)}],
   count: length,
   fresh: $fresh
 }' "$history"

@@ -3,15 +3,23 @@
 # processes. The previous CPU sample and the recent history live in the storage folder.
 state="$TESSELLON_STORAGE/cpu"
 history="$TESSELLON_STORAGE/history"
-read -r _ user nice system idle iowait irq softirq steal _ < /proc/stat
-busy=$(( user + nice + system + irq + softirq + steal ))
-total=$(( busy + idle + iowait ))
+sample() {
+  read -r _ user nice system idle iowait irq softirq steal _ < /proc/stat
+  busy=$(( user + nice + system + irq + softirq + steal ))
+  total=$(( busy + idle + iowait ))
+}
+sample
+if ! { [ -f "$state" ] && read -r lastBusy lastTotal < "$state" && [ "$total" -gt "$lastTotal" ] 2>/dev/null; }; then
+  # Nothing earlier to measure from (the first run, or counters reset by a restart): a short
+  # sample now, so the first figure is a measured one and not 0%.
+  lastBusy=$busy
+  lastTotal=$total
+  sleep 0.5
+  sample
+fi
 cpu=0
-if [ -f "$state" ]; then
-  read -r lastBusy lastTotal < "$state"
-  if [ "$total" -gt "$lastTotal" ]; then
-    cpu=$(( (busy - lastBusy) * 100 / (total - lastTotal) ))
-  fi
+if [ "$total" -gt "$lastTotal" ]; then
+  cpu=$(( (busy - lastBusy) * 100 / (total - lastTotal) ))
 fi
 echo "$busy $total" > "$state"
 # The last 30 samples, oldest first, for the sparkline.

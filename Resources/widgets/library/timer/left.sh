@@ -5,7 +5,11 @@ if [ ! -f "$f" ]; then
   echo '{"running": false, "done": false, "left": "", "elapsed": 0, "total": 0, "ends": ""}'
   exit 0
 fi
-read -r end total < "$f"
+# An end that can't be read is a failure, never a timer that is up.
+if ! read -r end total < "$f" || ! [ "$end" -gt 0 ] 2>/dev/null || ! [ "$total" -ge 0 ] 2>/dev/null; then
+  echo "Can't read when the timer ends." >&2
+  exit 1
+fi
 left=$(( end - $(date +%s) ))
 ends=$(date -d "@$end" +"$(sh ./clock.sh)")
 if [ "$left" -le 0 ]; then

@@ -47,5 +47,14 @@ if [ "$seconds" -gt 86400 ]; then
   echo "A timer runs for at most 24 hours." >&2
   exit 1
 fi
-printf '%s\n' "$length" > "$TESSELLON_STORAGE/last"
-echo "$(( $(date +%s) + seconds )) $seconds" > "$TESSELLON_STORAGE/end"
+# The end goes in whole or not at all: an empty or cut one (a full disk) would read as a finished timer.
+f="$TESSELLON_STORAGE/end"
+if ! echo "$(( $(date +%s) + seconds )) $seconds" 2>/dev/null > "$f.new" || ! mv -f "$f.new" "$f"; then
+  rm -f "$f.new"
+  echo "Can't save when the timer ends: the disk may be full." >&2
+  exit 1
+fi
+# Only for "Again"; a timer that runs does not need it.
+printf '%s\n' "$length" 2>/dev/null > "$TESSELLON_STORAGE/last.new" && mv -f "$TESSELLON_STORAGE/last.new" "$TESSELLON_STORAGE/last" ||
+  rm -f "$TESSELLON_STORAGE/last.new"
+exit 0

@@ -146,6 +146,17 @@ void SegmentedPicker::rebuild()
         item->show();
         m_items.push_back(item);
     }
+    // Made after the rest of the window, the segments would come last by Tab: they go where the
+    // picker is, after the last control before it.
+    QWidget* before = previousInFocusChain();
+    while (before && before != this && !before->isWindow() && !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    if (before && before != this && !before->isWindow()) {
+        for (auto* item : m_items) {
+            QWidget::setTabOrder(before, item);
+            before = item;
+        }
+    }
     updateGeometry();
     adjustSize();
     place();

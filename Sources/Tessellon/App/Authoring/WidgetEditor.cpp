@@ -172,7 +172,7 @@ void WidgetEditor::build()
     m_column->setSpacing(18);
 
     auto* back = new TessButton(QStringLiteral("\u2039 Widgets"));
-    back->setAccessibleName(QStringLiteral("Widgets"));
+    back->setAccessibleName(QStringLiteral("Back to Widgets"));
     back->setLabelColor(secondaryColor(this));
     back->setControlSize(TessButton::ControlSize::small);
     connect(back, &QAbstractButton::clicked, this, [this] { m_app.setPage(AppModel::Page::widgets); });

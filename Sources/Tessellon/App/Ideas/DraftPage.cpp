@@ -58,7 +58,7 @@ TessButton* makeBackButton(QWidget* parent)
     auto* back = new TessButton(QStringLiteral("\u2039 Widgets"), parent);
     back->setControlSize(TessButton::ControlSize::small);
     back->setLabelColor(secondaryColor(parent));
-    back->setAccessibleName(QStringLiteral("Widgets"));
+    back->setAccessibleName(QStringLiteral("Back to Widgets"));
     return back;
 }
 

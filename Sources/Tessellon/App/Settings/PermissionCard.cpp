@@ -187,6 +187,9 @@ QList<QWidget*> appTrailing(const AppModel::AppPermission& permission, QWidget*&
     }
     case Status::unknown: button = smallButton(QStringLiteral("Open Settings"), nullptr); views << button; break;
     }
+    // One such row per browser: a screen reader tells the buttons apart by the browser they are for.
+    if (button)
+        button->setAccessibleName(QStringLiteral("%1 for %2").arg(button->accessibleName().remove(u'…'), permission.name));
     return views;
 }
 

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#include "Platform/ProcessRun.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace tessellon::platform {
+
+std::optional<ProcessRun> readProcessRun(qint64 pid)
+{
+    const auto before = core::readProcessStat(long(pid));
+    if (!before)
+        return std::nullopt;
+    ProcessRun run;
+    run.image = core::processImage(*before);
+    // Stat of the link is the file itself, wherever the process's mount namespace put it.
+    struct stat file {};
+    if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &file) == 0) {
+        run.device = std::uint64_t(file.st_dev);
+        run.inode = std::uint64_t(file.st_ino);
+    }
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (cmdline.open(QIODevice::ReadOnly))
+        run.commandLine = cmdline.read(maxCommandLineBytes);
+    // An exec between the reads would join one program's file to another's words.
+    const auto after = core::readProcessStat(long(pid));
+    if (!after || core::processImage(*after) != run.image)
+        return std::nullopt;
+    return run;
+}
+
+QString pathAsSeenBy(qint64 pid, const QString& path)
+{
+    QString absolute = path;
+    if (!QDir::isAbsolutePath(path)) {
+        const QString folder = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+        if (folder.isEmpty())
+            return {};
+        absolute = folder + QLatin1Char('/') + path;
+    }
+    return QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/root") + QDir::cleanPath(absolute);
+}
+
+ProcessRoot::ProcessRoot(qint64 pid)
+{
+    if (pid > 0)
+        m_fd = ::open(QStringLiteral("/proc/%1/root").arg(pid).toLocal8Bit().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+ProcessRoot::~ProcessRoot()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<struct stat> ProcessRoot::status(const QString& path) const
+{
+    if (m_fd < 0 || !QDir::isAbsolutePath(path))
+        return std::nullopt;
+    const QByteArray relative = QDir::cleanPath(path).mid(1).toLocal8Bit();
+    struct stat file {};
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, m_fd, relative.isEmpty() ? "." : relative.constData(), &how, sizeof how);
+    if (fd >= 0) {
+        const bool read = ::fstat(int(fd), &file) == 0;
+        ::close(int(fd));
+        if (read)
+            return file;
+        return std::nullopt;
+    }
+    // A kernel without openat2: the path through the root link, whose absolute links lead here.
+    if (errno != ENOSYS)
+        return std::nullopt;
+    if (::fstatat(m_fd, relative.isEmpty() ? "." : relative.constData(), &file, 0) != 0)
+        return std::nullopt;
+    return file;
+}
+
+bool ProcessRoot::isFile(const QString& path) const
+{
+    const auto file = status(path);
+    return file && S_ISREG(file->st_mode);
+}
+
+bool ProcessRoot::isFolder(const QString& path) const
+{
+    const auto file = status(path);
+    return file && S_ISDIR(file->st_mode);
+}
+
+} // namespace tessellon::platform

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TessellonCore/ProcessStat.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace tessellon::platform {
+
+// A process as one program run, as far as it can be told from outside: its id and start, the
+// addresses its exec placed, the executable file it runs (device and inode, read through the
+// process's own view of the file system), and its command line's bytes. An exec changes the
+// addresses only where the kernel places them at random (not under `setarch -R`, nor shown for a
+// process that can't be inspected), so the file and the words count too.
+struct ProcessRun {
+    core::ProcessImage image;
+    // The executable's identity; both 0 when it can't be read (another user's process, one that
+    // made itself non-dumpable).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    QByteArray commandLine; // as /proc shows it, up to maxCommandLineBytes; empty while starting or ended
+
+    friend bool operator==(const ProcessRun&, const ProcessRun&) = default;
+
+    bool executableRead() const { return device != 0 || inode != 0; }
+};
+
+inline constexpr qint64 maxCommandLineBytes = 256 * 1024;
+
+// The process's run now; none when it is gone, or when it ran another program while being read.
+// Any thread: reads /proc only.
+std::optional<ProcessRun> readProcessRun(qint64 pid);
+
+// A path as the process sees it, made absolute from its working folder when relative, reached
+// from here through /proc/PID/root: that link leads into the process's own mount namespace (a
+// Flatpak's, bubblewrap's) and can be followed only where the process's files can be read.
+QString pathAsSeenBy(qint64 pid, const QString& path);
+
+// A process's root, opened once for several looks at files as the process sees them: symbolic
+// links inside are resolved within that root too, where the kernel can (openat2). Any thread.
+class ProcessRoot {
+public:
+    explicit ProcessRoot(qint64 pid);
+    ~ProcessRoot();
+    ProcessRoot(const ProcessRoot&) = delete;
+    ProcessRoot& operator=(const ProcessRoot&) = delete;
+
+    // False when the root can't be opened (another user's process, one gone).
+    bool isOpen() const { return m_fd >= 0; }
+    // The status of the file at an absolute path as the process sees it; none when it is not
+    // there or can't be reached.
+    std::optional<struct stat> status(const QString& path) const;
+    bool isFile(const QString& path) const;
+    bool isFolder(const QString& path) const;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace tessellon::platform

@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/SecretFloor.h"
+
+#include "TessellonCore/Secrets.h"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace tessellon::core::secretfloor {
+
+namespace {
+
+bool upper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool lower(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool alphanumeric(char16_t c) { return upper(c) || lower(c) || digit(c); }
+bool runCharacter(char16_t c) { return alphanumeric(c) || c == u'_' || c == u'-'; }
+
+const icu::UnicodeString& secret()
+{
+    static const auto& text = *new icu::UnicodeString(icu::UnicodeString::fromUTF8(std::string(secretMark)));
+    return text;
+}
+
+std::unique_ptr<icu::RegexPattern> compiled(const char16_t* pattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    std::unique_ptr<icu::RegexPattern> result(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, where, status));
+    if (U_FAILURE(status) || !result)
+        throw std::logic_error("a defined secret pattern does not compile");
+    return result;
+}
+
+// The patterns' \s: tab, line feed, form feed, carriage return and the separators.
+bool space(UChar32 c)
+{
+    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r')
+        return true;
+    return (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
+}
+
+// The text with its matches replaced, each [start, end) by what stays of it and the mark.
+struct Replacer {
+    const icu::UnicodeString& text;
+    icu::UnicodeString result{};
+    int32_t copied = 0;
+    bool changed = false;
+
+    void replace(int32_t start, int32_t end, const icu::UnicodeString& replacement)
+    {
+        if (text.compare(start, end - start, replacement) != 0)
+            changed = true;
+        result.append(text, copied, start - copied).append(replacement);
+        copied = end;
+    }
+    bool finish(icu::UnicodeString& target)
+    {
+        if (!changed)
+            return false;
+        result.append(text, copied, text.length() - copied);
+        target = std::move(result);
+        return true;
+    }
+};
+
+// Word boundaries as the patterns' \b has them (marks and format characters passed over).
+class Boundaries {
+public:
+    explicit Boundaries(const icu::UnicodeString& text)
+        : m_text(text)
+        , m_length(text.length())
+    {
+        static const icu::RegexPattern* const boundary = compiled(uR"(\b)").release();
+        UErrorCode status = U_ZERO_ERROR;
+        m_matcher.reset(boundary->matcher(text, status));
+        if (U_FAILURE(status) || !m_matcher)
+            throw std::bad_alloc();
+        m_matcher->useTransparentBounds(true);
+    }
+    bool at(int32_t position)
+    {
+        // Between two ASCII characters (or an end and one) a boundary is where word and non-word meet.
+        const auto ascii = [&](int32_t k) { return k < 0 || k >= m_length || m_text.charAt(k) < 0x80; };
+        const auto word = [&](int32_t k) { return k >= 0 && k < m_length && (alphanumeric(m_text.charAt(k)) || m_text.charAt(k) == u'_'); };
+        if (ascii(position - 1) && ascii(position))
+            return word(position - 1) != word(position);
+        UErrorCode status = U_ZERO_ERROR;
+        m_matcher->region(position, m_length, status);
+        return U_SUCCESS(status) && m_matcher->lookingAt(status) && U_SUCCESS(status);
+    }
+
+private:
+    const icu::UnicodeString& m_text;
+    int32_t m_length;
+    std::unique_ptr<icu::RegexMatcher> m_matcher;
+};
+
+int32_t runEnd(const icu::UnicodeString& text, int32_t from, bool (*member)(char16_t))
+{
+    while (from < text.length() && member(text.charAt(from)))
+        ++from;
+    return from;
+}
+
+// 1. A private key block from its first boundary line to the next end line, or to the end of the
+// text. The pattern's only repetition that can go back is bounded by a label's dashes, and the
+// block takes what it passes over, so one search is linear.
+bool keyBlocks(icu::UnicodeString& text)
+{
+    static const icu::RegexPattern* const block
+        = compiled(uR"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|\z))").release();
+    if (text.indexOf(u"PRIVATE KEY-----") < 0)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(block->matcher(text, status));
+    if (U_FAILURE(status) || !matcher)
+        throw std::bad_alloc();
+    Replacer replacer{text};
+    while (matcher->find(status) && U_SUCCESS(status))
+        replacer.replace(matcher->start(status), matcher->end(status), secret());
+    // A matcher that gave up (its stack ran out) leaves nothing after where it was unexamined.
+    if (U_FAILURE(status))
+        replacer.replace(replacer.copied, text.length(), secret());
+    return replacer.finish(text);
+}
+
+// 5, 6 and 8. A key with a fixed prefix (its length where one starts at a place, else 0) at a word
+// boundary, then at least `shortest` characters of a run (greedy). A failed start's run ends where
+// every later start inside it would end, so the search goes on past it.
+bool prefixedKeys(icu::UnicodeString& text, int32_t (*prefixAt)(const icu::UnicodeString&, int32_t), bool (*member)(char16_t),
+    int32_t shortest)
+{
+    Boundaries boundaries(text);
+    Replacer replacer{text};
+    for (int32_t at = 0; at < text.length();) {
+        const int32_t prefix = prefixAt(text, at);
+        if (prefix == 0 || !boundaries.at(at)) {
+            ++at;
+            continue;
+        }
+        const int32_t end = runEnd(text, at + prefix, member);
+        if (end - (at + prefix) >= shortest)
+            replacer.replace(at, end, secret());
+        at = std::max(end, at + 1);
+    }
+    return replacer.finish(text);
+}
+
+// 2. A web token: three parts of at least eight token characters joined by dots.
+bool webTokens(icu::UnicodeString& text)
+{
+    if (text.indexOf(u"eyJ") < 0)
+        return false;
+    Boundaries boundaries(text);
+    Replacer replacer{text};
+    for (int32_t at = text.indexOf(u"eyJ"); at >= 0;) {
+        if (!boundaries.at(at)) {
+            at = text.indexOf(u"eyJ", at + 1);
+            continue;
+        }
+        const int32_t first = runEnd(text, at + 3, runCharacter);
+        bool whole = first - (at + 3) >= 8 && first < text.length() && text.charAt(first) == u'.';
+        int32_t end = first;
+        for (int part = 0; whole && part < 2; ++part) {
+            const int32_t next = runEnd(text, end + 1, runCharacter);
+            whole = next - (end + 1) >= 8 && (part == 1 || (next < text.length() && text.charAt(next) == u'.'));
+            end = next;
+        }
+        if (whole) {
+            replacer.replace(at, end, secret());
+            at = text.indexOf(u"eyJ", end);
+        } else {
+            at = text.indexOf(u"eyJ", std::max(first, at + 1));
+        }
+    }
+    return replacer.finish(text);
+}
+
+bool capitalNameCharacter(char16_t c) { return upper(c) || digit(c) || c == u'_'; }
+
+// 3. An assignment to a name in capitals holding a secret's word: the name is the whole run of
+// capitals, digits and underscores from a word boundary (nothing else can come before its
+// blanks and sign), its value a quoted text without line end or a run without blanks and quotes.
+bool capitalAssignments(icu::UnicodeString& text)
+{
+    static const char16_t* const words[] = {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"};
+    Boundaries boundaries(text);
+    Replacer replacer{text};
+    const int32_t length = text.length();
+    for (int32_t i = 0; i < length;) {
+        if (!upper(text.charAt(i)) || !boundaries.at(i)) {
+            ++i;
+            continue;
+        }
+        const int32_t nameEnd = runEnd(text, i, capitalNameCharacter);
+        const icu::UnicodeString name(text, i, nameEnd - i);
+        bool named = false;
+        for (const char16_t* word : words)
+            named = named || name.indexOf(word) >= 0;
+        int32_t at = nameEnd;
+        const auto skipSpace = [&] {
+            while (at < length && space(text.char32At(at)))
+                at += U16_LENGTH(text.char32At(at));
+        };
+        skipSpace();
+        if (!named || at >= length || (text.charAt(at) != u'=' && text.charAt(at) != u':')) {
+            i = nameEnd;
+            continue;
+        }
+        ++at;
+        skipSpace();
+        const int32_t value = at;
+        int32_t end = -1;
+        if (at < length && (text.charAt(at) == u'"' || text.charAt(at) == u'\'')) {
+            const char16_t quote = text.charAt(at);
+            for (int32_t k = at + 1; k < length && text.charAt(k) != u'\n'; ++k) {
+                if (text.charAt(k) == quote) {
+                    end = k + 1;
+                    break;
+                }
+            }
+        } else {
+            int32_t k = at;
+            while (k < length && !space(text.char32At(k)) && text.charAt(k) != u'"' && text.charAt(k) != u'\'')
+                k += U16_LENGTH(text.char32At(k));
+            if (k > at)
+                end = k;
+        }
+        if (end < 0) {
+            i = nameEnd;
+            continue;
+        }
+        icu::UnicodeString replacement(text, i, value - i);
+        replacer.replace(i, end, replacement.append(secret()));
+        i = end;
+    }
+    return replacer.finish(text);
+}
+
+bool schemeCharacter(char16_t c) { return lower(c) || digit(c) || c == u'+' || c == u'.' || c == u'-'; }
+
+// 4. The password of an address's user information. A scheme runs back from its "://" over
+// scheme characters to the first small letter at a word boundary; what follows the "://" decides
+// alone, so each "://" is looked at once.
+bool addressPasswords(icu::UnicodeString& text)
+{
+    if (text.indexOf(u"://") < 0)
+        return false;
+    Boundaries boundaries(text);
+    Replacer replacer{text};
+    const int32_t length = text.length();
+    int32_t from = 0;
+    for (int32_t colon = text.indexOf(u"://"); colon >= 0; colon = text.indexOf(u"://", std::max(colon + 1, from))) {
+        int32_t runStart = colon;
+        while (runStart > from && schemeCharacter(text.charAt(runStart - 1)))
+            --runStart;
+        bool scheme = false;
+        for (int32_t k = runStart; k < colon && !scheme; ++k)
+            scheme = lower(text.charAt(k)) && boundaries.at(k);
+        if (!scheme)
+            continue;
+        int32_t user = colon + 3;
+        while (user < length && text.charAt(user) != u'/' && text.charAt(user) != u':' && text.charAt(user) != u'@'
+            && !space(text.char32At(user)))
+            user += U16_LENGTH(text.char32At(user));
+        if (user == colon + 3 || user >= length || text.charAt(user) != u':')
+            continue;
+        const int32_t password = user + 1;
+        int32_t end = password;
+        while (end < length && text.charAt(end) != u'/' && text.charAt(end) != u'@' && !space(text.char32At(end)))
+            end += U16_LENGTH(text.char32At(end));
+        if (end == password || end >= length || text.charAt(end) != u'@')
+            continue;
+        replacer.replace(password, end, secret());
+        from = end + 1;
+    }
+    return replacer.finish(text);
+}
+
+int32_t providerPrefix(const icu::UnicodeString& text, int32_t at)
+{
+    return text.compare(at, 3, icu::UnicodeString(u"sk-")) == 0 ? 3 : 0;
+}
+
+int32_t codeHostingPrefix(const icu::UnicodeString& text, int32_t at)
+{
+    return at + 4 <= text.length() && text.charAt(at) == u'g' && text.charAt(at + 1) == u'h'
+            && icu::UnicodeString(u"pousr").indexOf(text.charAt(at + 2)) >= 0 && text.charAt(at + 3) == u'_'
+        ? 4
+        : 0;
+}
+
+int32_t paymentPrefix(const icu::UnicodeString& text, int32_t at)
+{
+    if (at + 8 > text.length() || icu::UnicodeString(u"spr").indexOf(text.charAt(at)) < 0
+        || text.compare(at + 1, 2, icu::UnicodeString(u"k_")) != 0)
+        return 0;
+    return text.compare(at + 3, 5, icu::UnicodeString(u"live_")) == 0 || text.compare(at + 3, 5, icu::UnicodeString(u"test_")) == 0 ? 8 : 0;
+}
+
+// 7. A cloud access key identifier: exactly sixteen capitals and digits, then a word boundary.
+bool accessKeyIds(icu::UnicodeString& text)
+{
+    if (text.indexOf(u"AKIA") < 0)
+        return false;
+    Boundaries boundaries(text);
+    Replacer replacer{text};
+    const auto member = [](char16_t c) { return upper(c) || digit(c); };
+    for (int32_t at = text.indexOf(u"AKIA"); at >= 0;) {
+        const int32_t end = at + 20;
+        bool key = end <= text.length() && boundaries.at(at);
+        for (int32_t k = at + 4; key && k < end; ++k)
+            key = member(text.charAt(k));
+        if (key && boundaries.at(end)) {
+            replacer.replace(at, end, secret());
+            at = text.indexOf(u"AKIA", end);
+        } else {
+            at = text.indexOf(u"AKIA", at + 1);
+        }
+    }
+    return replacer.finish(text);
+}
+
+// The long-run rule: a maximal run of 32 or more run characters with two capitals, two small
+// letters and three digits.
+bool longRuns(icu::UnicodeString& text)
+{
+    Replacer replacer{text};
+    const int32_t length = text.length();
+    for (int32_t i = 0; i < length;) {
+        if (!runCharacter(text.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        int capitals = 0, smalls = 0, digits = 0;
+        for (; i < length && runCharacter(text.charAt(i)); ++i) {
+            capitals += upper(text.charAt(i));
+            smalls += lower(text.charAt(i));
+            digits += digit(text.charAt(i));
+        }
+        if (i - start >= 32 && capitals >= 2 && smalls >= 2 && digits >= 3)
+            replacer.replace(start, i, secret());
+    }
+    return replacer.finish(text);
+}
+
+} // namespace
+
+bool apply(icu::UnicodeString& text)
+{
+    bool changed = keyBlocks(text);
+    changed |= webTokens(text);
+    changed |= capitalAssignments(text);
+    changed |= addressPasswords(text);
+    changed |= prefixedKeys(text, providerPrefix, runCharacter, 20);
+    changed |= prefixedKeys(text, codeHostingPrefix, alphanumeric, 30);
+    changed |= accessKeyIds(text);
+    changed |= prefixedKeys(text, paymentPrefix, alphanumeric, 16);
+    changed |= longRuns(text);
+    return changed;
+}
+
+} // namespace tessellon::core::secretfloor

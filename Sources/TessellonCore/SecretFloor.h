@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The eight secret patterns and the long-run rule exactly as defined, applied after every other
+// rule: whatever those rules and their exceptions decided, nothing the defined patterns name is
+// left but the mark. Not part of the public API (Secrets.h).
+
+#include <unicode/unistr.h>
+
+namespace tessellon::core::secretfloor {
+
+// Every match of each pattern in turn, then every long run with the mix, replaced as the
+// definition replaces them; whether the text changed. Linear in the text's length.
+bool apply(icu::UnicodeString& text);
+
+} // namespace tessellon::core::secretfloor

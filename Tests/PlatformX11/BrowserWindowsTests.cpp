@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: MIT
+// Windows of browsers that hide how they run from a first look: in a mount namespace of their
+// own, or started by a wrapper that was given the private flag.
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/X11/X11SharedConnection.h"
+#include "Platform/X11/X11WindowTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+
+namespace browser_windows {
+
+// A copy of Python under `name` in `folder`, with Chromium's data files beside it when asked.
+QString pythonCopy(const QString& folder, const QString& name, bool chromium)
+{
+    EXPECT_TRUE(QDir().mkpath(folder));
+    if (chromium) {
+        for (const char* file : {"icudtl.dat", "resources.pak"}) {
+            QFile data(folder + QLatin1Char('/') + QLatin1String(file));
+            EXPECT_TRUE(data.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString copy = folder + QLatin1Char('/') + name;
+    EXPECT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), copy));
+    return copy;
+}
+
+bool works(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Whether the window of that process is private, once the tracker lists it.
+std::optional<bool> privateWindowOf(const x11::X11WindowTracker& tracker, qint64 pid)
+{
+    std::optional<bool> verdict;
+    waitFor(
+        [&] {
+            for (const auto& info : tracker.windows()) {
+                if (info.pid == pid && info.title == QLatin1String("GTK test window"))
+                    verdict = info.privateBrowsing;
+            }
+            return verdict.has_value();
+        },
+        std::chrono::seconds(20));
+    return verdict;
+}
+
+void end(QProcess& process)
+{
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// A Chromium build in a mount namespace of its own (as bubblewrap and Flatpak run one), its
+// folder bound over one that holds a plain program under the same name: its incognito window is
+// private, its normal one recorded.
+TEST(X11BrowserWindows, ABrowserInAMountNamespaceOfItsOwn)
+{
+    REQUIRE_X_SESSION();
+    if (!works(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}))
+        GTEST_SKIP() << "no user and mount namespaces here";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString installed = root.filePath(QStringLiteral("install"));
+    const QString seen = root.filePath(QStringLiteral("view"));
+    pythonCopy(installed, QStringLiteral("thorium"), true);
+    pythonCopy(seen, QStringLiteral("thorium"), false);
+    const ApplicationIds ids(QStringList{});
+    x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
+    for (const bool incognito : {false, true}) {
+        SCOPED_TRACE(incognito ? "incognito" : "normal");
+        QProcess browser;
+        browser.start(QStringLiteral("unshare"),
+            {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                QStringLiteral("mount --bind '%1' '%2' && exec \"$0\" \"$@\"").arg(installed, seen), seen + QStringLiteral("/thorium"),
+                QStringLiteral(TESSELLON_GTK_WINDOW), incognito ? QStringLiteral("--incognito") : QStringLiteral("https://example.com")});
+        ASSERT_TRUE(browser.waitForReadyRead(20000)) << browser.readAllStandardError().toStdString();
+        EXPECT_EQ(privateWindowOf(tracker, browser.processId()), std::optional(incognito));
+        end(browser);
+    }
+}
+
+// A wrapper script given the private flag starts the browser without it: the browser's window is
+// private; the same wrapper without the flag leaves it recorded.
+TEST(X11BrowserWindows, ABrowserStartedByAWrapperGivenThePrivateFlag)
+{
+    REQUIRE_X_SESSION();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = pythonCopy(root.filePath(QStringLiteral("install")), QStringLiteral("thorium"), true);
+    const QString wrapper = root.filePath(QStringLiteral("mybrowser"));
+    {
+        QFile script(wrapper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // The browser keeps the wrapper's input (a job started with '&' would read none) and
+        // says its id first.
+        script.write(QStringLiteral("#!/bin/sh\nexec 3<&0\n'%1' -c 'import os, runpy, sys; print(os.getpid(), flush=True); "
+                                    "sys.argv = sys.argv[1:]; runpy.run_path(sys.argv[0], run_name=\"__main__\")' '%2' <&3 &\nwait\n")
+                         .arg(program, QStringLiteral(TESSELLON_GTK_WINDOW))
+                         .toLocal8Bit());
+    }
+    ASSERT_TRUE(QFile::setPermissions(wrapper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const ApplicationIds ids(QStringList{});
+    x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
+    for (const bool incognito : {false, true}) {
+        SCOPED_TRACE(incognito ? "incognito" : "normal");
+        QProcess started;
+        started.start(wrapper, {incognito ? QStringLiteral("--incognito") : QStringLiteral("https://example.com")});
+        ASSERT_TRUE(started.waitForReadyRead(20000)) << started.readAllStandardError().toStdString();
+        const qint64 pid = started.readLine().trimmed().toLongLong();
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(privateWindowOf(tracker, pid), std::optional(incognito));
+        end(started);
+    }
+}
+
+} // namespace browser_windows
