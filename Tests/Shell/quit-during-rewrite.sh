@@ -37,37 +37,7 @@ database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
 export QT_QPA_PLATFORM=xcb
 unset QT_LOGGING_RULES QT_LOGGING_CONF
 
-owned() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:sh.tessellon.app 2>/dev/null | grep -q true
-}
-# One setting's value as JSON, or nothing when absent.
-setting() {
-  python3 -c 'import json, sys
-try:
-    value = json.load(open(sys.argv[1])).get(sys.argv[2])
-except ValueError:
-    value = None  # written meanwhile
-if value is not None: print(json.dumps(value))' "$settings" "$1"
-}
-launch() {
-  "$program" --background >"$work/app.log" 2>&1 &
-  app=$!
-  for _ in $(seq 400); do owned && break; kill -0 "$app" 2>/dev/null || fail "the application ended at launch"; sleep 0.05; done
-  owned || fail "the application did not claim sh.tessellon.app"
-}
-# SIGTERM, then the time until the process has ended, in milliseconds.
-terminate() {
-  local begun ended
-  begun=$(date +%s%N)
-  kill -TERM "$app"
-  wait "$app"
-  status=$?
-  ended=$(date +%s%N)
-  app=
-  [ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status"
-  elapsed_ms=$(( (ended - begun) / 1000000 ))
-}
+. "$(dirname "$0")/app-under-test.sh"
 
 # A first launch makes the store; then it is filled and the rewrite made due again.
 launch

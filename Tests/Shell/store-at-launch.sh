@@ -44,40 +44,15 @@ export QT_QPA_PLATFORM=xcb
 # The recorder says when the rewrite waits for the store.
 export QT_LOGGING_RULES="sh.tessellon.app.recorder.info=true"
 
-owned() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:sh.tessellon.app 2>/dev/null | grep -q true
-}
-setting() {
-  python3 -c 'import json, sys
-try:
-    value = json.load(open(sys.argv[1])).get(sys.argv[2])
-except ValueError:
-    value = None  # written meanwhile
-if value is not None: print(json.dumps(value))' "$settings" "$1"
-}
-launch() {
-  "$program" --background >"$work/app.log" 2>&1 &
-  app=$!
-  for _ in $(seq 600); do owned && break; kill -0 "$app" 2>/dev/null || fail "the application ended at launch"; sleep 0.02; done
-  owned || fail "the application did not claim sh.tessellon.app"
-}
+. "$(dirname "$0")/app-under-test.sh"
 # Waits until the application's log holds the text.
 logged() {
   for _ in $(seq 3000); do grep -q "$1" "$work/app.log" && return 0; kill -0 "$app" 2>/dev/null || fail "the application ended"; sleep 0.02; done
   fail "the application did not log \"$1\" within a minute"
 }
-# SIGTERM, then the time until the process has ended.
-terminate() {
-  local begun ended status
-  begun=$(date +%s%N)
-  kill -TERM "$app"
-  wait "$app"
-  status=$?
-  ended=$(date +%s%N)
-  app=
-  [ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status ($1)"
-  local elapsed_ms=$(( (ended - begun) / 1000000 ))
+# Quits as terminate does, and holds the time to the limit.
+timed_terminate() {
+  terminate "$1"
   echo "sigterm_to_exit_ms $1 $elapsed_ms"
   [ "$elapsed_ms" -le "$limit_ms" ] || fail "SIGTERM took $elapsed_ms ms to end the application ($1; at most $limit_ms)"
 }
@@ -92,11 +67,11 @@ open(sys.argv[3]).read()
 db.execute("COMMIT")' "$database" "$work/held" "$work/release" &
   holder=$!
   for _ in $(seq 3000); do [ -e "$work/held" ] && return 0; sleep 0.02; done
-  fail "the store's write lock could not be taken"
+  fail "the write lock of the store could not be taken"
 }
 release_store() {
   echo >"$work/release"
-  wait "$holder" || fail "the holder's transaction failed"
+  wait "$holder" || fail "the transaction that held the store failed"
   holder=
   rm -f "$work/held" "$work/release"
 }
@@ -117,7 +92,7 @@ json.dump(values, open(sys.argv[2], "w"))
 EOF
 }
 
-# A first launch makes the store (and the home's font cache, which takes its time); then it is filled.
+# A first launch makes the store (and the font cache of the home, which takes its time); then it is filled.
 launch
 kill -TERM "$app"
 wait "$app" || fail "SIGTERM ended the first launch with $?"
@@ -150,18 +125,18 @@ EOF
 # Quitting at once, as the launch's store work begins.
 last_release
 launch
-terminate "at the bus claim"
+timed_terminate "at the bus claim"
 # Quitting while the rewrite runs.
 last_release
 launch
 for _ in $(seq 3000); do [ -n "$(setting storedSecretsRedactionUpTo)" ] && break; [ "$(setting storedSecretsRedacted)" = true ] && break; kill -0 "$app" 2>/dev/null || fail "the application ended"; sleep 0.02; done
-terminate "while the rewrite runs"
+timed_terminate "while the rewrite runs"
 # Quitting while the rewrite waits for a store another connection holds.
 last_release
 hold_store
 launch
 logged "redacting stored text waits for the store"
-terminate "while the store is held elsewhere"
+timed_terminate "while the store is held elsewhere"
 release_store
 
 # Held from before the launch: the rewrite waits, and once the store is let go it ends in the same launch.
@@ -175,7 +150,7 @@ for _ in $(seq 6000); do [ "$(setting storedSecretsRedacted)" = true ] && [ "$(s
 rules=$(setting storedSecretsRedactionRules)
 [ "$rules" != 3 ] && [ -n "$rules" ] || fail "the rewrite did not end within two minutes of the store being let go"
 grep -q "redacting stored text failed" "$work/app.log" && fail "the rewrite gave up"
-terminate "after the rewrite"
+timed_terminate "after the rewrite"
 python3 - "$database" <<'EOF' || fail "the last release's secrets were not all rewritten"
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the scripts that start the real application: they set program, work, settings and
+# app, and define fail.
+
+# Whether the application holds its bus name.
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:sh.tessellon.app 2>/dev/null | grep -q true
+}
+# One setting's value as JSON, or nothing when absent.
+setting() {
+  python3 -c 'import json, sys
+try:
+    value = json.load(open(sys.argv[1])).get(sys.argv[2])
+except ValueError:
+    value = None  # written meanwhile
+if value is not None: print(json.dumps(value))' "$settings" "$1"
+}
+# Starts the application in the background; returns once it holds its bus name.
+launch() {
+  "$program" --background >"$work/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 1000); do owned && break; kill -0 "$app" 2>/dev/null || fail "the application ended at launch"; sleep 0.02; done
+  owned || fail "the application did not claim sh.tessellon.app"
+}
+# SIGTERM, then the time until the process has ended in elapsed_ms; a quit that is not clean
+# fails (the argument says when it came).
+terminate() {
+  local begun ended status
+  begun=$(date +%s%N)
+  kill -TERM "$app"
+  wait "$app"
+  status=$?
+  ended=$(date +%s%N)
+  app=
+  [ "$status" -eq 0 ] || fail "SIGTERM ended the application with $status${1:+ ($1)}"
+  elapsed_ms=$(( (ended - begun) / 1000000 ))
+}
