@@ -617,6 +617,10 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
         answer = true;
     }
 
+    // An exec while its files were read: the answer may be the other program's, and is not kept
+    // for either (the next question reads the process as it is then).
+    if (readProcessRun(pid) != started)
+        return false;
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
     dropChanged(kept);

@@ -41,6 +41,9 @@ public:
     // The active window as the last change reported it: no round trip. None when no window is
     // active or unsupported.
     virtual std::optional<WindowInfo> frontWindow() const = 0;
+    // The active window read again now (round trips): for a thread that may wait, whose question
+    // may come before the last change reached frontWindow().
+    virtual std::optional<WindowInfo> frontWindowNow() { return frontWindow(); }
     // Every managed window in stacking order, the front-most first (requests pipelined: about
     // one round trip). Empty when unsupported or the window manager keeps no list.
     virtual QList<WindowInfo> windows() const = 0;

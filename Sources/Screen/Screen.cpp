@@ -197,7 +197,10 @@ QList<platform::WindowInfo> Screen::windowsRead(std::optional<platform::WindowIn
 
 platform::WindowInfo Screen::frontApp() const
 {
-    auto front = m_facilities.windows.frontWindow();
+    // A thread that may wait reads the front now: the test or agent that asks may have seen a
+    // change of it that has not reached the tracker's events yet.
+    auto front = m_facilities.profileWait > std::chrono::milliseconds(0) ? m_facilities.windows.frontWindowNow()
+                                                                          : m_facilities.windows.frontWindow();
     // A fresh tool server asks before any profile was read; it may wait, a GUI thread may not.
     windowsRead(&front);
     if (!front)

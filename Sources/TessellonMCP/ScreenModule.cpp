@@ -27,8 +27,10 @@ namespace {
 using namespace platform;
 
 // The tool server answers one request at a time on a thread without a GUI: a question asked
-// before a browser's profile was read waits this long for it rather than refuse a normal window.
-constexpr std::chrono::milliseconds profileWait{2000};
+// before a browser's profile was read waits for the read to end rather than refuse a normal
+// window. A read of many open files on a loaded machine takes seconds; this only ends the wait
+// for a file system that hangs (the window then stays private).
+constexpr std::chrono::milliseconds profileWait{60'000};
 
 std::string utf8(const QString& text)
 {

@@ -10,8 +10,12 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
+
+#include <poll.h>
+#include <sys/wait.h>
 
 namespace tessellon::testing {
 
@@ -22,11 +26,21 @@ std::string pathOf(const std::string& program)
     return QStandardPaths::findExecutable(QString::fromStdString(program)).toStdString();
 }
 
+// How long a child of the session may take to come up on the busiest machine; it is waited for
+// until it is there or has ended, this only ends the wait for one that hangs.
+constexpr auto startLimit = std::chrono::seconds(120);
+
+bool ended(pid_t child)
+{
+    return ::waitpid(child, nullptr, WNOHANG) == child;
+}
+
 // The window manager runs once it frames a new window: it has then read its settings and
-// handles struts, focus and stacking. The probe's connection stays open for the whole session:
-// its window ids must not come back to another client while the window manager may still be
-// busy forgetting the probe.
-bool windowManagerRuns(void*& keep)
+// handles struts, focus and stacking. One probe is waited for until it is framed, or the window
+// manager has ended: on a loaded machine framing may take longer than any fixed time. The
+// probe's connection stays open for the whole session: its window ids must not come back to
+// another client while the window manager may still be busy forgetting the probe.
+bool windowManagerRuns(void*& keep, pid_t manager)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     bool runs = false;
@@ -35,16 +49,23 @@ bool windowManagerRuns(void*& keep)
         auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
         const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         const xcb_window_t probe = xcb_generate_id(c);
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-            XCB_COPY_FROM_PARENT, 0, nullptr);
+            XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c, probe);
         xcb_flush(c);
-        for (int i = 0; atom && i < 50 && !runs; ++i) {
+        const auto end = std::chrono::steady_clock::now() + startLimit;
+        while (atom && !runs && !xcb_connection_has_error(c)) {
             auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, probe, atom->atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
             runs = reply && xcb_get_property_value_length(reply) == 16;
             std::free(reply);
-            if (!runs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (runs || ended(manager) || std::chrono::steady_clock::now() > end)
+                break;
+            // The next change of the probe's properties, or a look at the window manager's end.
+            pollfd wake{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&wake, 1, 100);
+            while (auto* event = xcb_poll_for_event(c))
+                std::free(event);
         }
         std::free(atom);
     }
@@ -128,10 +149,11 @@ void XSession::start()
         const std::string candidate = std::to_string(200 + (::getpid() * 7 + attempt * 131) % 700);
         const pid_t server = spawnProcess({pathOf("Xvfb"), ":" + candidate, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"},
             {}, null, null, null);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Until it is ours or has ended (the number was taken), however long it takes to start.
+        const auto end = std::chrono::steady_clock::now() + startLimit;
         while (std::chrono::steady_clock::now() < end) {
-            if (::waitpid(server, nullptr, WNOHANG) == server)
-                break; // the number was taken
+            if (ended(server))
+                break;
             const QString lock = QStringLiteral("/tmp/.X%1-lock").arg(QString::fromStdString(candidate));
             QFile file(lock);
             if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed().toInt() == server
@@ -156,13 +178,9 @@ void XSession::start()
     ::setenv("XDG_SESSION_TYPE", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");
     launch({"openbox", "--sm-disable"});
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!windowManagerRuns(m_probe)) {
-        if (std::chrono::steady_clock::now() > end) {
-            m_unavailable = "openbox did not start";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!windowManagerRuns(m_probe, m_children.back())) {
+        m_unavailable = "openbox did not start";
+        return;
     }
     if (const QByteArray dpi = qgetenv(xftDpiVariable); !dpi.isEmpty()) {
         if (const auto missing = lacking("xrdb"); !missing.empty())

@@ -226,11 +226,33 @@ std::string launcherStandIn(const std::string& before = {})
           "    held.extend(fds)\n";
 }
 
+// What a stand-in does with its first request: it holds it unanswered and leaves a mark that it
+// is up. A later run's deadline for answers then counts from that run's request alone, not from
+// however long Python takes to start on a loaded machine.
+std::string warmsUpFirst(const std::filesystem::path& up)
+{
+    return "    if not warm:\n"
+           "        warm = True\n"
+           "        open('" + up.string() + "', 'w').close()\n"
+           "        continue\n";
+}
+
 class ScriptRunnerRun : public ::testing::TestWithParam<bool> {
 protected:
     testing::TemporaryFolder folder;
 
     std::filesystem::path script(std::string_view name, std::string_view body) { return folder.write(name, body); }
+
+    std::filesystem::path up() const { return folder / "up"; }
+
+    // Starts a stand-in that warms up first (see warmsUpFirst) with a run it never answers, whose
+    // deadline outlasts the case, and waits until it is up.
+    void warmUp(ScriptRunner& lying)
+    {
+        std::filesystem::remove(up());
+        (void)lying.run(script("first.sh", "echo never\n"), folder.path(), {}, nullptr, {.watchdog = 600s, .grace = 300ms, .reply = 600s});
+        ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return std::filesystem::exists(up()); }, 120000)) << "the stand-in never took a request";
+    }
 
     bool streams() const { return GetParam(); }
 
@@ -773,7 +795,7 @@ TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAl
         const auto told = folder / "told";
         std::filesystem::remove(told);
         const auto standIn = folder / "stand-in";
-        std::ofstream(standIn) << launcherStandIn()
+        std::ofstream(standIn) << launcherStandIn("warm = False\n") << warmsUpFirst(up())
                                   << "    if '" << c.tell << "' == 'answer':\n"
                                      "        requests.send(struct.pack('Ii', struct.unpack_from('I', data)[0], " << unrelated << "))\n"
                                      "    else:\n"
@@ -781,6 +803,7 @@ TEST_P(ScriptRunnerRun, AProcessNamedAsTheKeeperThatIsNotTheRunnersChildIsLeftAl
                                      "    open('" << told.string() << "', 'w').close()\n";
         std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
         ScriptRunner lying(standIn);
+        ASSERT_NO_FATAL_FAILURE(warmUp(lying));
         auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
                                 {.watchdog = 300ms, .grace = 300ms, .reply = 2s});
         ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";
@@ -823,7 +846,7 @@ TEST_P(ScriptRunnerRun, AnotherChildOfTheApplicationNamedAsTheKeeperIsLeftToItsO
         const auto told = folder / "told";
         std::filesystem::remove(told);
         const auto standIn = folder / "stand-in";
-        std::ofstream(standIn) << launcherStandIn("tell = '" + std::string(c.tell) + "'\n")
+        std::ofstream(standIn) << launcherStandIn("warm = False\ntell = '" + std::string(c.tell) + "'\n") << warmsUpFirst(up())
                                   << "    answer = struct.pack('Ii', struct.unpack_from('I', data)[0], " << named << ")\n"
                                      "    if 'word' in tell:\n"
                                      "        os.write(fds[2], struct.pack('c3xii', b'H', 0, " << named << "))\n"
@@ -834,6 +857,7 @@ TEST_P(ScriptRunnerRun, AnotherChildOfTheApplicationNamedAsTheKeeperIsLeftToItsO
                                      "    open('" << told.string() << "', 'w').close()\n";
         std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
         ScriptRunner lying(standIn);
+        ASSERT_NO_FATAL_FAILURE(warmUp(lying));
         auto future = lying.run(script("any.sh", "echo never\n"), folder.path(), {}, handler(),
                                 {.watchdog = 300ms, .grace = 300ms, .reply = 2s});
         ASSERT_TRUE(tessellon::testing::waitForEvents([&] { return future.isFinished(); }, 60000)) << "the run hangs";

@@ -395,6 +395,14 @@ std::optional<WindowInfo> X11WindowTracker::frontWindow() const
     return m_front;
 }
 
+std::optional<WindowInfo> X11WindowTracker::frontWindowNow()
+{
+    // As a profile's answer reads it again from its worker.
+    if (m_x->isOpen())
+        refreshFront(true);
+    return frontWindow();
+}
+
 QList<WindowInfo> X11WindowTracker::windows() const
 {
     if (!m_x->isOpen())

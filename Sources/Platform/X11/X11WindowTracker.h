@@ -48,6 +48,7 @@ public:
 
     bool isSupported() const override;
     std::optional<WindowInfo> frontWindow() const override;
+    std::optional<WindowInfo> frontWindowNow() override;
     QList<WindowInfo> windows() const override;
     std::optional<WindowInfo> windowAt(QPoint point) const override;
     bool activate(quint64 id) override;
