@@ -6,9 +6,9 @@ bytes (with its -wal and -shm) are searched for every private word, and asked of
 ("tessellon mcp"): its screen tools while a private window is in front, its explore tools after.
 Stand-ins are the accessible test window under the real programs' names:
 
-- Falkon, in front with a Polish private window, is installed (its desktop entry written into
-  XDG_DATA_HOME/applications): it is a browser from then on, and the window in front is private at
-  once; Konqueror's entry (an https handler) is written while its window shows a normal page, whose
+- Falkon, in front started with --private-browsing under a title that says nothing of it, is
+  installed (its desktop entry written into XDG_DATA_HOME/applications): it is a browser from then
+  on, whose command line is read, and the window in front is private at once; Konqueror's entry (an https handler) is written while its window shows a normal page, whose
   address is then read, and the private site it turns to is not stored;
 - Falkon's normal window (its name as its title's end) is recorded; a window whose class says it is
   private, and one of a process started with --private-browsing, are not, whatever their titles say;
@@ -137,22 +137,23 @@ def session(desktop, tessellon):
     check(ready == "ready input=ok", "the input listeners run: " + ready)
     phases = {}
 
-    # Falkon in front, not installed yet: an application like any other, recorded.
-    falkon, falkon_window = standin(desktop, "falkon", "address news.example/heute", "title Start - Falkon (Tryb prywatny)",
+    # Falkon in front, not installed yet: an application like any other, recorded. Only a
+    # browser's command line says private; a title in any browser's wording would say it at once.
+    falkon, falkon_window = standin(desktop, "falkon", "--private-browsing", "address news.example/heute", "title Start - Falkon",
                                         klass="Falkon")
     use(desktop, falkon_window, 5)
     recorded(desktop, lambda event: event["kind"] == "input.typing" and event["payload"]["keystrokes"] == 5,
              "typing in the window of an application not installed yet is recorded")
-    # Installed: its Polish private window, still in front, is private at once.
+    # Installed: its private window, still in front, is private at once.
     start = time.time() * 1000
     entry(desktop, "org.kde.falkon", "Name=Falkon\nName[pl]=Falkon\nExec=falkon %u\nIcon=falkon\n"
                                      "Categories=Network;WebBrowser;\nMimeType=text/html;x-scheme-handler/http;\n")
     recorded(desktop, lambda event: event["kind"] == "private.active" and event["ts"] >= start,
              "the Falkon window in front is taken up again as a private browser's once Falkon is installed")
     use(desktop, falkon_window, 6)
-    desktop.tell(falkon, "title Kontoauszug - Falkon (Tryb prywatny)")
+    desktop.tell(falkon, "title Kontoauszug - Falkon")
     use(desktop, falkon_window, 7)
-    phases["Falkon's Polish private window"] = (start, time.time() * 1000, ("Falkon", "org.kde.falkon"))
+    phases["Falkon's private window, in front when installed"] = (start, time.time() * 1000, ("Falkon", "org.kde.falkon"))
 
     # Konqueror on a normal page while its entry is written: the same id, now a browser's, whose
     # address is read; then the private site.
