@@ -345,14 +345,18 @@ TEST_F(IslandViewTest, ACardMirrorsUnderARightToLeftLayout)
         const auto second = view->itemRect("1.text");
         const auto join = view->itemRect("1.button");
         ASSERT_TRUE(row && first && second && join);
+        const auto close = view->itemRect("close");
+        ASSERT_TRUE(close);
         if (mirrored) {
             EXPECT_NEAR(first->right(), row->right(), 0.5) << "the first child at the right end";
             EXPECT_LT(second->right(), first->left());
             EXPECT_NEAR(join->right(), row->right(), 0.5);
+            EXPECT_LT(close->center().x(), row->center().x()) << "the close button at the left end";
         } else {
             EXPECT_NEAR(first->left(), row->left(), 0.5);
             EXPECT_GT(second->left(), first->right());
             EXPECT_NEAR(join->left(), row->left(), 0.5);
+            EXPECT_GT(close->center().x(), row->center().x());
         }
         render(mirrored ? "card-right-to-left" : "card-left-to-right");
     }

@@ -306,6 +306,23 @@ void IslandView::layoutContent()
                         env);
                 }
             }
+            // Right to left, an open card's header mirrors: its symbol and title at the right end,
+            // the close button and the hint at the left.
+            if (card && env.rightToLeft) {
+                const auto mirror = [&](ViewItem& item) {
+                    const QRectF frame = item.frame();
+                    item.place(QRectF(width - frame.right(), frame.top(), frame.width(), frame.height()), env);
+                };
+                for (auto* side : {&m_leading, &m_trailing})
+                    for (const auto& item : side->live())
+                        mirror(*item);
+                if (m_showsClose)
+                    mirror(*m_close);
+                if (m_showsSearchHint)
+                    mirror(*m_searchHint);
+                if (!m_titleRect.isEmpty())
+                    m_titleRect.moveLeft(width - m_titleRect.right());
+            }
         }
         y = rowTop + row.height;
     }
@@ -633,9 +650,10 @@ void IslandView::paintIsland(QPainter& painter)
             if (!m_titleRect.isEmpty() && (!within || m_titleRect.intersects(*within))) {
                 const QFont font = paint::font(14, FontSpec::Weight::semibold);
                 const double change = m_pillTitleChange.value();
+                const Qt::Alignment alignment = (env.rightToLeft && geometry::openCard(m_model) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
                 if (change < 1)
-                    paint::text(painter, m_titleRect, m_oldPillTitle, font, paint::withAlpha(Qt::white, 1 - change));
-                paint::text(painter, m_titleRect, m_pillTitle, font, paint::withAlpha(Qt::white, change));
+                    paint::text(painter, m_titleRect, m_oldPillTitle, font, paint::withAlpha(Qt::white, 1 - change), alignment);
+                paint::text(painter, m_titleRect, m_pillTitle, font, paint::withAlpha(Qt::white, change), alignment);
             }
             if (geometry::openCard(m_model)) {
                 if (m_showsSearchHint)
