@@ -171,8 +171,13 @@ TEST_F(WindowTest, IsTranslucentWhileACompositorRuns)
     const bool runs = waitFor([this] { return window->translucent(); });
     if (runs) {
         window->view().settle();
-        pump(300);
-        const QImage shot = screenshot("compact-translucent");
+        // The compositor shows the panel's clear parts once it has drawn the window again, which on
+        // a loaded machine comes later than any fixed wait: the picture is taken until it has.
+        QImage shot;
+        waitFor([&] {
+            shot = screenshot("compact-translucent");
+            return !shot.isNull() && qGray(shot.pixel(100, 10)) == 150;
+        }, 20000);
         const QRectF rect = window->islandRect();
         EXPECT_GT(island(shot, rect.toAlignedRect()), 0.8 * rect.width() * model->size.height());
         EXPECT_EQ(island(shot, QRect(0, 60, 960, 500)), 0) << "the rest of the panel lets the desktop show";
