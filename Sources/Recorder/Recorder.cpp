@@ -494,6 +494,9 @@ namespace {
 // rows and the next launch goes on from there.
 struct StoredTextPass {
     std::atomic<bool> stop = false;
+    // Begun in this launch and not yet at its end: what a quit must remember, even when the
+    // worker already ended on the quit's interruption of store work.
+    std::atomic<bool> unfinished = false;
     std::atomic<std::int64_t> upTo = 0;
     QFuture<void> running;
     QPointer<platform::Defaults> settings;
@@ -529,6 +532,7 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
     if (byTheseRules(defaults, redactionProgressRulesKey))
         from = std::max<std::int64_t>(0, std::int64_t(defaults.number(QString::fromLatin1(redactionProgressKey), 0)));
     pass.stop = false;
+    pass.unfinished = true;
     pass.upTo = from;
     pass.settings = &defaults;
     QPointer<Recorder> retry(recorder);
@@ -583,6 +587,7 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
         }
         if (outcome == core::EventStore::Pass::stopped)
             return;
+        pass.unfinished = false;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [retry, outcome, &pass] {
             if (outcome == core::EventStore::Pass::doneLogKept && retry)
                 retry->emptyLogLater();
@@ -599,16 +604,15 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
 void Recorder::stopStoredTextRewrite()
 {
     StoredTextPass& pass = storedTextPass();
-    if (!pass.running.isRunning())
-        return;
     {
         std::lock_guard lock(pass.mutex);
         pass.stop = true;
     }
     pass.wake.notify_all();
-    // The pass stops after the row it is at and commits: a moment.
+    // The pass stops after the row it is at and commits: a moment. It may have ended already, on
+    // the quit's interruption of store work, with batches committed since it last remembered.
     pass.running.waitForFinished();
-    if (pass.settings)
+    if (pass.unfinished.exchange(false) && pass.settings)
         rememberProgress(*pass.settings, pass.upTo);
 }
 

@@ -251,5 +251,42 @@ TEST_F(StoredSecretsRedaction, AQuitMidPassStopsAtOnceAndTheNextLaunchGoesOnFrom
     EXPECT_FALSE(defaults->number(QStringLiteral("storedSecretsRedactionUpTo")).has_value());
 }
 
+// The application's own order when it quits: store work is interrupted first, so the pass may end
+// on its own, having committed batches since it last remembered its progress, before the recorder
+// asks it to stop. What it remembers is still where its last committed batch ended.
+TEST_F(StoredSecretsRedaction, AQuitThatInterruptsStoreWorkFirstRemembersTheLastCommittedBatch)
+{
+    constexpr int rows = 400000;
+    {
+        core::EventStore store(database);
+        std::vector<core::Event> events(rows);
+        for (int i = 0; i < rows; ++i) {
+            events[std::size_t(i)].ts = 2000 + i;
+            events[std::size_t(i)].bootID = "boot";
+            events[std::size_t(i)].kind = core::Event::Kind::windowTitle;
+            events[std::size_t(i)].window = "API_KEY=abc" + std::to_string(i) + " \u2014 editor";
+        }
+        store.append(events);
+    }
+    const auto count = [this](const std::string& where) {
+        core::EventStore store(database);
+        auto statement = store.prepare("SELECT count(*) FROM events WHERE " + where);
+        return statement.step() ? statement.integer(0) : -1;
+    };
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    ASSERT_TRUE(waitFor([&] { return count("window LIKE 'API_KEY=[secret]%'") > 0; }, std::chrono::seconds(60)));
+    core::EventStore::interruptWork();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    const auto redacted = count("window LIKE '%[secret]%'");
+    ASSERT_LT(redacted, rows) << "the pass ended before it was interrupted";
+    Recorder::stopStoredTextRewrite();
+    const auto upTo = std::int64_t(defaults->number(QStringLiteral("storedSecretsRedactionUpTo")).value_or(0));
+    EXPECT_GT(upTo, 0) << redacted << " rows were redacted and no progress kept";
+    EXPECT_EQ(count("window NOT LIKE '%[secret]%' AND id <= " + std::to_string(upTo)), 0);
+    EXPECT_EQ(count("window LIKE '%[secret]%' AND id > " + std::to_string(upTo)), 0)
+        << "batches committed after the remembered id " << upTo;
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("storedSecretsRedacted"), false));
+}
+
 } // namespace
 } // namespace tessellon::recorder
