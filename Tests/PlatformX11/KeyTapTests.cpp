@@ -660,6 +660,35 @@ TEST(X11KeyTap, GrabsFollowTheKeyboardLayoutAndItsGroup)
     }
 }
 
+// A group switched while the tap reads a changed keymap (another program remapped a key just
+// before): the switch's news comes in while the tap waits for the server's answers, and the grabs
+// still move with it. Played many times so the switch lands inside a read.
+TEST(X11KeyTap, AGroupSwitchedWhileTheKeymapIsReadIsTakenIn)
+{
+    REQUIRE_X_SESSION("setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,de"}), 0);
+    XKeyboard keyboard;
+    keyboard.lockGroup(0);
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tap.setDecider([](const KeyPress&) { return KeyDecision(true); });
+    ASSERT_EQ(tap.grab(combo("ctrl+opt+y")), GrabResult::grabbed);
+    const std::uint8_t y[] = {keyboard.keycodeOf('y', 0), keyboard.keycodeOf('y', 1)};
+    ASSERT_TRUE(y[0] && y[1] && y[0] != y[1]);
+    ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, y[0], "y"));
+    for (int round = 1; round <= 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int group = round % 2;
+        ASSERT_TRUE(keyboard.remapSpareKey(round % 2 ? 0xffd1 : 0xffd2)); // F20, F21
+        // The switch after a growing pause, so that some land while the tap reads the keymap.
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
+        keyboard.lockGroup(group);
+        ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, y[group], "y"));
+        EXPECT_TRUE(keyboard.heldByAnother(y[group], 0x04 | 0x08));
+    }
+}
+
 // Random orders of layouts that move letters (Y/Z, A/Q, M) and of groups, with five such letters
 // held: after each change every letter's grab is on the key that types it now, and no key that
 // typed one before and types none of them now stays held.

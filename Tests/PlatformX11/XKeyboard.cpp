@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace tessellon::testing {
 
@@ -86,6 +87,33 @@ void XKeyboard::lockGroup(int group)
     auto* c = keyboardConnection(m_connection);
     xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, std::uint8_t(group), 0, 0, 0);
     roundTrip(c);
+}
+
+bool XKeyboard::remapSpareKey(std::uint32_t keysym)
+{
+    auto* c = keyboardConnection(m_connection);
+    const auto* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto* reply = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, std::uint8_t(count)), nullptr);
+    if (!reply)
+        return false;
+    const auto* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int per = reply->keysyms_per_keycode;
+    for (int i = count - 1; i >= 0 && !m_spareKey; --i) {
+        bool empty = true;
+        for (int column = 0; column < per; ++column)
+            empty = empty && syms[i * per + column] == 0;
+        if (empty)
+            m_spareKey = std::uint8_t(setup->min_keycode + i);
+    }
+    std::free(reply);
+    if (!m_spareKey)
+        return false;
+    std::vector<xcb_keysym_t> row(std::size_t(per), 0);
+    row[0] = keysym;
+    xcb_change_keyboard_mapping(c, 1, m_spareKey, std::uint8_t(per), row.data());
+    xcb_flush(c);
+    return true;
 }
 
 void XKeyboard::press(const std::vector<std::uint8_t>& keycodes)

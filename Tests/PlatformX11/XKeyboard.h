@@ -25,11 +25,15 @@ public:
     bool heldByAnother(std::uint8_t keycode, std::uint16_t modifiers);
     // Locks the layout group in use, as a layout switcher does.
     void lockGroup(int group);
+    // Gives a key without symbols this one in the core mapping, as xmodmap does: every client is
+    // told the mapping changed. The key is found on first use; false when there is none.
+    bool remapSpareKey(std::uint32_t keysym);
     // Presses the keys in order and releases them in reverse.
     void press(const std::vector<std::uint8_t>& keycodes);
 
 private:
     void* m_connection;
+    std::uint8_t m_spareKey = 0;
 };
 
 // Presses the key (alone) until the tap hears it as `text`: the tap has taken in the keymap and

@@ -212,21 +212,25 @@ void X11KeyTap::readRepeatControls()
 
 void X11KeyTap::controlsChanged()
 {
-    // Only the repeat watch reads this connection. A reply's wait may take further events off it:
-    // they are in the queue.
+    // Only the repeat watch reads this connection. A reply's wait (the controls, the keymap and the
+    // group read below) takes further events off the socket into the queue, where poll() never
+    // sees them: a group switched during a keymap read was lost until the next change. So the
+    // queue is read again after each round, until the socket too has nothing.
     xcb_connection_t* c = m_controls->get();
-    bool keymap = false;
-    for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_queued_event(c)) {
-        const bool ours = (event->response_type & 0x7f) == *m_xkbEvent;
-        const auto kind = event->pad0;
-        std::free(event);
-        if (ours && kind == XCB_XKB_CONTROLS_NOTIFY)
-            readRepeatControls();
-        // Only group changes of the state are selected.
-        keymap = keymap || (ours && (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY || kind == XCB_XKB_STATE_NOTIFY));
+    for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_event(c)) {
+        bool keymap = false;
+        for (; event; event = xcb_poll_for_queued_event(c)) {
+            const bool ours = (event->response_type & 0x7f) == *m_xkbEvent;
+            const auto kind = event->pad0;
+            std::free(event);
+            if (ours && kind == XCB_XKB_CONTROLS_NOTIFY)
+                readRepeatControls();
+            // Only group changes of the state are selected.
+            keymap = keymap || (ours && (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY || kind == XCB_XKB_STATE_NOTIFY));
+        }
+        if (keymap)
+            followKeymap();
     }
-    if (keymap)
-        followKeymap();
 }
 
 std::optional<std::vector<std::array<std::uint32_t, 2>>> X11KeyTap::groupSymbols(std::uint8_t& min)
@@ -642,8 +646,10 @@ void X11KeyTap::watch()
     readRepeatControls();
     int controls = m_controls ? xcb_get_file_descriptor(m_controls->get()) : -1;
     // The layout group in use may be another than the core mapping's first.
-    if (m_controls)
+    if (m_controls) {
         followKeymap();
+        controlsChanged();
+    }
     for (;;) {
         pollfd ready[] = {{m_stopTimer, POLLIN, 0}, {m_repeatTimer, POLLIN, 0}, {controls, POLLIN, 0}, {m_holdTimer, POLLIN, 0},
             {m_keymapTimer, POLLIN, 0}};
@@ -666,8 +672,12 @@ void X11KeyTap::watch()
             repeatsDue();
         if ((ready[3].revents & POLLIN) && read(m_holdTimer, &expired, sizeof expired) > 0)
             holdDue();
-        if ((ready[4].revents & POLLIN) && read(m_keymapTimer, &expired, sizeof expired) > 0)
+        if ((ready[4].revents & POLLIN) && read(m_keymapTimer, &expired, sizeof expired) > 0) {
             followKeymap();
+            // What came in on the controls' connection during the read waits in its queue.
+            if (controls >= 0)
+                controlsChanged();
+        }
         if (ready[2].revents) {
             if ((ready[2].revents & (POLLERR | POLLHUP | POLLNVAL)) || xcb_connection_has_error(m_controls->get())) {
                 // Without the controls the delay is not known: every repeat is listened to again.
