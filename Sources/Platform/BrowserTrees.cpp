@@ -21,6 +21,7 @@ constexpr auto noTreeAskedAgain = std::chrono::seconds(5);
 
 struct Entry {
     std::optional<ProcessRun> run; // for a window of a process here
+    QString title;                 // for any other: the title it was asked about by
     std::optional<Sight> answer;
     std::chrono::steady_clock::time_point answeredAt;
     bool asking = false;
@@ -58,13 +59,14 @@ Entry& entryOf(Answers& kept, quint64 window, qint64 pid, Key& key)
         std::erase_if(kept.known, [](const auto& entry) { return !entry.second.asking; });
     Entry& entry = kept.known[key];
     if (entry.run != run && !entry.asking)
-        entry = Entry{std::move(run), std::nullopt, {}, false};
+        entry = Entry{std::move(run), {}, std::nullopt, {}, false};
     return entry;
 }
 
 void ask(Answers& kept, Entry& entry, const Key& key, quint64 window, const QString& title)
 {
     entry.asking = true;
+    entry.title = title;
     // A window without a process here is found by its title.
     const qint64 pid = key.first ? qint64(key.second) : 0;
     kept.workers.start([&kept, key, window, pid, title, reader = kept.reader] {
@@ -102,7 +104,14 @@ bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title)
         return false;
     Key key;
     Entry& entry = entryOf(kept, window, pid, key);
-    const bool again = entry.answer == Sight::noTree && std::chrono::steady_clock::now() - entry.answeredAt >= noTreeAskedAgain;
+    // X hands a closed window's id to a later one, whose client may be another program: a window
+    // without a process here is asked again under another title, and only a browser's answer holds
+    // meanwhile.
+    if (!key.first && entry.title != title && entry.answer != Sight::browser)
+        entry.answer.reset();
+    const bool retitled = !key.first && entry.title != title;
+    const bool again =
+        retitled || (entry.answer == Sight::noTree && std::chrono::steady_clock::now() - entry.answeredAt >= noTreeAskedAgain);
     if (!entry.asking && (!entry.answer || again))
         ask(kept, entry, key, window, title);
     return entry.answer ? *entry.answer == Sight::browser : true;

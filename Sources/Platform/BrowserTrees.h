@@ -35,9 +35,10 @@ void setReader(Reader reader);
 // question about it has not been answered (a window whose state is unknown counts as private); false
 // for any other answer, or once `deadline` passed without one. Answers are kept per program run
 // (ProcessRun: its id, start, executable file and command line) and, for a window without a process
-// here, per window; `noTree` is asked again after a few seconds (an application may register with
-// the bus after its window shows), the previous answer holding meanwhile. Never waits: the question
-// runs on a worker. Any thread.
+// here, per window and title (X gives a closed window's id to later ones): under another title it
+// is asked again, counting as private meanwhile unless it was a browser's. `noTree` is asked again
+// after a few seconds (an application may register with the bus after its window shows), the
+// previous answer holding meanwhile. Never waits: the question runs on a worker. Any thread.
 bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title);
 
 // How long a question may take before its window is left to the other signs.

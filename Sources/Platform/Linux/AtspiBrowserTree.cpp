@@ -18,6 +18,8 @@
 namespace tessellon::platform {
 
 namespace {
+// Apart from the accessibility's own helpers, which a unity build puts beside these.
+namespace tree {
 
 using Clock = std::chrono::steady_clock;
 using BrowserTrees::Sight;
@@ -166,10 +168,12 @@ Sight readTree(qint64 pid, const QString& title, Clock::time_point end)
     return whole ? Sight::plain : Sight::unreadable;
 }
 
+} // namespace tree
 } // namespace
 
 BrowserTrees::Sight readAtspiBrowserTree(qint64 pid, const QString& title, std::chrono::milliseconds budget)
 {
+    using namespace tree;
     const auto end = Clock::now() + budget;
     // Owned by the job, which may end after this caller stopped waiting.
     auto answer = std::make_shared<Sight>(Sight::unreadable);
