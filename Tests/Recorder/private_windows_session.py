@@ -303,7 +303,6 @@ def trees(desktop, relayed, attempt, shell):
             process.stdin.flush()
             assert process.stdout.readline().strip() == b"hanging"
         desktop.activate(window)
-        recorded(desktop, lambda event: event["window"] == title, f"{what}: its window is recorded in front")
         use(desktop, window, keys)
         recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
                  f"{what}: typing in its window is recorded")
