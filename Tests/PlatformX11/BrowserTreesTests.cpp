@@ -153,8 +153,8 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 
 // Another user's window (the probe, in a user namespace of its own, may inspect no process outside
 // it, yet reaches the accessibility bus as the same user): private when its tree holds a web
-// document, recorded with a plain tree. Read by its own user, whose process can be read, neither
-// window is asked about, and both are recorded.
+// document, recorded with a plain tree, and with one that never answers once its time ran out. Read
+// by its own user, whose process can be read, no window is asked about, and all are recorded.
 TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
 {
     REQUIRE_X_SESSION("unshare");
@@ -166,10 +166,21 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
+    struct Case {
+        const char* what;
+        bool web;
+        bool hangs;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"a web document", true, false, "1"},
+        {"a plain tree", false, false, "0"},
+        {"a tree that never answers", true, true, "0"},
+    };
     const ApplicationIds ids(QStringList{});
     x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
-    for (const bool web : {true, false}) {
-        SCOPED_TRACE(web ? "a web document" : "a plain tree");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         QString title;
         for (int i = 0; i < 12; ++i)
             title += QLatin1Char(char('a' + random() % 26));
@@ -178,7 +189,7 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
         environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
         window.setProcessEnvironment(environment);
         window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"),
-                                                                 title} + (web ? QStringList{QStringLiteral("--web")} : QStringList{}));
+                                                                 title} + (c.web ? QStringList{QStringLiteral("--web")} : QStringList{}));
         const auto end = qScopeGuard([&] {
             window.closeWriteChannel();
             if (!window.waitForFinished(3000))
@@ -187,6 +198,10 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
         });
         ASSERT_TRUE(window.waitForReadyRead(20000) && window.readLine().trimmed() == "ready")
             << window.readAllStandardError().toStdString();
+        if (c.hangs) {
+            window.write("hang\n");
+            ASSERT_TRUE(window.waitForReadyRead(5000) && window.readLine().trimmed() == "hanging");
+        }
         qint64 slowest = 0;
         std::optional<WindowInfo> own;
         ASSERT_TRUE(waitFor([&] { return (own = windowTitled(tracker, title, slowest)).has_value(); }, std::chrono::seconds(10)));
@@ -196,8 +211,9 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
         probe.start(QStringLiteral("unshare"),
             {QStringLiteral("-Uc"), QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(own->id), QStringLiteral("--tree")});
         ASSERT_TRUE(probe.waitForFinished(30000));
+        // Private at once, while the tree is asked; then as it answered.
         const QByteArray verdicts = probe.readAllStandardOutput().trimmed();
-        EXPECT_EQ(verdicts.split(' ').value(1), web ? "1" : "0") << verdicts.toStdString() << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(verdicts, QByteArray("1 ") + c.verdict) << probe.readAllStandardError().toStdString();
     }
 }
 
