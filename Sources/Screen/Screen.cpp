@@ -2,6 +2,8 @@
 #include "Screen/Screen.h"
 
 #include "Platform/Applications.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/BrowserTrees.h"
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/Screens.h"
@@ -160,27 +162,40 @@ bool Screen::isMarkedPrivate(const platform::WindowInfo& window)
 
 QList<platform::WindowInfo> Screen::windowsRead(std::optional<platform::WindowInfo>* front) const
 {
-    // Only a window private by its process may turn out normal once its profile was read.
+    // Only a window private by its process may turn out normal once its profile was read, or, when
+    // its program can't be read, once its accessibility tree answered.
     const auto waitedFor = [](const platform::WindowInfo& window) { return window.privateBrowsing && window.pid > 0; };
+    const auto treeAsked = [](const platform::WindowInfo& window) {
+        return window.privateBrowsing && platform::BrowserProcesses::programUnreadable(window.pid);
+    };
     QList<platform::WindowInfo> windows;
     QList<qint64> pids;
+    QList<std::pair<quint64, qint64>> trees;
+    const auto note = [&](const platform::WindowInfo& window) {
+        if (waitedFor(window) && !pids.contains(window.pid))
+            pids.append(window.pid);
+        if (treeAsked(window))
+            trees.append({window.id, window.pid});
+    };
     if (front) {
-        if (*front && waitedFor(**front))
-            pids.append((*front)->pid);
+        if (*front)
+            note(**front);
     } else {
         windows = m_facilities.windows.windows();
-        for (const auto& window : windows) {
-            if (waitedFor(window) && !pids.contains(window.pid))
-                pids.append(window.pid);
-        }
+        for (const auto& window : windows)
+            note(window);
     }
     bool answered = false;
     if (m_facilities.profileWait > std::chrono::milliseconds(0)) {
         const auto deadline = std::chrono::steady_clock::now() + m_facilities.profileWait;
-        for (const qint64 pid : pids) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            answered = platform::FirefoxProfiles::awaitAnswer(pid, std::max(left, std::chrono::milliseconds(0))) || answered;
-        }
+        const auto left = [&] {
+            return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                std::chrono::milliseconds(0));
+        };
+        for (const qint64 pid : pids)
+            answered = platform::FirefoxProfiles::awaitAnswer(pid, left()) || answered;
+        for (const auto& [id, pid] : trees)
+            answered = platform::BrowserTrees::awaitAnswer(id, pid, left()) || answered;
     }
     if (!answered)
         return front ? QList<platform::WindowInfo>() : windows;

@@ -142,8 +142,8 @@ private:
 
     Facilities m_facilities;
     bool isPrivateWindow(const platform::WindowInfo& window) const;
-    // The windows, front to back, read again when a profile they waited for was read within
-    // profileWait (all together). With `front`, only that window is waited for and read again
+    // The windows, front to back, read again when a profile or accessibility tree they waited for
+    // answered within profileWait (all together). With `front`, only that window is waited for and read again
     // (and nothing is returned unless it was).
     QList<platform::WindowInfo> windowsRead(std::optional<platform::WindowInfo>* front = nullptr) const;
 

@@ -10,6 +10,7 @@
 #include "Platform/ExitSignals.h"
 #include "Platform/LogRules.h"
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiBrowserTree.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Platform/X11/X11Screens.h"
 #include "Platform/X11/X11SharedConnection.h"
@@ -153,6 +154,8 @@ extern "C" __attribute__((visibility("default"))) tessellon::mcp::ScreenModuleCa
 {
     try {
         tessellon::platform::applyLogRules();
+        // Windows whose program can't be read are judged by their accessibility tree too.
+        tessellon::platform::BrowserTrees::setReader(&tessellon::platform::readAtspiBrowserTree);
         return new tessellon::screen::DesktopScreen(*privacy);
     } catch (const std::exception& error) {
         *failure = error.what();

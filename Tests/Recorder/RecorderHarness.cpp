@@ -12,6 +12,7 @@
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Defaults.h"
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiBrowserTree.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
 #include "Platform/X11/X11IdleTime.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
 
     const QDBusConnection sessionBus = QDBusConnection::sessionBus();
     const bool logindOnSession = arguments.contains(QStringLiteral("--logind-on-session-bus"));
+    // As the application: windows whose program can't be read are judged by their accessibility tree too.
+    platform::BrowserTrees::setReader(&platform::readAtspiBrowserTree);
     platform::Defaults defaults;
     platform::ApplicationIds ids;
     platform::DBusNotifications notifications;

@@ -18,7 +18,9 @@ rule. Stand-ins are the accessible test window under the real programs' names:
   one's, one that does not exist, and pid 1 (as a sandbox numbers its own);
 - browsers known by their engine's files beside the program, whatever it is called and whatever
   entry names its class: a Chromium build --incognito under a class no entry names, a Firefox build
-  renamed --private-window, titled in Swedish.
+  renamed --private-window, titled in Swedish;
+- through a relay, a window whose title and class name no browser, whose accessibility tree holds
+  a web document.
 
 Normal windows of the same programs are recorded, and pictured by the tool server: a Chromium build
 whose entry names it otherwise than its titles' upstream brand, and a chat program built on Chromium
@@ -27,6 +29,7 @@ with an application of its own (Electron's resources/app.asar), started --incogn
 Usage: private_windows_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
 
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -36,8 +39,8 @@ from desktop_session import Desktop, check, check_nothing_private, verdict, miss
 from learnt_browsers_session import ask, entry, recorded, recorded_url
 
 # Words only the private windows show.
-PRIVATE_WORDS = ("Lonebesked", "Lonespec", "Deklaration", "Bokslut", "Kvittot", "Faktura", "Sjukintyg", "Recept",
-                 "Hyresavi", "Pensionen", "Skattekonto", "Bolan", "Arvskifte", "Bolagsverket", "bank.localhost")
+PRIVATE_WORDS = ["Lonebesked", "Lonespec", "Deklaration", "Bokslut", "Kvittot", "Faktura", "Sjukintyg", "Recept",
+                 "Hyresavi", "Pensionen", "Skattekonto", "Bolan", "Arvskifte", "Bolagsverket", "bank.localhost"]
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 
 
@@ -264,6 +267,7 @@ def session(desktop, tessellon):
     recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == "relayed notes - gedit",
              "typing in an editor's window through a relay is recorded with its title")
     desktop.activate(shell)
+    trees(desktop, relayed, attempt, shell)
 
     # A private Falkon, whose title reads as a normal window's, its window naming another process as
     # its own: a normal Falkon's, an unrelated one's, one that does not exist, a sandbox's pid 1.
@@ -280,6 +284,29 @@ def session(desktop, tessellon):
 
     desktop.stop_recorder()
     verify(desktop, phases)
+
+
+def trees(desktop, relayed, attempt, shell):
+    """GTK windows through the relay whose title and class name no browser, their titles' words drawn
+    per run: a window whose tree holds a web document is private; one with a plain tree is recorded,
+    as is one whose tree never answers once its time ran out."""
+    gtk_window = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Screen", "gtk-window.py")
+    canary = "Kanarie" + "".join(random.choice(LETTERS) for _ in range(10))
+    PRIVATE_WORDS.append(canary)
+    attempt("a web document through a relay",
+            start(desktop, ["/usr/bin/python3", gtk_window, "--web", "--title", canary + " anteckningar"], display=relayed))
+    for what, keys, hangs in (("a plain tree through a relay", 5, False), ("a tree that never answers", 4, True)):
+        title = "".join(random.choice(LETTERS) for _ in range(10)) + " anteckningar"
+        process, window = start(desktop, ["/usr/bin/python3", gtk_window, "--title", title], display=relayed, activate=False)
+        if hangs:
+            process.stdin.write(b"hang\n")
+            process.stdin.flush()
+            assert process.stdout.readline().strip() == b"hanging"
+        desktop.activate(window)
+        use(desktop, window, keys)
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
+                 f"{what}: typing in its window is recorded")
+        desktop.activate(shell)
 
 
 def verify(desktop, phases):

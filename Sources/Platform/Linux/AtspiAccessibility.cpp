@@ -677,6 +677,11 @@ GMainContext* atspiConnectionContext()
     return own;
 }
 
+bool runOnAtspiThread(std::function<void(bool connected)> work, std::chrono::milliseconds limit)
+{
+    return atspiThread().run([work = std::move(work)] { work(atspiThread().init()); }, limit);
+}
+
 // Each instance's own state; touched on the accessibility thread only.
 struct AtspiAccessibility::Private {
     std::vector<Element> kept;

@@ -2,6 +2,7 @@
 #include "Platform/X11/X11WindowInfo.h"
 
 #include "Platform/BrowserProcesses.h"
+#include "Platform/BrowserTrees.h"
 #include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11TextProperty.h"
@@ -273,8 +274,14 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     // Another user's browser shows neither its program nor its profile, and its class may name
     // nothing: a browser's brand heading its title's last part tells it, and its mode can't be
     // read. A browser that can be read is judged by what it runs, its brand aside.
-    if (!info.privateBrowsing && core::browserBrandLeadsLastPart(info.title.toStdString()) && BrowserProcesses::programUnreadable(info.pid))
+    const bool unreadable = !info.privateBrowsing && BrowserProcesses::programUnreadable(info.pid);
+    if (unreadable && core::browserBrandLeadsLastPart(info.title.toStdString()))
         info.privateBrowsing = true;
+    // Nor may its title or class say anything: its accessibility tree may still show a browser
+    // (a web document, a browser engine's toolkit). Asked on a worker; until it answers, or its
+    // time runs out, the window counts as private.
+    else if (unreadable)
+        info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, info.title);
     info.isOwn = info.pid == ::getpid();
     return info;
 }

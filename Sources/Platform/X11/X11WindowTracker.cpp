@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11WindowTracker.h"
 
+#include "Platform/BrowserProcesses.h"
+#include "Platform/BrowserTrees.h"
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SharedConnection.h"
@@ -65,6 +67,8 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
     // A Firefox profile is read on a worker, and no event tells when: its answer reads the front again.
     m_profiles = FirefoxProfiles::addListener([this](qint64) { refreshFront(true); });
+    // So is a window's accessibility tree, asked when its program can't be read.
+    m_trees = BrowserTrees::addListener([this](quint64) { refreshFront(true); });
     // Desktop entries read again (an application installed) may make the front window another
     // application's, or a browser's.
     m_entries = m_ids.addListener([this] { refreshFront(true); });
@@ -76,6 +80,8 @@ X11WindowTracker::~X11WindowTracker()
 {
     if (m_profiles)
         FirefoxProfiles::removeListener(m_profiles);
+    if (m_trees)
+        BrowserTrees::removeListener(m_trees);
     if (m_entries)
         m_ids.removeListener(m_entries);
     if (m_handler)
@@ -177,8 +183,10 @@ void X11WindowTracker::followClicked(const WindowPlacement& placement, QPoint po
         return;
     }
     m_clicked->topLevelGeometry = {geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width};
-    // A browser's private mode is read from its profile, of which no event tells: asked every time.
-    if (!info || core::browserFamily(info->applicationId.toStdString()) != core::BrowserFamily::none) {
+    // A browser's private mode is read from its profile, of which no event tells: asked every time;
+    // so is a window whose program can't be read, which its accessibility tree's answer may turn.
+    if (!info || core::browserFamily(info->applicationId.toStdString()) != core::BrowserFamily::none
+        || BrowserProcesses::programUnreadable(info->pid)) {
         forgetClicked();
         return;
     }

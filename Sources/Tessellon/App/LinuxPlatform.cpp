@@ -13,6 +13,7 @@
 #include "Platform/DBus/DBusSession.h"
 #include "Platform/Defaults.h"
 #include "Platform/Linux/AtspiAccessibility.h"
+#include "Platform/Linux/AtspiBrowserTree.h"
 #include "Platform/Linux/InotifyFolderWatcher.h"
 #include "Platform/MergedSession.h"
 #include "Platform/SettingsFile.h"
@@ -54,6 +55,8 @@ LinuxPlatform makeLinuxPlatform(std::unique_ptr<platform::SingleInstance> instan
     LinuxPlatform made;
     PlatformBundle& bundle = made.bundle;
     platform::x11::ignorePointerButtonStates();
+    // Before any window is read: one whose program can't be read is judged by its accessibility tree too.
+    platform::BrowserTrees::setReader(&platform::readAtspiBrowserTree);
     bundle.defaults = std::make_unique<platform::Defaults>();
     // The desktop entries are read while the island comes up; an id asked before waits for them.
     bundle.applicationIds = platform::ApplicationIds::unread();

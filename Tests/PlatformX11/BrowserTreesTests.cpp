@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: MIT
+// Windows whose program can't be read (here: drawn through a relay, as ssh -X hands a remote
+// program's connection on, so no process here drew them) and whose title and class name no
+// browser: their accessibility tree tells a browser's, on a worker, without a read ever waiting.
+#include "XSession.h"
+
+#include "Platform/ApplicationIds.h"
+#include "Platform/BrowserTrees.h"
+#include "Platform/Linux/AtspiBrowserTree.h"
+#include "Platform/X11/X11SharedConnection.h"
+#include "Platform/X11/X11WindowTracker.h"
+#include "Support/AccessibilityBus.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <optional>
+#include <random>
+#include <string>
+
+using namespace tessellon::platform;
+using namespace tessellon::testing;
+
+namespace browser_trees {
+
+// A display of its own that socat relays to the session's server; empty when none started.
+QString startRelay(QProcess& socat)
+{
+    const QString server = qEnvironmentVariable("DISPLAY").mid(1).section(QLatin1Char('.'), 0, 0);
+    for (int number = 4300; number < 4400; ++number) {
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            continue;
+        socat.start(QStringLiteral("socat"), {QStringLiteral("ABSTRACT-LISTEN:/tmp/.X11-unix/X%1,fork").arg(number),
+                                                 QStringLiteral("ABSTRACT-CONNECT:/tmp/.X11-unix/X%1").arg(server)});
+        if (!socat.waitForStarted())
+            return {};
+        const QString display = QStringLiteral(":%1").arg(number);
+        const bool answers = waitFor([&] {
+            QProcess probe;
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("DISPLAY"), display);
+            probe.setProcessEnvironment(environment);
+            probe.start(QStringLiteral("xdpyinfo"), {});
+            return socat.state() != QProcess::Running || (probe.waitForFinished(5000) && probe.exitCode() == 0);
+        }, std::chrono::seconds(10));
+        if (answers && socat.state() == QProcess::Running)
+            return display;
+        socat.kill();
+        socat.waitForFinished();
+    }
+    return {};
+}
+
+// The tracker's read of the window titled so; none while it is not listed. `slowest` keeps the
+// longest a read took.
+std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, const QString& title, qint64& slowest)
+{
+    QElapsedTimer read;
+    read.start();
+    const auto windows = tracker.windows();
+    slowest = std::max(slowest, read.elapsed());
+    for (const auto& info : windows) {
+        if (info.title == title)
+            return info;
+    }
+    return std::nullopt;
+}
+
+// A GTK window through the relay, titled with a word drawn per run and classed as Python's script,
+// names no browser: it is private while its tree shows a web document, recorded with a plain one,
+// and left to the other signs (recorded) once a tree that never answers has had its time. No read
+// waits for the tree, the hung one's included.
+TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
+{
+    REQUIRE_X_SESSION("socat", "xdpyinfo");
+    ASSERT_TRUE(usePrivateAccessibilityBus()) << "the accessibility bus did not start";
+    BrowserTrees::setReader(&readAtspiBrowserTree);
+    const auto noReader = qScopeGuard([] { BrowserTrees::setReader({}); });
+    QProcess socat;
+    const QString relayed = startRelay(socat);
+    ASSERT_FALSE(relayed.isEmpty()) << "the relay did not start";
+    const auto endRelay = qScopeGuard([&] {
+        socat.kill();
+        socat.waitForFinished();
+    });
+    std::atomic<int> answers{0};
+    const auto listener = BrowserTrees::addListener([&](quint64) { ++answers; });
+    const auto noListener = qScopeGuard([&] { BrowserTrees::removeListener(listener); });
+
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool hangs;
+        bool privateAfter;
+    };
+    const Case cases[] = {
+        {"a web document", {QStringLiteral("--web")}, false, true},
+        {"a plain tree", {}, false, false},
+        {"a tree that never answers", {QStringLiteral("--web")}, true, false},
+    };
+    const ApplicationIds ids(QStringList{});
+    x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString title;
+        for (int i = 0; i < 12; ++i)
+            title += QLatin1Char(char('a' + random() % 26));
+        title += QStringLiteral(" notes");
+        QProcess window;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), relayed);
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON),
+            QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"), title} + c.arguments);
+        const auto end = qScopeGuard([&] {
+            window.closeWriteChannel();
+            if (!window.waitForFinished(3000))
+                window.kill();
+            window.waitForFinished();
+        });
+        ASSERT_TRUE(window.waitForReadyRead(20000) && window.readLine().trimmed() == "ready")
+            << window.readAllStandardError().toStdString();
+        if (c.hangs) {
+            window.write("hang\n");
+            ASSERT_TRUE(window.waitForReadyRead(5000) && window.readLine().trimmed() == "hanging");
+        }
+        const int answered = answers;
+        // The first read asks, and counts the window private until the answer.
+        qint64 slowest = 0;
+        std::optional<WindowInfo> first;
+        ASSERT_TRUE(waitFor([&] { return (first = windowTitled(tracker, title, slowest)).has_value(); }, std::chrono::seconds(10)));
+        QElapsedTimer asked;
+        asked.start();
+        EXPECT_EQ(first->pid, 0) << "no process here drew it";
+        EXPECT_TRUE(first->privateBrowsing || answers > answered) << "private until the tree answers";
+        ASSERT_TRUE(waitFor([&] { return answers > answered; }, std::chrono::seconds(10))) << "no answer";
+        EXPECT_LT(asked.elapsed(), BrowserTrees::deadline.count() + 1000) << "answered past the deadline";
+        const auto after = windowTitled(tracker, title, slowest);
+        EXPECT_LT(slowest, BrowserTrees::deadline.count() / 2) << "a read waited for the tree";
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->privateBrowsing, c.privateAfter);
+    }
+}
+
+// Another user's window (the probe, in a user namespace of its own, may inspect no process outside
+// it, yet reaches the accessibility bus as the same user): private when its tree holds a web
+// document, recorded with a plain tree, and with one that never answers once its time ran out. Read
+// by its own user, whose process can be read, no window is asked about, and all are recorded.
+TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
+{
+    REQUIRE_X_SESSION("unshare");
+    QProcess works;
+    works.start(QStringLiteral("unshare"), {QStringLiteral("-Uc"), QStringLiteral("true")});
+    if (!works.waitForFinished(20000) || works.exitCode() != 0)
+        GTEST_SKIP() << "no user namespaces here";
+    ASSERT_TRUE(usePrivateAccessibilityBus()) << "the accessibility bus did not start";
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    struct Case {
+        const char* what;
+        bool web;
+        bool hangs;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"a web document", true, false, "1"},
+        {"a plain tree", false, false, "0"},
+        {"a tree that never answers", true, true, "0"},
+    };
+    const ApplicationIds ids(QStringList{});
+    x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString title;
+        for (int i = 0; i < 12; ++i)
+            title += QLatin1Char(char('a' + random() % 26));
+        QProcess window;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"),
+                                                                 title} + (c.web ? QStringList{QStringLiteral("--web")} : QStringList{}));
+        const auto end = qScopeGuard([&] {
+            window.closeWriteChannel();
+            if (!window.waitForFinished(3000))
+                window.kill();
+            window.waitForFinished();
+        });
+        ASSERT_TRUE(window.waitForReadyRead(20000) && window.readLine().trimmed() == "ready")
+            << window.readAllStandardError().toStdString();
+        if (c.hangs) {
+            window.write("hang\n");
+            ASSERT_TRUE(window.waitForReadyRead(5000) && window.readLine().trimmed() == "hanging");
+        }
+        qint64 slowest = 0;
+        std::optional<WindowInfo> own;
+        ASSERT_TRUE(waitFor([&] { return (own = windowTitled(tracker, title, slowest)).has_value(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(own->pid, window.processId());
+        EXPECT_FALSE(own->privateBrowsing) << "its own user reads its process";
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"),
+            {QStringLiteral("-Uc"), QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(own->id), QStringLiteral("--tree")});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        // Private at once, while the tree is asked; then as it answered.
+        const QByteArray verdicts = probe.readAllStandardOutput().trimmed();
+        EXPECT_EQ(verdicts, QByteArray("1 ") + c.verdict) << probe.readAllStandardError().toStdString();
+    }
+}
+
+} // namespace browser_trees
