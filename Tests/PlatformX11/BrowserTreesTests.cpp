@@ -29,26 +29,39 @@ using namespace tessellon::testing;
 namespace browser_trees {
 
 // A display of its own that socat relays to the session's server; empty when none started.
+// Abstract socket names are shared by every test on the machine: a number another test's relay
+// holds would answer with that test's server before our socat finds the name taken and ends, so
+// the relay is ours only when a mark set on our server reads back through it.
 QString startRelay(QProcess& socat)
 {
     const QString server = qEnvironmentVariable("DISPLAY").mid(1).section(QLatin1Char('.'), 0, 0);
-    for (int number = 4300; number < 4400; ++number) {
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            continue;
+    const QString token = QStringLiteral("relay-%1").arg(std::random_device{}());
+    if (XSession::instance().run({"xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY",
+            token.toStdString()}) != 0)
+        return {};
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int number = 4300 + int(random() % 25000);
         socat.start(QStringLiteral("socat"), {QStringLiteral("ABSTRACT-LISTEN:/tmp/.X11-unix/X%1,fork").arg(number),
                                                  QStringLiteral("ABSTRACT-CONNECT:/tmp/.X11-unix/X%1").arg(server)});
         if (!socat.waitForStarted())
             return {};
         const QString display = QStringLiteral(":%1").arg(number);
-        const bool answers = waitFor([&] {
+        bool ours = false;
+        waitFor([&] {
             QProcess probe;
             auto environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("DISPLAY"), display);
             probe.setProcessEnvironment(environment);
-            probe.start(QStringLiteral("xdpyinfo"), {});
-            return socat.state() != QProcess::Running || (probe.waitForFinished(5000) && probe.exitCode() == 0);
+            probe.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_TESSELLON_TEST_RELAY")});
+            if (socat.state() != QProcess::Running)
+                return true;
+            if (!probe.waitForFinished(5000) || probe.exitCode() != 0)
+                return false;
+            ours = QString::fromUtf8(probe.readAllStandardOutput()).contains(token);
+            return true;
         }, std::chrono::seconds(10));
-        if (answers && socat.state() == QProcess::Running)
+        if (ours && socat.state() == QProcess::Running)
             return display;
         socat.kill();
         socat.waitForFinished();
@@ -77,7 +90,7 @@ std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, con
 // waits for the tree, the hung one's included.
 TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 {
-    REQUIRE_X_SESSION("socat", "xdpyinfo");
+    REQUIRE_X_SESSION("socat", "xprop");
     ASSERT_TRUE(usePrivateAccessibilityBus()) << "the accessibility bus did not start";
     BrowserTrees::setReader(&readAtspiBrowserTree);
     const auto noReader = qScopeGuard([] { BrowserTrees::setReader({}); });

@@ -97,16 +97,28 @@ def relay(desktop):
     """A display name of its own that socat relays to the desktop's server, as ssh -X hands a remote
     program's connection on: the server sees socat connect, not the program."""
     server = desktop.env["DISPLAY"].lstrip(":")
-    for number in range(4100, 4200):
+    # Abstract socket names are shared by every test on the machine: a number another session's
+    # relay holds answers xdpyinfo with that session's server before our socat finds the name
+    # taken and ends. The relay is ours when a mark set on our server reads back through it.
+    token = "relay-" + os.urandom(8).hex()
+    desktop.run("xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY", token)
+    numbers = random.Random(os.urandom(8)).sample(range(4100, 30000), 100)
+    for number in numbers:
         process = desktop.spawn(["socat", f"ABSTRACT-LISTEN:/tmp/.X11-unix/X{number},fork",
                                  f"ABSTRACT-CONNECT:/tmp/.X11-unix/X{server}"], stderr=subprocess.DEVNULL)
         display = f":{number}"
         env = dict(desktop.env, DISPLAY=display)
         deadline = time.monotonic() + 5
         while process.poll() is None and time.monotonic() < deadline:
-            if subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-                return display
+            read = subprocess.run(["xprop", "-root", "_TESSELLON_TEST_RELAY"], env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+            if read.returncode == 0:
+                if token in read.stdout and process.poll() is None:
+                    return display
+                break
             time.sleep(0.1)
+        process.kill()
+        process.wait()
     raise RuntimeError("the relay did not start")
 
 
