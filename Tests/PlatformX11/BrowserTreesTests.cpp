@@ -69,6 +69,40 @@ QString startRelay(QProcess& socat)
     return {};
 }
 
+// The stand-in GTK window titled so, with a web document in its tree or a plain one, on `display`
+// (none: the session's); `hang` stops it answering its tree. Ended with the test's case.
+struct StandIn {
+    QProcess window;
+
+    ~StandIn()
+    {
+        window.closeWriteChannel();
+        if (!window.waitForFinished(3000))
+            window.kill();
+        window.waitForFinished();
+    }
+
+    // Empty when it showed (and hangs, if asked); else why not.
+    std::string start(const QString& title, bool web, bool hang, const QString& display = {})
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        if (!display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"),
+                                                                 title} + (web ? QStringList{QStringLiteral("--web")} : QStringList{}));
+        if (!window.waitForReadyRead(20000) || window.readLine().trimmed() != "ready")
+            return "the window did not show: " + window.readAllStandardError().toStdString();
+        if (hang) {
+            window.write("hang\n");
+            if (!window.waitForReadyRead(5000) || window.readLine().trimmed() != "hanging")
+                return "the window did not hang";
+        }
+        return {};
+    }
+};
+
 // The tracker's read of the window titled so; none while it is not listed. `slowest` keeps the
 // longest a read took.
 std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, const QString& title, qint64& slowest)
@@ -110,14 +144,14 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
     std::mt19937 random(seed);
     struct Case {
         const char* what;
-        QStringList arguments;
+        bool web;
         bool hangs;
         bool privateAfter;
     };
     const Case cases[] = {
-        {"a web document", {QStringLiteral("--web")}, false, true},
-        {"a plain tree", {}, false, false},
-        {"a tree that never answers", {QStringLiteral("--web")}, true, false},
+        {"a web document", true, false, true},
+        {"a plain tree", false, false, false},
+        {"a tree that never answers", true, true, false},
     };
     const ApplicationIds ids(QStringList{});
     x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
@@ -127,25 +161,9 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
         for (int i = 0; i < 12; ++i)
             title += QLatin1Char(char('a' + random() % 26));
         title += QStringLiteral(" notes");
-        QProcess window;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), relayed);
-        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
-        window.setProcessEnvironment(environment);
-        window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON),
-            QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"), title} + c.arguments);
-        const auto end = qScopeGuard([&] {
-            window.closeWriteChannel();
-            if (!window.waitForFinished(3000))
-                window.kill();
-            window.waitForFinished();
-        });
-        ASSERT_TRUE(window.waitForReadyRead(20000) && window.readLine().trimmed() == "ready")
-            << window.readAllStandardError().toStdString();
-        if (c.hangs) {
-            window.write("hang\n");
-            ASSERT_TRUE(window.waitForReadyRead(5000) && window.readLine().trimmed() == "hanging");
-        }
+        StandIn standIn;
+        const auto shown = standIn.start(title, c.web, c.hangs, relayed);
+        ASSERT_TRUE(shown.empty()) << shown;
         const int answered = answers;
         // The first read asks, and counts the window private until the answer.
         qint64 slowest = 0;
@@ -197,28 +215,13 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
         QString title;
         for (int i = 0; i < 12; ++i)
             title += QLatin1Char(char('a' + random() % 26));
-        QProcess window;
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("0"));
-        window.setProcessEnvironment(environment);
-        window.start(QStringLiteral(TESSELLON_SYSTEM_PYTHON), QStringList{QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("--title"),
-                                                                 title} + (c.web ? QStringList{QStringLiteral("--web")} : QStringList{}));
-        const auto end = qScopeGuard([&] {
-            window.closeWriteChannel();
-            if (!window.waitForFinished(3000))
-                window.kill();
-            window.waitForFinished();
-        });
-        ASSERT_TRUE(window.waitForReadyRead(20000) && window.readLine().trimmed() == "ready")
-            << window.readAllStandardError().toStdString();
-        if (c.hangs) {
-            window.write("hang\n");
-            ASSERT_TRUE(window.waitForReadyRead(5000) && window.readLine().trimmed() == "hanging");
-        }
+        StandIn standIn;
+        const auto shown = standIn.start(title, c.web, c.hangs);
+        ASSERT_TRUE(shown.empty()) << shown;
         qint64 slowest = 0;
         std::optional<WindowInfo> own;
         ASSERT_TRUE(waitFor([&] { return (own = windowTitled(tracker, title, slowest)).has_value(); }, std::chrono::seconds(10)));
-        EXPECT_EQ(own->pid, window.processId());
+        EXPECT_EQ(own->pid, standIn.window.processId());
         EXPECT_FALSE(own->privateBrowsing) << "its own user reads its process";
         QProcess probe;
         probe.start(QStringLiteral("unshare"),
