@@ -324,50 +324,59 @@ class Session:
             self.private(f"{kind} {flags[0]}" + (f" in {language}" if language else ""), word, window, keys=kind == "qutebrowser")
             self.stop(process)
 
+    def namespaced(self, kind, flags, user=None):
+        """The browser's folder seen through binds in a mount namespace of its own, its program under a
+        new name that no folder outside holds, and its window class that name; its process, word and
+        name. Root makes the namespace with its capabilities, then runs the browser without them;
+        another user, and a user not root, map themselves to root in a user namespace of their own."""
+        folder, program = {"chromium": ("/usr/lib/chromium", "chromium"), "firefox": (FIREFOX, "firefox-esr")}[kind]
+        name = self.word("z").lower()
+        view = tempfile.mkdtemp(dir=self.homes)
+        home, env = self.home(owner=user)
+        own = self.own if user is None else []
+        if user is not None:
+            os.chown(view, user, user)
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        binds = (f'mount -t tmpfs none "{view}" && for entry in "{folder}"/*; do '
+                 f'if [ -d "$entry" ]; then mkdir "{view}/${{entry##*/}}"; else touch "{view}/${{entry##*/}}"; fi; '
+                 f'mount --bind "$entry" "{view}/${{entry##*/}}"; done && touch "{view}/{name}" && '
+                 f'mount --bind "{folder}/{program}" "{view}/{name}" && exec {" ".join(own)} "$0" "$@"')
+        word = self.word("Secret")
+        if kind == "chromium":
+            arguments = self.chromium_arguments(home, f"--class={name}", *flags)
+        else:
+            arguments = ["--no-remote", "--profile", self.firefox_profile(home), "--class", name, "--name", name, *flags]
+        argv = ["unshare", "-m" if self.root and user is None else "-rm", "sh", "-c", binds, f"{view}/{name}", *arguments,
+                self.page(word)]
+        if user is not None:
+            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", "--", *argv]
+        process = self.spawn(argv, env, own=False)
+        window = self.window(word)
+        check(not os.listdir(view), f"{kind} renamed in a namespace: its folder is empty outside it")
+        return process, word, name, window
+
     def mount_namespaces(self):
-        """The browser's folder seen through binds in a namespace of its own, its program under a
-        new name that no folder outside holds."""
-        for kind, folder, program, flags in (("chromium", "/usr/lib/chromium", "chromium", ["--incognito"]),
-                                              ("firefox", FIREFOX, "firefox-esr", ["--private-window"])):
-            name = self.word("z").lower()
-            view = tempfile.mkdtemp(dir=self.homes)
-            binds = (f'mount -t tmpfs none "{view}" && for entry in "{folder}"/*; do '
-                     f'if [ -d "$entry" ]; then mkdir "{view}/${{entry##*/}}"; else touch "{view}/${{entry##*/}}"; fi; '
-                     f'mount --bind "$entry" "{view}/${{entry##*/}}"; done && touch "{view}/{name}" && '
-                     f'mount --bind "{folder}/{program}" "{view}/{name}" && exec {" ".join(self.own)} "$0" "$@"')
-            home, env = self.home()
-            word = self.word("Secret")
-            if kind == "chromium":
-                arguments = self.chromium_arguments(home, f"--class={name}", *flags)
-            else:
-                arguments = ["--no-remote", "--profile", self.firefox_profile(home), "--class", name, "--name", name, *flags]
-            # Root makes the namespace with its capabilities, then runs the browser without them;
-            # a user maps itself to root in a user namespace of its own.
-            process = self.spawn(["unshare", "-m" if self.root else "-rm", "sh", "-c", binds, f"{view}/{name}", *arguments,
-                                  self.page(word)], env, own=False)
-            window = self.window(word)
-            check(not os.listdir(view), f"{kind} renamed in a namespace: its folder is empty outside it")
-            self.private(f"{kind} bound as {name} in a mount namespace", word, window)
+        for kind, flags in (("chromium", ["--incognito"]), ("firefox", ["--private-window"])):
+            process, word, name, window = self.namespaced(kind, flags)
+            self.private(f"{kind} {flags[0]} bound as {name} in a mount namespace", word, window)
             self.stop(process)
 
     def another_user(self):
+        """Another user's browsers, whose programs this user can't read: Chromium bound under a new
+        name in a namespace of its own, and Falkon."""
         if not self.root:
             print("not played: another user's browser (starting one as another user needs root)")
             return
-        for kind, flags in (("chromium", ["--incognito"]), ("falkon", ["--private-browsing"])):
-            home, env = self.home(owner=NOBODY)
-            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-            word = self.word("Secret")
-            url = self.page(word)
-            if kind == "chromium":
-                argv = [CHROMIUM, *self.chromium_arguments(home), *flags, url]
-            else:
-                argv = ["falkon", *flags, url]
-            process = self.spawn(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", *argv], env,
-                                 own=False)
-            window = self.window(word)
-            self.private(f"{kind} {flags[0]} run by another user", word, window)
-            self.stop(process)
+        process, word, name, window = self.namespaced("chromium", ["--incognito"], user=NOBODY)
+        self.private(f"chromium --incognito bound as {name} in a mount namespace, run by another user", word, window)
+        self.stop(process)
+        home, env = self.home(owner=NOBODY)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        word = self.word("Secret")
+        process = self.spawn(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", "falkon",
+                              "--private-browsing", self.page(word)], env, own=False)
+        self.private("falkon --private-browsing run by another user", word, self.window(word))
+        self.stop(process)
 
     def relayed(self):
         display = relay(self.desktop)
