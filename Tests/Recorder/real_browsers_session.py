@@ -223,9 +223,21 @@ class Session:
         tool server asked while it is in front. A browser driven by keys (qutebrowser) copies its
         address and takes the typing in its insert mode."""
         self.desktop.activate(self.shell)
+        self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 20)
         begin = time.time() * 1000
-        self.desktop.run("xdotool", "mousemove", "--window", window, "300", "400", "click", "1")
-        self.desktop.wait(lambda: self.front() == window, f"{what} in front after the click", 20)
+        # A window that is still settling (mapped, moved, its page loading) may let a click pass:
+        # clicked again until it is in front.
+        for attempt in range(4):
+            self.desktop.run("xdotool", "mousemove", "--window", window, "300", "400", "click", "1")
+            try:
+                self.desktop.wait(lambda: self.front() == window, f"{what} in front after the click", 5)
+                break
+            except AssertionError:
+                front = self.front()
+                print(f"after click {attempt + 1} on {what}, in front: {front}",
+                      self.desktop.run("xdotool", "getwindowname", front, check=False).strip() if front else "nothing")
+                if attempt == 3:
+                    raise
         # A page may take keys only a moment after it shows: copied again until the copy holds it.
         copied = False
         for _ in range(4):
@@ -240,7 +252,7 @@ class Session:
         if keys:
             self.desktop.run("xdotool", "key", "Escape")
         recorded(self.desktop, lambda event: event["kind"] == "private.active" and event["ts"] >= begin,
-                 f"{what} is known as a private window once in front")
+                 f"{what} is known as a private window once in front", timeout=60)
         self.tool_server(what, word, refused=True)
         self.phases.append((what, begin, time.time() * 1000, word))
         self.desktop.activate(self.shell)
@@ -270,6 +282,8 @@ class Session:
     def play(self):
         self.began = time.monotonic()
         self.shell = self.desktop.xterm("build shell")
+        # Out of the way of the clicks into the browsers' windows, which fill the screen's top left.
+        self.desktop.run("xdotool", "windowmove", "--sync", self.shell, "1000", "700")
         self.desktop.harness = self.harness
         ready = self.desktop.start_recorder("--commands")
         check(ready == "ready input=ok", "the input listeners run: " + ready)
