@@ -222,8 +222,16 @@ class Session:
         """A click from the shell into a private window, a copy of its page and typing in it, the
         tool server asked while it is in front. A browser driven by keys (qutebrowser) copies its
         address and takes the typing in its insert mode."""
-        self.desktop.activate(self.shell)
-        self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 20)
+        # A browser still starting may take the focus back once: the shell is activated again
+        # until it stays in front.
+        for attempt in range(4):
+            self.desktop.activate(self.shell)
+            try:
+                self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 5)
+                break
+            except AssertionError:
+                if attempt == 3:
+                    raise
         begin = time.time() * 1000
         # A window that is still settling (mapped, moved, its page loading) may let a click pass:
         # clicked again until it is in front.
