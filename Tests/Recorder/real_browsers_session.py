@@ -160,6 +160,9 @@ class Session:
         if language:
             prefs["intl.locale.requested"] = f'"{language}"'
             prefs["extensions.autoDisableScopes"] = "0"
+        else:
+            # Without its hundred language packs, which a new profile takes in one by one: half the start.
+            prefs["extensions.enabledScopes"] = "1"
         with open(os.path.join(profile, "user.js"), "w") as file:
             file.writelines(f'user_pref("{key}", {value});\n' for key, value in prefs.items())
         return profile
