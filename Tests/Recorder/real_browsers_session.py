@@ -11,15 +11,18 @@ browser is still recorded. The orders played:
   --private-window, --private-browsing, qutebrowser's --target private-window);
 - the browser's program bound under a new name, drawn per run, in a mount namespace of its own
   (Chromium, Firefox), under a class of the same name;
-- another user's browser (run as nobody; the recorder, though root, without its capabilities);
+- another user's browsers (run as nobody, when the test runs as root; the recorder and the user's
+  own browsers then run without root's capabilities): Chromium bound under a new name in a
+  namespace of its own, and Falkon;
 - the browser's display connection through a socat relay (Chromium, Firefox; a terminal through it
   is still recorded);
 - a window's program exec'd at the same addresses (setarch -R) into Chromium --incognito with a
   command line of the same length;
 - qutebrowser restarted by its :restart after a private start, and set private in config.py and in
   autoconfig.yml;
-- private windows in languages drawn per run from those the browsers ship (Chromium's locales,
-  Firefox's language packs, Falkon's translations, Falkon copied under a new name).
+- private windows in languages drawn per run from those the browsers ship: Chromium in one of its
+  locales, Firefox in one of its language packs, and Falkon copied under a new name in two of its
+  translations.
 
 Skipped (77) only when a browser is not installed.
 
