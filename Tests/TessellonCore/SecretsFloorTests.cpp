@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -101,7 +102,13 @@ void expectFloorHolds(const char* shape, unsigned seed, int count, const std::fu
     EXPECT_EQ(screenFailures, 0) << shape << " on screen of " << count << ", seed " << seed << ", e.g. " << screenExample;
 }
 
-unsigned floorSeedForThisRun() { return std::random_device{}(); }
+// A seed per run; TESSELLON_SEED repeats a failed run's.
+unsigned floorSeedForThisRun()
+{
+    if (const char* given = std::getenv("TESSELLON_SEED"))
+        return unsigned(std::strtoul(given, nullptr, 10));
+    return std::random_device{}();
+}
 
 const char* const keyLabels[] = {"PRIVATE KEY", "RSA PRIVATE KEY", "EC PRIVATE KEY", "OPENSSH PRIVATE KEY", "ENCRYPTED PRIVATE KEY"};
 
@@ -199,10 +206,18 @@ TEST(SecretsFloor, APasswordAfterALongSchemeGoes)
 {
     const unsigned seed = floorSeedForThisRun();
     expectFloorHolds("long scheme", seed, 3000, [](Draw& draw) {
-        // Without a "k", no provider key's prefix (whose pattern comes first) stands in the scheme.
-        std::string scheme = draw.from("abcdefghijlmnopqrstuvwxyz", 1) + draw.from("abcdefghijlmnopqrstuvwxyz0123456789+.-", draw.between(32, 80));
+        // A scheme as long ones are written, words joined by its signs: random letters and digits
+        // there read as a generated value and may go too. No word has a "k", so no provider key's
+        // prefix (whose pattern comes first) stands in it.
+        static const char* const words[] = {"postgresql", "mysql", "psycopg2", "asyncpg", "redis", "sentinel", "tls",
+            "cluster", "replica", "primary", "vendor", "internal", "proxy", "pool", "mongodb", "srv", "amqp", "sql", "server"};
+        static const char* const joins[] = {"+", ".", "-"};
+        std::string scheme = draw.pick(words);
+        for (const int length = draw.between(33, 80); int(scheme.size()) < length;)
+            scheme += std::string(draw.pick(joins)) + draw.pick(words);
         const std::string user = draw.from("abcdefghijklmnopqrstuvwxyz", draw.between(1, 8));
-        const std::string password = draw.password("/@", 8, 40);
+        // Without "=": a password holding ",pwd=" is a name and value of its own, whose value runs on.
+        const std::string password = draw.password("/@=", 8, 40);
         static const char* const arounds[][2] = {{"", ""}, {"connect to ", " now"}, {"url=", ""}};
         const auto& around = draw.pick(arounds);
         const std::string rest = "@db.example.com/x";
