@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Secrets.h"
 
+#include "SecretFamilies.h"
+#include "SecretLines.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/SecretFloor.h"
 #include "TessellonCore/SecretRules.h"
@@ -2895,6 +2897,8 @@ struct CueIndex {
                 index[static_cast<unsigned char>(cue[0])].push_back(cue);
             }
         }
+        for (const auto cue : secretfamilies::cues())
+            foldedStartingWith[static_cast<unsigned char>(cue[0])].push_back(cue);
     }
 };
 
@@ -2913,11 +2917,7 @@ bool startsFolded(std::string_view text, std::string_view cue)
 
 // Characters that show nothing (zero-width spaces and joiners, direction marks, the soft hyphen,
 // the byte order mark): inside a secret they hide its shape from the patterns.
-bool isInvisible(char16_t c)
-{
-    return c == 0x00ad || c == 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
-        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
-}
+bool isInvisible(UChar32 c) { return secretlines::isIgnorable(c); }
 
 // Blanks other than the space between a name and its value: the ideographic space, the no-break
 // spaces ("Mot de passe\u202f: …", "password\u00a0…").
@@ -2927,10 +2927,9 @@ bool isWideBlank(char16_t c) { return c == 0x3000 || c == 0x00a0 || c == 0x202f 
 bool startsInvisibleOrWide(std::string_view text, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    if (secretlines::startsIgnorable(text, i))
+        return true;
     switch (at(0)) {
-    case 0xc2: return at(1) == 0xad;
-    case 0xe1: return at(1) == 0xa0 && at(2) == 0x8e;
-    case 0xe2: return (at(1) == 0x80 && ((at(2) >= 0x8b && at(2) <= 0x8f) || (at(2) >= 0xaa && at(2) <= 0xae))) || (at(1) == 0x81 && at(2) >= 0xa0 && at(2) <= 0xa9);
     case 0xe3: return at(1) == 0x80 && at(2) == 0x80;
     case 0xef: return (at(1) == 0xbb && at(2) == 0xbf) || at(1) == 0xbc || (at(1) == 0xbd && at(2) <= 0x9e);
     default: return false;
@@ -2943,15 +2942,17 @@ void normalizeForMatching(icu::UnicodeString& text)
 {
     const int32_t length = text.length();
     int32_t i = 0;
-    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
+    while (i < length && !isInvisible(text.char32At(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
         ++i;
     if (i == length)
         return;
     icu::UnicodeString result(text, 0, i);
     for (; i < length; ++i) {
         const char16_t c = text.charAt(i);
-        if (isInvisible(c))
+        if (isInvisible(text.char32At(i))) {
+            i += U16_LENGTH(text.char32At(i)) - 1;
             continue;
+        }
         if (c >= 0xff01 && c <= 0xff5e)
             result.append(char16_t(c - 0xfee0));
         else if (isWideBlank(c))
@@ -3045,7 +3046,7 @@ bool mayHoldSecrets(std::string_view text)
                 return true;
         }
     }
-    return portField && colons >= 4;
+    return (portField && colons >= 4) || secretfamilies::holdsLineShape(text);
 }
 
 namespace {
@@ -3054,8 +3055,10 @@ namespace {
 bool redactOnce(icu::UnicodeString& current)
 {
     const Patterns& compiled = patterns();
+    // Values beyond a name's line and the password families go first, judged by the rules below.
+    bool changed = secretlines::takeValuesOnNextLines(current);
+    changed = secretfamilies::takeFamilies(current) || changed;
     const icu::UnicodeString lowered = folded(current);
-    bool changed = false;
     for (std::size_t at = 0; at < ruleTable.size(); ++at) {
         // An address's password goes before the capital names' rule: a password that holds a
         // capital name and its sign would be cut there by that rule, its head left standing.
@@ -3168,6 +3171,7 @@ std::string redactSecrets(std::string_view text)
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
     normalizeForMatching(current);
+    secretlines::beginJudgements();
     // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
     // words differently once a later rule has put the mark into them: the passes go on until one
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
@@ -3737,7 +3741,13 @@ namespace {
 std::string redactRecognizedOnce(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
-    const icu::UnicodeString all = toUnicode(text);
+    icu::UnicodeString all = toUnicode(text);
+    normalizeForMatching(all);
+    secretlines::beginJudgements();
+    // Read before recognition's runs are marked below, which would leave a password's signs
+    // beside the mark.
+    secretfamilies::takeFamilies(all);
+    secretlines::takeValuesOnNextLines(all);
     std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
@@ -3765,7 +3775,11 @@ std::string redactRecognizedOnce(std::string_view text)
         if (end < 0)
             end = redacted.length();
         const icu::UnicodeString line(redacted, start, end - start);
-        if (!showsUnredactedCue(line)) {
+        // A label stays when the line after it holds its value as the mark.
+        const int32_t nextStart = std::min(end + 1, redacted.length());
+        const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
+        const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
+        if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
                 kept.append(u'\n');
             kept.append(line);
