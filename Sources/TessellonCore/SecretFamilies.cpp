@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -110,9 +111,9 @@ const Family familyTable[] = {
         Judge::lone},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
+        u"(?m)^([ \\t]*+\"[^\"\\s]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++(?:\\*|\"[^\"\\n]*+\")[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]*+\"|[^\\s\"#]++)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
+        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++(?:\\*|\"[^\"\\n]*+\")[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]*+\"|[^\\s\"#,\\\\][^\\s\"#,]*+)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
         Judge::lone},
     {"ppp-secrets-bare", {u"*"},
         u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::lone},
@@ -122,7 +123,7 @@ const Family familyTable[] = {
         Judge::shaped},
     // A relay's password map: a host, then user:password.
     {"host-user-password", {u":"},
-        u"(?m)^([ \\t]*+(?:\\[[\\w.\\-]++\\](?::\\d{1,5}+)?|[A-Za-z0-9\\-]++(?:\\.[A-Za-z0-9\\-]++)++(?::\\d{1,5}+|(?=[ \\t]++[^\\s:@]*+@)))[ \\t]++[^\\s:]++:)(?!\\[secret\\])([^\\s]++)[ \\t]*+$",
+        u"(?m)^([ \\t]*+(?:\\[[\\w\\-]*+\\.[\\w.\\-]*+\\](?::\\d{1,5}+)?|[A-Za-z0-9\\-]++(?:\\.[A-Za-z0-9\\-]++)++(?::\\d{1,5}+|(?=[ \\t]++[^\\s:@]*+@)))[ \\t]++[^\\s:]++:)(?!\\[secret\\])([^\\s]++)[ \\t]*+$",
         Judge::shaped},
     // SQL that sets a password.
     {"sql-user-password", {u"password", u"identified"},
@@ -132,10 +133,10 @@ const Family familyTable[] = {
         u"(?i)\\b(SET[ \\t]++PASSWORD\\b[^=\\n]{0,200}?=[ \\t]*+(?:PASSWORD[ \\t]*+\\([ \\t]*+)?)" TESSELLON_SQL_VALUE, Judge::shaped},
     // A password told in a sentence.
     {"told-password", {u"pass", u"pw", u"pin"},
-        u"(?i)\\b((?:(?:my|the|our|your|his|her|their|this|that|new)[ \\t]++(?:[\\w\\-]++[ \\t]++){0,2}?)?(?:password|passcode|passphrase|passwd|pin|pw)(?:[ \\t]++(?:for|to|of)[ \\t]++(?:the[ \\t]++)?[^\\s:]++)?[ \\t]++(?:is|was|will[ \\t]++be|has[ \\t]++been[ \\t]++changed[ \\t]++to|is[ \\t]++now)[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
+        u"(?i)\\b((?:(?:my|the|our|your|his|her|their|this|that|new)[ \\t]++(?:[\\w\\-]++[ \\t]++){0,2}?)?(?:password|passcode|passphrase|passwd|pin|pw)(?:[ \\t]++(?:for|to|of)[ \\t]++(?:the[ \\t]++)?[^\\s:]++)?[ \\t]++(?:is|was|will[ \\t]++be|has[ \\t]++been[ \\t]++changed[ \\t]++to|is[ \\t]++now)(?!\\p{L})[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
         Judge::told},
     {"told-password-elsewhere", {u"passwort", u"kennwort", u"mot de passe", u"contrase", u"senha", u"wachtwoord"},
-        u"(?i)\\b((?:(?:mein|das|unser|dein|ihr)[ \\t]++(?:\\S++[ \\t]++){0,2}?(?:passwort|kennwort)[ \\t]++(?:ist|lautet|war)|(?:mon|le|notre|ton|votre|son)[ \\t]++(?:\\S++[ \\t]++)?mot[ \\t]++de[ \\t]++passe[ \\t]++(?:est|\u00e9tait)|(?:mi|la|tu|su|nuestra)[ \\t]++contrase(?:\u00f1|n)a[ \\t]++(?:es|era)|(?:minha|a|sua)[ \\t]++senha[ \\t]++(?:\u00e9|e|era)|(?:mijn|het)[ \\t]++wachtwoord[ \\t]++(?:is|was))[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
+        u"(?i)\\b((?:(?:mein|das|unser|dein|ihr)[ \\t]++(?:\\S++[ \\t]++){0,2}?(?:passwort|kennwort)[ \\t]++(?:ist|lautet|war)|(?:mon|le|notre|ton|votre|son)[ \\t]++(?:\\S++[ \\t]++)?mot[ \\t]++de[ \\t]++passe[ \\t]++(?:est|\u00e9tait)|(?:mi|la|tu|su|nuestra)[ \\t]++contrase(?:\u00f1|n)a[ \\t]++(?:es|era)|(?:minha|a|sua)[ \\t]++senha[ \\t]++(?:\u00e9|e|era)|(?:mijn|het)[ \\t]++wachtwoord[ \\t]++(?:is|was))(?!\\p{L})[ \\t]*+:?[ \\t]*+)(?!\\[secret\\])(\"[^\"\\n]++\"|'[^'\\n]++'|\u201c[^\u201d\\n]++\u201d|\u00ab[^\u00bb\\n]++\u00bb|[^\\s\"'\u201c\u201d\u00ab\u00bb]++)",
         Judge::told},
     // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
     // whose values may hold such a name: "smtpPass", "bindpw",
@@ -246,10 +247,29 @@ constexpr const char16_t* toldWords[] = {u"not", u"no", u"too", u"very", u"incor
     u"complex", u"random", u"secret", u"private", u"public", u"same", u"wrong", u"right", u"one", u"two", u"about", u"at",
     u"nicht", u"falsch", u"richtig", u"leer", u"zu", u"sehr", u"das", u"der", u"die", u"ein", u"eine", u"pas", u"faux",
     u"vide", u"trop", u"le", u"la", u"un", u"une", u"requis", u"incorrecte", u"incorrecta", u"correcta", u"vac\u00eda", u"muy",
-    u"demasiado", u"el", u"una", u"n\u00e3o", u"incorreta", u"muito", u"niet", u"onjuist", u"ongeldig", u"te", u"het", u"een"};
+    u"demasiado", u"el", u"una", u"n\u00e3o", u"incorreta", u"muito", u"niet", u"onjuist", u"ongeldig", u"te", u"het", u"een",
+    // What code and messages say of it: "password is None", "is unchanged", "was given", "ist abgelaufen".
+    u"none", u"null", u"nil", u"given", u"read", u"made", u"unchanged", u"changed", u"expired", u"inactive", u"locked",
+    u"found", u"older", u"all", u"sent", u"ung\u00fcltig", u"abgelaufen", u"inaktiv", u"gesperrt", u"inactif", u"expir\u00e9", u"inactiva", u"caducada", u"inativa"};
 
-bool isToldSecret(const icu::UnicodeString& value)
+bool isToldSecret(const icu::UnicodeString& told)
 {
+    // Without what ends the sentence or the string around it ("unchanged.\\n\"", "correct.&quot;);").
+    icu::UnicodeString value = told;
+    for (bool trimmed = true; trimmed && value.length() > 1;) {
+        const int32_t last = value.length() - 1;
+        const int32_t escape = last >= 1 && value.charAt(last - 1) == u'\\' && u_isalpha(value.charAt(last)) ? 2 : 0;
+        const int32_t entity = value.endsWith(icu::UnicodeString(u"&quot;")) ? 6 : value.endsWith(icu::UnicodeString(u"&quot")) ? 5 : 0;
+        const int32_t sign = icu::UnicodeString(u".,;:!?)\"'\u2026").indexOf(value.charAt(last)) >= 0 ? 1 : 0;
+        const int32_t cut = std::max({escape, entity, sign});
+        trimmed = cut > 0;
+        value.truncate(value.length() - cut);
+    }
+    bool says = false;
+    for (int32_t i = 0; i < value.length(); ++i)
+        says = says || u_isalnum(value.charAt(i));
+    if (!says)
+        return false;
     const char16_t first = value.charAt(0);
     if (first == u'"' || first == u'\'' || first == 0x201c || first == 0x00ab) {
         bool letterOrDigit = false;
@@ -292,6 +312,9 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
         return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
             || judged(Judge::lone, value, sign);
     case Judge::shaped:
+        // A variable of make or a shell in quotes ("$(DESTINSTALLBIN)") stands for a value.
+        if (value.startsWith(icu::UnicodeString(u"\"$(")) || value.startsWith(icu::UnicodeString(u"\"${")))
+            return false;
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
     case Judge::lone: {
         // A quoted value without blanks is judged by what its quotes hold.
@@ -346,6 +369,11 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString name = found.group(family.nameGroup, status);
     if (U_FAILURE(status) || !isFamilyName(name))
+        return false;
+    // A class's name where it is declared ("class RegionInfoPass : public FunctionPass").
+    const int32_t nameStart = found.start(family.nameGroup, status);
+    const icu::UnicodeString before(text, std::max(0, nameStart - 7), std::min(nameStart, 7));
+    if (before.endsWith(icu::UnicodeString(u"class ")) || before.endsWith(icu::UnicodeString(u"struct ")))
         return false;
     const int32_t valueStart = found.start(found.groupCount(), status);
     const char16_t first = valueStart < text.length() ? text.charAt(valueStart) : u' ';

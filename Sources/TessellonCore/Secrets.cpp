@@ -310,12 +310,47 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     return false;
 }
 
+// A format's directives among signs ("%s", "%lu", "%d\\n", "'%s:%s'", "%(name)s"): what a
+// program fills in later.
+bool isFormatDirectives(const icu::UnicodeString& value)
+{
+    bool directive = false;
+    for (int32_t i = 0; i < value.length();) {
+        const char16_t c = value.charAt(i);
+        if (c == u'\\' && i + 1 < value.length() && isLower(value.charAt(i + 1))) {
+            i += 2;
+            continue;
+        }
+        if (c != u'%') {
+            if (isAlphanumeric(c))
+                return false;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i < value.length() && value.charAt(i) == u'(') {
+            while (i < value.length() && value.charAt(i) != u')')
+                ++i;
+            ++i;
+        }
+        while (i < value.length() && icu::UnicodeString(u"0123456789$#-+ .*").indexOf(value.charAt(i)) >= 0)
+            ++i;
+        while (i < value.length() && icu::UnicodeString(u"hlLqjzt").indexOf(value.charAt(i)) >= 0)
+            ++i;
+        if (i >= value.length() || icu::UnicodeString(u"diouxXeEfFgGcspaAr").indexOf(value.charAt(i)) < 0)
+            return false;
+        directive = true;
+        ++i;
+    }
+    return directive;
+}
+
 // A value that stands for a secret rather than being one: a placeholder's shape (above), the
 // mark, a word that names what goes there ("PASSWORD", "your_api_key"), or a value of no kind
 // ("null", "none"). Strict, for the values the defined patterns name: signs alone are a value too.
 bool isPlaceholder(const icu::UnicodeString& value, bool strict = false)
 {
-    if (value == mark() || isPlaceholderShape(value))
+    if (value == mark() || isPlaceholderShape(value) || (!strict && isFormatDirectives(value)))
         return true;
     bool word = true;
     bool letterOrDigit = false;
@@ -402,13 +437,16 @@ constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", 
     u"name", u"hint", u"len", u"length", u"limit", u"size", u"ttl", u"expiry", u"expires", u"expires_in", u"env", u"endpoint",
     u"header", u"field", u"prompt", u"label", u"policy", u"command", u"cmd", u"helper", u"store", u"manager", u"reset",
     u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id", u"state", u"status", u"mode", u"flag",
-    u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits"};
+    u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits", u"duration", u"expiration",
+    u"timeout", u"interval", u"lifetime", u"age", u"history", u"retries", u"attempts"};
 // Extensions of the files a name may be ("fix-token-noise.patch: …" in a changelog).
 constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c", u"h", u"cc", u"cpp", u"hpp", u"py", u"rs",
     u"go", u"js", u"ts", u"java", u"rb", u"pl", u"sh", u"txt", u"md", u"rst", u"html", u"xml", u"json", u"yaml", u"yml",
     u"toml", u"cfg", u"conf", u"ini", u"in", u"am", u"mk", u"1", u"3", u"5", u"8"};
 
 bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
+// A hyphen a manual's typesetting puts where it breaks a word at the line's end.
+bool isHyphenation(char16_t c) { return c == u'\u2010' || c == u'\u00ad'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isVowel(char16_t c) { return icu::UnicodeString(u"aeiouyAEIOUY").indexOf(c) >= 0; }
 
@@ -827,6 +865,10 @@ bool isAboutSecret(const icu::UnicodeString& lowerName, int32_t wordEnd)
         const icu::UnicodeString ending(lowerName, wordEnd + 1);
         if (isOneOf(ending, aboutSecretEndings))
             return true;
+        // A long name's last word says what it holds ("--password-policy-password-expiration-duration").
+        const int32_t last = std::max(ending.lastIndexOf(u'_'), ending.lastIndexOf(u'-'));
+        if (last > 0 && isOneOf(icu::UnicodeString(ending, last + 1), aboutSecretEndings))
+            return true;
     }
     const int32_t dot = lowerName.lastIndexOf(u'.');
     return dot > 0 && isOneOf(icu::UnicodeString(lowerName, dot + 1), fileExtensions);
@@ -1064,6 +1106,78 @@ bool isPackageVersion(const icu::UnicodeString& value)
     return dot && revision;
 }
 
+// A class named for the kind of key it handles ("_EllipticCurvePrivateKey", "ed25519.Ed25519PrivateKey"):
+// a name of code whose last part ends in the name's last secret word as a capitalised word. A key
+// does not name its own kind; a password or a token might, so those are names only when qualified.
+bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, int32_t wordEnd)
+{
+    icu::UnicodeString word;
+    for (const char16_t* secretWord : secretWords) {
+        const icu::UnicodeString text(secretWord);
+        if (wordEnd >= text.length() && text.length() > word.length() && lowerName.compare(wordEnd - text.length(), text.length(), text) == 0)
+            word = text;
+    }
+    word.findAndReplace(u"_", u"").findAndReplace(u"-", u"");
+    const icu::UnicodeString part(value, value.lastIndexOf(u'.') + 1);
+    const int32_t at = part.length() - word.length();
+    if (word.isEmpty() || at <= 0 || !isUpper(part.charAt(at)) || !isIdentifierStart(part.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < part.length(); ++i) {
+        if (!isAlphanumeric(part.charAt(i)) && part.charAt(i) != u'_')
+            return false;
+    }
+    const bool qualified = part.length() < value.length() || part.charAt(0) == u'_';
+    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")));
+}
+
+// Whether the quote that follows a name's sign closes a string the name stands in ("print(\"shlex:
+// token=\" + repr(raw))"): an odd number of such quotes before it, and code, not letters, after it.
+bool closesItsString(const Found& found)
+{
+    const icu::UnicodeString secret = found.secret();
+    const char16_t quote = secret.charAt(0);
+    if (quote != u'"' && quote != u'\'')
+        return false;
+    const char16_t after = secret.length() > 1 ? secret.charAt(1) : found.next();
+    if (after != u'\0' && !isBlank(after) && icu::UnicodeString(u"+,);.%]}").indexOf(after) < 0)
+        return false;
+    const icu::UnicodeString before = found.before() + found.kept();
+    int quotes = 0;
+    for (int32_t i = 0; i < before.length(); ++i)
+        quotes += before.charAt(i) == quote && (i == 0 || before.charAt(i - 1) != u'\\');
+    return quotes % 2 == 1;
+}
+
+// A colour in hexadecimal ("#ffffff", "#abc").
+bool isColour(const icu::UnicodeString& value)
+{
+    icu::UnicodeString bare = value;
+    while (!bare.isEmpty() && icu::UnicodeString(u",;'\"").indexOf(bare.charAt(bare.length() - 1)) >= 0)
+        bare.truncate(bare.length() - 1);
+    const int32_t digits = bare.length() - 1;
+    if (bare.isEmpty() || bare.charAt(0) != u'#' || (digits != 3 && digits != 4 && digits != 6 && digits != 8))
+        return false;
+    for (int32_t i = 1; i < bare.length(); ++i) {
+        const char16_t c = bare.charAt(i);
+        if (!isDigit(c) && !((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+// The start of a markup tag ("<span", "<code>", "alice.<span"): an element's name after the bracket
+// that ends the value.
+bool isTagStart(const icu::UnicodeString& value)
+{
+    const int32_t open = value.lastIndexOf(u'<');
+    if (open < 0 || open + 1 >= value.length() || !isLower(value.charAt(open + 1)) || (open > 0 && value.charAt(open - 1) != u'.'))
+        return false;
+    int32_t i = open + 1;
+    while (i < value.length() && (isLower(value.charAt(i)) || isDigit(value.charAt(i))))
+        ++i;
+    return i == value.length() || (i + 1 == value.length() && value.charAt(i) == u'>');
+}
+
 // The value of an assignment to a name of a secret in any case, unquoted: what its first
 // exceptions look at, before the name is read.
 struct NamedValue {
@@ -1081,6 +1195,11 @@ constexpr RuleException<NamedValue> namedValueExceptions[] = {
         "password=$PASSWORD"},
     {"path-or-address", [](const NamedValue& m) { return isPathOrAddress(m.value); },
         "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
+    {"colour", [](const NamedValue& m) { return isColour(m.value); },
+        "A colour in hexadecimal: a style's entry for a kind of token.", "        Token:              '#ffffff',"},
+    {"markup-tag", [](const NamedValue& m) { return isTagStart(m.value); },
+        "A tag of markup opens where the value would stand: code shown in a page.",
+        "<span class=\"hljs-keyword\">const</span> password = <span class=\"hljs-string\">'abc'</span>;"},
 };
 
 // The same assignment as its later exceptions see it: the value, the name and its sign, and how
@@ -1179,6 +1298,11 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"type-with-arguments", [](const NamedAssignment& m) {
          return m.colon && !m.quotedValue && isTypeWithArguments(m.value) && !looksGenerated(m.value); },
         "A member's type in a declaration: a name of a type with its arguments.", "    client_secret: z.ZodOptional<z.ZodString>;"},
+    {"kind-named", [](const NamedAssignment& m) { return namesItsKind(m.bare, m.lowerName, m.wordEnd); },
+        "A class named for the kind of key it handles: a name of code, not the key.", "    private_key: \"_EllipticCurvePrivateKey\""},
+    {"string-closed-after-the-sign", [](const NamedAssignment& m) { return closesItsString(m.found); },
+        "The name stands inside a string that the quote after its sign closes: code follows, no value.",
+        "print(\"shlex: token=\" + repr(raw))"},
     {"identifier-path", [](const NamedAssignment& m) { return isIdentifierPath(m.value); },
         "A value read from elsewhere in code (\"self.token\", \"config->password\").", "password='config.db_password'"},
     {"name-again", [](const NamedAssignment& m) { return m.value == folded(m.name) || folded(m.value) == m.lowerName; },
@@ -1196,7 +1320,10 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"capitals-placeholder", [](const NamedAssignment& m) {
          bool capitalsOnly = true;
          for (int32_t i = 0; i < m.value.length(); ++i)
-             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-');
+             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-' || isHyphenation(m.value.charAt(i)));
+         // A variable's name in capitals, numbered words too ("SALESFORCE_OAUTH2_CLIENT_SECRET"), perhaps cut by hyphenation.
+         const int32_t cut = m.value.length() - (!m.value.isEmpty() && isHyphenation(m.value.charAt(m.value.length() - 1)) ? 1 : 0);
+         capitalsOnly = capitalsOnly || (isVariableName(m.value, 0, cut) && !std::any_of(m.value.getBuffer(), m.value.getBuffer() + cut, [](char16_t c) { return isLower(c); }));
          const bool nameHasLower = std::any_of(m.name.getBuffer(), m.name.getBuffer() + m.name.length(), [](char16_t c) { return isLower(c); });
          return capitalsOnly && nameHasLower; },
         "Capitals in any script after a name in small letters: a manual's placeholder (\"--secret-file=FILE\").",
@@ -1537,14 +1664,23 @@ bool isShapedSecret(const Found& found)
 // a digit or a sign.
 bool isFlagPassword(const Found& found)
 {
-    const icu::UnicodeString value = bareValue(found.secret());
+    icu::UnicodeString value = bareValue(found.secret());
+    // The bracket that closes a usage's optional part opened before the option ("[--token=TOKEN]").
+    if (value.endsWith(icu::UnicodeString(u"]"))) {
+        const icu::UnicodeString before = found.before();
+        int32_t depth = 0;
+        for (int32_t i = 0; i < before.length(); ++i)
+            depth += before.charAt(i) == u'[' ? 1 : before.charAt(i) == u']' ? -1 : 0;
+        if (depth > 0)
+            value.truncate(value.length() - 1);
+    }
     if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")))
         return false;
     // Capitals in any script: a manual's placeholder ("--password=HASŁO").
     bool capitals = true;
     bool digitOrSign = false;
     for (int32_t i = 0; i < value.length(); ++i) {
-        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || isHyphenation(value.charAt(i)));
         digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
     }
     return !capitals && (digitOrSign || isNoWord(value));
@@ -1895,8 +2031,9 @@ constexpr std::array<Rule, 71> ruleTable{{
         .why = "An assignment to a name in capitals that holds a secret's word anywhere (\"DB_PASSWORD\", \"APIKEY\", "
             "\"XAUTH_TOKEN\", \"AUTH_HEADER\"): the name and the sign stay, the value goes to its end (a blank outside quotes, "
             "or the line's end when a quote is left open). Every value goes, a variable or a template too, whatever the name's "
-            "other words say: the defined pattern names them all. A value on a later line is the defined pattern's.",
-        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
+            "other words say: the defined pattern names them all. A value on a later line is the defined pattern's. A quote "
+            "after the sign that closes the string the name stands in (\"print(\\\"DB_TOKEN=\\\" + t)\") holds no value.",
+        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?!["'](?:[ \t+,);.]|\n|$))(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
         .confirms = isCapitalAssignmentSecret,
         .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
@@ -2720,8 +2857,27 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
             const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
             // A type's parameters after its name ("Optional[HiddenText]").
             const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
-            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : 4)
-                || !(isLower(text.charAt(name)) || typeName))
+            // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
+            // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
+            bool blank = false;
+            const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
+                const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
+                for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
+                    const char16_t c = text.charAt(k);
+                    if (c == close)
+                        return true;
+                    if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
+                        return false;
+                    blank = blank || c == u' ';
+                }
+                return false;
+            }();
+            // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
+            // "HTTPPasswordMgr.find_user_password(self, realm,".
+            const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
+            const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
+            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
+                || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
                 return false;
             for (int32_t k = name; k < end; ++k) {
                 const char16_t c = text.charAt(k);
