@@ -3915,22 +3915,44 @@ std::string redactRecognizedOnce(std::string_view text)
         start = end + 1;
     }
     icu::UnicodeString normalized;
-    bool firstLine = true;
+    std::vector<icu::UnicodeString> normalizedLines;
     for (const auto& line : withoutKeyBodies(std::move(lines))) {
-        if (!firstLine)
+        if (!normalizedLines.empty())
             normalized.append(u'\n');
-        firstLine = false;
-        normalized.append(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        normalizedLines.push_back(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        normalized.append(normalizedLines.back());
     }
 
     const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    // A line the redaction leaves as matching read it comes back as given (no-break spaces,
+    // full-width signs and joiners of a script stay), unless the text as given shows a secret.
+    std::vector<icu::UnicodeString> givenLines;
+    const icu::UnicodeString given = toUnicode(text);
+    for (int32_t start = 0; start <= given.length();) {
+        const int32_t end = given.indexOf(u'\n', start) >= 0 ? given.indexOf(u'\n', start) : given.length();
+        givenLines.emplace_back(given, start, end - start);
+        start = end + 1;
+    }
+    const bool aligned = givenLines.size() == normalizedLines.size() && std::size_t(std::count(redacted.getBuffer(), redacted.getBuffer() + redacted.length(), u'\n') + 1) == normalizedLines.size();
+    std::size_t lineNumber = 0;
     icu::UnicodeString kept;
     bool first = true;
-    for (int32_t start = 0; start <= redacted.length();) {
+    for (int32_t start = 0; start <= redacted.length(); ++lineNumber) {
         int32_t end = redacted.indexOf(u'\n', start);
         if (end < 0)
             end = redacted.length();
         const icu::UnicodeString line(redacted, start, end - start);
+        icu::UnicodeString shown = line;
+        if (aligned && line == normalizedLines[lineNumber] && line != givenLines[lineNumber] && line != mark()
+            && givenLines[lineNumber].length() <= longestRecognizedLine) {
+            // Only a line that normalisation alone made from the given one (not a key's body, a cut
+            // or a recognised secret put back into shape).
+            icu::UnicodeString again = givenLines[lineNumber];
+            normalizeForMatching(again);
+            const std::string asGiven = utf8(givenLines[lineNumber]);
+            if (again == line && redactSecrets(asGiven) == asGiven)
+                shown = givenLines[lineNumber];
+        }
         // A label stays when the line after it holds its value as the mark.
         const int32_t nextStart = std::min(end + 1, redacted.length());
         const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
@@ -3938,7 +3960,7 @@ std::string redactRecognizedOnce(std::string_view text)
         if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
                 kept.append(u'\n');
-            kept.append(line);
+            kept.append(shown);
             first = false;
         }
         start = end + 1;
