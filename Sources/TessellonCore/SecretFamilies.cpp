@@ -315,6 +315,9 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
         // A variable of make or a shell in quotes ("$(DESTINSTALLBIN)") stands for a value.
         if (value.startsWith(icu::UnicodeString(u"\"$(")) || value.startsWith(icu::UnicodeString(u"\"${")))
             return false;
+        // A shell's variable in quotes ("$fpath", "$@") is judged as a named value is: a variable stands for it.
+        if (value.startsWith(icu::UnicodeString(u"\"$")))
+            return secretlines::markedAfter(icu::UnicodeString(u"password="), value);
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
     case Judge::lone: {
         // A quoted value without blanks is judged by what its quotes hold.

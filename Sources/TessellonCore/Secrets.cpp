@@ -438,7 +438,7 @@ constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", 
     u"header", u"field", u"prompt", u"label", u"policy", u"command", u"cmd", u"helper", u"store", u"manager", u"reset",
     u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id", u"state", u"status", u"mode", u"flag",
     u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits", u"duration", u"expiration",
-    u"timeout", u"interval", u"lifetime", u"age", u"history", u"retries", u"attempts"};
+    u"timeout", u"interval", u"lifetime", u"age", u"history", u"retries", u"attempts", u"encryption"};
 // Extensions of the files a name may be ("fix-token-noise.patch: …" in a changelog).
 constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c", u"h", u"cc", u"cpp", u"hpp", u"py", u"rs",
     u"go", u"js", u"ts", u"java", u"rb", u"pl", u"sh", u"txt", u"md", u"rst", u"html", u"xml", u"json", u"yaml", u"yml",
@@ -664,6 +664,15 @@ bool isPort(const icu::UnicodeString& value)
 // ("jdbc:mysql://…"); a "://" amid a password's signs makes none.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
+    // A path under a variable's folder ("$dir/private/cakey.pem").
+    const int32_t slash = value.indexOf(u'/');
+    if (value.startsWith(u"$") && slash > 1 && isVariable(value, 0, slash) && readsAsWords(value, slash, value.length()))
+        return true;
+    // A resource's name as a path of words ("projects/my-project/secrets/my-secret/versions/2").
+    const bool smallWords = std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
+        [](char16_t c) { return isLower(c) || isDigit(c) || c == u'-' || c == u'_' || c == u'.' || c == u'/'; });
+    if (smallWords && slash > 0 && value.indexOf(u'/', slash + 1) > slash + 1 && readsAsWords(value, 0, value.length()) && !looksGenerated(value))
+        return true;
     int32_t scheme = 0;
     while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
         && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
@@ -1674,7 +1683,7 @@ bool isFlagPassword(const Found& found)
         if (depth > 0)
             value.truncate(value.length() - 1);
     }
-    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")))
+    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")) || isPathOrAddress(value))
         return false;
     // Capitals in any script: a manual's placeholder ("--password=HASŁO").
     bool capitals = true;
@@ -2106,7 +2115,7 @@ constexpr std::array<Rule, 71> ruleTable{{
             "machine example.com login anonymous"}},
     {.name = "authorization-header",
         .why = "The credentials of an authorization header, its scheme kept.",
-        .pattern = R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
+        .pattern = R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["'`]?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;`]++)",
         .cues = "authorization",
         .foldedCues = true,
         .confirms = isCredential,
