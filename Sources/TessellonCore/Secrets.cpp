@@ -3739,6 +3739,31 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             ++i;
         if (!holdsAny(utf8(icu::UnicodeString(line, start, i - start)), cueWords))
             continue;
+        // A cue word alone between words of a sentence ("the value of KEY to VALUE", "if KEY is
+        // writable") is a usage's placeholder, not a label.
+        const icu::UnicodeString run(line, start, i - start);
+        const bool bare = run == u"KEY" || run == u"KEYS" || run == u"SECRET" || run == u"TOKEN" || run == u"PASS";
+        const bool wordBefore = start >= 2 && isBlank(line.charAt(start - 1)) && isLower(line.charAt(start - 2));
+        int32_t wordEnd = i + 1;
+        while (wordEnd < length && isLower(line.charAt(wordEnd)))
+            ++wordEnd;
+        static const char16_t* const sentenceWords[] = {u"is", u"was", u"are", u"to", u"and", u"or", u"in", u"for", u"of",
+            u"with", u"within", u"from", u"starts", u"ends", u"exists", u"must", u"should", u"can", u"will", u"not", u"does",
+            u"has", u"failed", u"names", u"the", u"at", u"on", u"by", u"as", u"into"};
+        const bool wordAfter = i + 1 < length && isBlank(line.charAt(i)) && (wordEnd == length || !u_isalnum(line.charAt(wordEnd)))
+            && isOneOf(icu::UnicodeString(line, i + 1, wordEnd - i - 1), sentenceWords);
+        // Unless what follows shows a value that looks generated ("your KEY is Xk29fjq8Lm").
+        bool generatedAfter = false;
+        for (int32_t w = wordEnd; w < length && !generatedAfter;) {
+            while (w < length && isBlank(line.charAt(w)))
+                ++w;
+            const int32_t from = w;
+            while (w < length && !isBlank(line.charAt(w)))
+                ++w;
+            generatedAfter = w > from && (looksGenerated(bareValue(icu::UnicodeString(line, from, w - from))) || isNoWord(bareValue(icu::UnicodeString(line, from, w - from))));
+        }
+        if (bare && wordBefore && wordAfter && !generatedAfter)
+            continue;
         int32_t at = i;
         while (at < length && isBlank(line.charAt(at)))
             ++at;
