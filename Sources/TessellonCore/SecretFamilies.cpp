@@ -140,9 +140,9 @@ const Family familyTable[] = {
         Judge::told},
     // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
     // whose values may hold such a name: "smtpPass", "bindpw",
-    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>".
+    // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=])[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
     {"password-element", {u"pass", u"pw", u"authtok"},
@@ -183,9 +183,10 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     return result;
 }
 
-// Words that end in "pass" and say nothing of a password.
+// Words that end in "pass" and say nothing of a password ("askpass" names a program that asks for one).
 constexpr const char16_t* passWords[] = {u"bypass", u"compass", u"encompass", u"overpass", u"underpass", u"trespass",
-    u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass"};
+    u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass",
+    u"askpass"};
 
 // A piece of a name (lower case) that says password.
 bool saysPassword(const icu::UnicodeString& piece)
@@ -378,6 +379,12 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
     const icu::UnicodeString before(text, std::max(0, nameStart - 7), std::min(nameStart, 7));
     if (before.endsWith(icu::UnicodeString(u"class ")) || before.endsWith(icu::UnicodeString(u"struct ")))
         return false;
+    // Inside an address's user information ("postgres://app:[XD6pw=…@db") the address's rule reads
+    // the password whole.
+    for (int32_t at = nameStart - 1; at >= 2 && at >= nameStart - 256 && !u_isWhitespace(text.charAt(at)); --at) {
+        if (text.charAt(at) == u'/' && text.charAt(at - 1) == u'/' && text.charAt(at - 2) == u':')
+            return false;
+    }
     const int32_t valueStart = found.start(found.groupCount(), status);
     const char16_t first = valueStart < text.length() ? text.charAt(valueStart) : u' ';
     const bool quoted = first == u'"' || first == u'\'';

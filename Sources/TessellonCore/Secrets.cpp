@@ -661,7 +661,7 @@ bool isPort(const icu::UnicodeString& value)
 }
 
 // A value that is a path or an address rather than a secret: an address begins with its scheme
-// ("jdbc:mysql://…"); a "://" amid a password's signs makes none.
+// ("jdbc:mysql://…"); a "://" amid a password's signs or after one letter makes none.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
     // A path under a variable's folder ("$dir/private/cakey.pem").
@@ -677,7 +677,7 @@ bool isPathOrAddress(const icu::UnicodeString& value)
     while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
         && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
         ++scheme;
-    const bool address = scheme > 0 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
+    const bool address = scheme > 1 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
     return isPort(value) || address || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 
@@ -1919,10 +1919,18 @@ constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
             }
             return true;
         },
-        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "the name alone: \"DB_PASSWORD=\"."},
+        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "Is it \"DB_PASSWORD=\"?"},
 };
 
-bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
+// A value judged for a name on another line or a password's family is judged as the rule did before
+// the floor: a placeholder, a variable or a template stands for the secret. The floor still takes
+// every such value of the text itself.
+bool isCapitalAssignmentSecret(const Found& found)
+{
+    if (secretlines::judging() && (isPlaceholder(bareValue(found.secret()), true) || isPlaceholder(unquoted(found.secret()), true)))
+        return false;
+    return takenUnlessKept(capitalValueExceptions, CapitalValue(found));
+}
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
@@ -3323,8 +3331,10 @@ bool redactOnce(icu::UnicodeString& current)
         current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
-    // No exception above lowers the floor: what the defined patterns name goes whatever it is.
-    changed |= secretfloor::apply(current);
+    // No exception above lowers the floor: what the defined patterns name goes whatever it is. A
+    // value judged on a name's line is judged by the rules alone: the floor takes every value there.
+    if (!secretlines::judging())
+        changed |= secretfloor::apply(current);
     return changed;
 }
 
@@ -3353,7 +3363,7 @@ std::string redactSecrets(std::string_view text)
     bool settled = settle();
     // The defined patterns read the text as given too: an invisible character can make a word
     // boundary there that taking it out removes.
-    if (settled && !changed) {
+    if (settled && !changed && !secretlines::judging()) {
         icu::UnicodeString given = toUnicode(text);
         if (secretfloor::apply(given)) {
             current = std::move(given);

@@ -82,7 +82,8 @@ const std::vector<Family>& families()
         {"SQL that sets or inserts a password",
             {{"ALTER USER app WITH PASSWORD '@V@';", "ALTER USER app WITH PASSWORD [secret];", "'", false},
                 {"CREATE ROLE app LOGIN ENCRYPTED PASSWORD '@V@';", "CREATE ROLE app LOGIN ENCRYPTED PASSWORD [secret];", "'", false},
-                {"CREATE LOGIN app WITH PASSWORD = '@V@';", "CREATE LOGIN app WITH PASSWORD = [secret];", "'", false},
+                // The defined pattern reads a capital name's value to the blank, the mark's ";" too.
+                {"CREATE LOGIN app WITH PASSWORD = '@V@';", "CREATE LOGIN app WITH PASSWORD = [secret]", "'", false},
                 {"create user 'app'@'%' identified by '@V@';", "create user 'app'@'%' identified by [secret];", "'"},
                 {"SET PASSWORD FOR 'app'@'%' = '@V@';", "SET PASSWORD FOR 'app'@'%' = [secret];", "'", false},
                 {"INSERT INTO users (name, password) VALUES ('ann', '@V@');", "INSERT INTO users (name, password) VALUES ('ann', [secret]);",

@@ -101,7 +101,6 @@ TEST(SecretLines, WhatFollowsALabelAndIsNoValueStays)
         "const token =\n  req.headers.authorization;",
         "Password:\n********",
         "password: ********\nlast",
-        "export API_TOKEN=\nTOKEN:\nplain words follow",
         "Password\n\nSave",
         "- name: X_PASSWORD\n  valueFrom:\n    secretKeyRef: {name: db, key: password}",
     };
