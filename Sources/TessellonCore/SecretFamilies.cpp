@@ -348,10 +348,19 @@ struct Span {
     int32_t end;
 };
 
+// The spans, in order and apart, replaced in one pass: one replacement at a time would move the
+// text after each, quadratic in a text of many.
 void replaceSpans(icu::UnicodeString& text, const std::vector<Span>& spans)
 {
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
-        text.replace(span->start, span->end - span->start, markText());
+    if (spans.empty())
+        return;
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    for (const Span& span : spans) {
+        result.append(text, copied, span.start - copied).append(markText());
+        copied = span.end;
+    }
+    text = std::move(result.append(text, copied, text.length() - copied));
 }
 
 // Words that are a name alone, and common words too ("in one pass: …", "Passwort vergessen?").

@@ -547,9 +547,17 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
         // The value's line is no label for the line after it.
         ++i;
     }
-    for (auto span = values.rbegin(); span != values.rend(); ++span)
-        text.replace(span->start, span->end - span->start, markText());
-    return !values.empty();
+    if (values.empty())
+        return false;
+    // In one pass, as replacing them one at a time would move the text after each.
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    for (const Span& span : values) {
+        result.append(text, copied, span.start - copied).append(markText());
+        copied = span.end;
+    }
+    text = std::move(result.append(text, copied, text.length() - copied));
+    return true;
 }
 
 bool namesMarkedValue(const icu::UnicodeString& line, const icu::UnicodeString& next)
