@@ -89,7 +89,7 @@ struct Family {
 const Family familyTable[] = {
     // Options that say password by their own word, on any command.
     {"password-option", {u"-pw", u"-passw"},
-        u"((?<![\\w\\-])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
+        u"((?<![\\w\\-\\\\])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
     {"password-switch", {u"/pass", u"/pw", u"/rp"},
         u"(?i)((?<![\\w/])/(?:(?:pass|password|pw):|rp[ \\t]++))" TESSELLON_VALUE, Judge::option},
     // Key tools' old and new passphrases.
@@ -104,7 +104,7 @@ const Family familyTable[] = {
         u"\\b((?:" TESSELLON_MYSQL_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p[ \\t]++)(?![\\-<>|])" TESSELLON_VALUE, Judge::clientArgument},
     // Credential files of the mail fetchers and senders: "user ann password …", "password …" alone.
     {"user-password-pair", {u"user", u"login"},
-        u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
+        u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/|for|to|of|the|a|an|is|in|on|by|from|with)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
         Judge::lone},
     {"password-line", {u"pass"},
         u"(?mi)(?<=(?:^|\\n)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}\\n)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$",
@@ -183,10 +183,11 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     return result;
 }
 
-// Words that end in "pass" and say nothing of a password ("askpass" names a program that asks for one).
+// Words that end in "pass" and say nothing of a password ("askpass" names a program that asks for one,
+// "getpass" a function that reads one).
 constexpr const char16_t* passWords[] = {u"bypass", u"compass", u"encompass", u"overpass", u"underpass", u"trespass",
     u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass",
-    u"askpass"};
+    u"askpass", u"getpass", u"minipass"};
 
 // A piece of a name (lower case) that says password.
 bool saysPassword(const icu::UnicodeString& piece)
@@ -269,7 +270,9 @@ bool isToldSecret(const icu::UnicodeString& told)
     bool says = false;
     for (int32_t i = 0; i < value.length(); ++i)
         says = says || u_isalnum(value.charAt(i));
-    if (!says)
+    // A word a manual's typesetting cut at the line's end ("sup\u2010") goes on below.
+    const char16_t last = value.charAt(value.length() - 1);
+    if (!says || last == u'\u2010' || last == u'\u00ad')
         return false;
     const char16_t first = value.charAt(0);
     if (first == u'"' || first == u'\'' || first == 0x201c || first == 0x00ab) {
@@ -308,10 +311,11 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
     // As the long options' rule judges, or as a lone value ("iLdUyJp," is no word).
     case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || judged(Judge::lone, value, sign);
     // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
-    // (one that begins with a sign) and the value stands alone as one.
+    // (one that begins with a sign) and the value stands alone as one: a word without blanks that
+    // is no variable.
     case Judge::named:
         return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
-            || judged(Judge::lone, value, sign);
+            || (value.charAt(0) != u'$' && value.indexOf(u' ') < 0 && judged(Judge::lone, value, sign));
     case Judge::shaped:
         // A variable of make or a shell in quotes ("$(DESTINSTALLBIN)") stands for a value.
         if (value.startsWith(icu::UnicodeString(u"\"$(")) || value.startsWith(icu::UnicodeString(u"\"${")))
@@ -321,6 +325,9 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
             return secretlines::markedAfter(icu::UnicodeString(u"password="), value);
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
     case Judge::lone: {
+        // A variable of make or a shell in quotes stands for a value, as in a shaped line.
+        if (value.startsWith(icu::UnicodeString(u"\"$")))
+            return judged(Judge::shaped, value, sign);
         // A quoted value without blanks is judged by what its quotes hold.
         const char16_t first = value.charAt(0);
         if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first))
@@ -407,10 +414,10 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         if (found.start(2, status) >= 0 && (nameEnd >= text.length() || text.charAt(nameEnd) != text.charAt(found.start(2, status))))
             return false;
         // A plain word before a bare value is judged as a lone value is ("pass = from;" is code),
-        // and only after an equals sign ("in one pass: …" is a sentence).
+        // and only after an equals sign ("in one pass: …" is a sentence); a variable there is code's.
         if (isPlainWord(name) && !quoted) {
             judge = Judge::lone;
-            return sign.indexOf(u'=') >= 0;
+            return sign.indexOf(u'=') >= 0 && first != u'$';
         }
         return true;
     }
