@@ -446,6 +446,32 @@ bool endsItsLine(const icu::UnicodeString& text, int32_t at)
     return true;
 }
 
+// Whether a quoted value begins or ends as the quoted word before it does, four characters or more
+// but not all of it ("full-upgrade" "dist-upgrade", "emc6d102-*" "emc6d103-*"): an item of a list
+// of words or patterns, not a user's password.
+bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::UnicodeString& value)
+{
+    int32_t close = valueStart - 1;
+    while (close >= 0 && (text.charAt(close) == u' ' || text.charAt(close) == u'\t'))
+        --close;
+    if (close < 1 || text.charAt(close) != u'"' || value.length() < 2 || value.charAt(0) != u'"')
+        return false;
+    const int32_t open = text.lastIndexOf(u'"', 0, close);
+    if (open < 0)
+        return false;
+    const icu::UnicodeString before(text, open + 1, close - open - 1);
+    const icu::UnicodeString inner(value, 1, value.length() - (value.endsWith(icu::UnicodeString(u"\"")) ? 2 : 1));
+    int32_t prefix = 0, suffix = 0;
+    while (prefix < before.length() && prefix < inner.length() && before.charAt(prefix) == inner.charAt(prefix))
+        ++prefix;
+    while (suffix < before.length() && suffix < inner.length()
+        && before.charAt(before.length() - 1 - suffix) == inner.charAt(inner.length() - 1 - suffix))
+        ++suffix;
+    // A password that begins with the whole user's name ("ann2024!") is still one.
+    const int32_t shared = std::max(prefix, suffix);
+    return shared >= 4 && shared < before.length();
+}
+
 bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
@@ -471,6 +497,9 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::Uni
         // After a name, a value ends its line, or what its line goes on with closes it: one that an
         // operator or more words follow is code's or a sentence's.
         if (family.nameGroup && std::string_view(family.name) != "password-element" && !endsItsLine(text, value.end))
+            continue;
+        if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
+            && isListItem(text, value.start, shown))
             continue;
         if (!judged(judge, shown, sign))
             continue;
