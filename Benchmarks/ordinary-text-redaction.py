@@ -9,9 +9,10 @@ The body: Perl modules and their documentation (/usr/share/perl, /usr/share/perl
 translations of the programs most desktops have, in every language installed (msgunfmt of their
 .mo files), the locale definitions (/usr/share/i18n/locales), the Qt headers, the shell scripts in
 /usr/bin, the JSON files under /usr/share, the packages' descriptions (/var/lib/dpkg/status) and
-/etc/services; and kinds of text full of names and values of code: the C headers under /usr/include,
+/etc/services, the shell completions, SQL and HTML files under /usr/share; and kinds of text full of names and values of code: the C headers under /usr/include,
 Python's standard library, the JavaScript of the node modules installed (npm's own, and the test
-peers' with their TypeScript declarations when a build tree has them), manual pages' sources,
+peers' with their TypeScript declarations when a build tree has them), manual pages' sources and
+every 25th page rendered to text as man shows it,
 the packages' changelogs, and a system log written from the formats of real daemons' lines with
 random hosts, users and keys (sshd's "Accepted publickey" lines with their keys' fingerprints
 among them). Large kinds are read from every n-th file, the same files every run. Blank lines are
@@ -122,6 +123,23 @@ def gzipped(path):
         return b""
 
 
+def rendered_manual_pages():
+    """Manual pages as a reader sees them: rendered to text the way man does (tables, hyphenation
+    at line ends with U+2010, 80 columns), every 25th page, rendered in parallel."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    def render(path):
+        source = gzipped(path)
+        if not source:
+            return b""
+        result = subprocess.run(["groff", "-t", "-e", "-man", "-Tutf8", "-P-cbou", "-rLL=80n"], input=source,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C.UTF-8"))
+        return result.stdout
+
+    with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        return list(pool.map(render, every(files("/usr/share/man/man[1-8]/*.gz"), 25)))
+
+
 def javascript():
     patterns = ["/usr/lib/node_modules/**/*.js", "/usr/lib/node_modules/**/*.mjs", "/usr/lib/node_modules/**/*.cjs",
                 "/usr/share/nodejs/**/*.js", os.path.join(root, "build", "*", "Tests", "*", "Peers", "node_modules", "**", "*.ts"),
@@ -202,6 +220,10 @@ def sources():
         ("Python", lambda: (read(p) for p in files("/usr/lib/python3*/**/*.py", True))),
         ("JavaScript, TypeScript", javascript),
         ("manual pages", lambda: (gzipped(p) for p in every(files("/usr/share/man/man[1-8]/*.gz"), 10))),
+        ("manual pages as text", rendered_manual_pages),
+        ("shell completions", lambda: (read(p) for p in files("/usr/share/bash-completion/completions/*"))),
+        ("SQL", lambda: (read(p) for p in files("/usr/share/**/*.sql", True))),
+        ("HTML", lambda: (read(p) for p in unique(files(pattern, True) for pattern in ["/usr/share/**/*.html", "/usr/share/**/*.htm"]))),
         ("changelogs", lambda: (gzipped(p)[:200000] for p in every(files("/usr/share/doc/*/changelog*.gz"), 5))),
         ("system log", system_log),
         ("YAML", lambda: (read(p) for p in unique(files(pattern, True) for pattern in

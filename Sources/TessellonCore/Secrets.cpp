@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Secrets.h"
 
+#include "SecretFamilies.h"
+#include "SecretLines.h"
 #include "TessellonCore/Graphemes.h"
 #include "TessellonCore/SecretFloor.h"
 #include "TessellonCore/SecretRules.h"
@@ -308,12 +310,47 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     return false;
 }
 
+// A format's directives among signs ("%s", "%lu", "%d\\n", "'%s:%s'", "%(name)s"): what a
+// program fills in later.
+bool isFormatDirectives(const icu::UnicodeString& value)
+{
+    bool directive = false;
+    for (int32_t i = 0; i < value.length();) {
+        const char16_t c = value.charAt(i);
+        if (c == u'\\' && i + 1 < value.length() && isLower(value.charAt(i + 1))) {
+            i += 2;
+            continue;
+        }
+        if (c != u'%') {
+            if (isAlphanumeric(c))
+                return false;
+            ++i;
+            continue;
+        }
+        ++i;
+        if (i < value.length() && value.charAt(i) == u'(') {
+            while (i < value.length() && value.charAt(i) != u')')
+                ++i;
+            ++i;
+        }
+        while (i < value.length() && icu::UnicodeString(u"0123456789$#-+ .*").indexOf(value.charAt(i)) >= 0)
+            ++i;
+        while (i < value.length() && icu::UnicodeString(u"hlLqjzt").indexOf(value.charAt(i)) >= 0)
+            ++i;
+        if (i >= value.length() || icu::UnicodeString(u"diouxXeEfFgGcspaAr").indexOf(value.charAt(i)) < 0)
+            return false;
+        directive = true;
+        ++i;
+    }
+    return directive;
+}
+
 // A value that stands for a secret rather than being one: a placeholder's shape (above), the
 // mark, a word that names what goes there ("PASSWORD", "your_api_key"), or a value of no kind
 // ("null", "none"). Strict, for the values the defined patterns name: signs alone are a value too.
 bool isPlaceholder(const icu::UnicodeString& value, bool strict = false)
 {
-    if (value == mark() || isPlaceholderShape(value))
+    if (value == mark() || isPlaceholderShape(value) || (!strict && isFormatDirectives(value)))
         return true;
     bool word = true;
     bool letterOrDigit = false;
@@ -400,13 +437,16 @@ constexpr const char16_t* aboutSecretEndings[] = {u"count", u"counts", u"type", 
     u"name", u"hint", u"len", u"length", u"limit", u"size", u"ttl", u"expiry", u"expires", u"expires_in", u"env", u"endpoint",
     u"header", u"field", u"prompt", u"label", u"policy", u"command", u"cmd", u"helper", u"store", u"manager", u"reset",
     u"version", u"kind", u"format", u"encoding", u"max", u"min", u"usage", u"id", u"state", u"status", u"mode", u"flag",
-    u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits"};
+    u"flags", u"enabled", u"required", u"dir", u"support", u"algorithm", u"algo", u"bits", u"duration", u"expiration",
+    u"timeout", u"interval", u"lifetime", u"age", u"history", u"retries", u"attempts", u"encryption"};
 // Extensions of the files a name may be ("fix-token-noise.patch: …" in a changelog).
 constexpr const char16_t* fileExtensions[] = {u"patch", u"diff", u"dpatch", u"c", u"h", u"cc", u"cpp", u"hpp", u"py", u"rs",
     u"go", u"js", u"ts", u"java", u"rb", u"pl", u"sh", u"txt", u"md", u"rst", u"html", u"xml", u"json", u"yaml", u"yml",
     u"toml", u"cfg", u"conf", u"ini", u"in", u"am", u"mk", u"1", u"3", u"5", u"8"};
 
 bool isIdentifierStart(char16_t c) { return isUpper(c) || isLower(c) || c == u'_'; }
+// A hyphen a manual's typesetting puts where it breaks a word at the line's end.
+bool isHyphenation(char16_t c) { return c == u'\u2010' || c == u'\u00ad'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 bool isVowel(char16_t c) { return icu::UnicodeString(u"aeiouyAEIOUY").indexOf(c) >= 0; }
 
@@ -621,14 +661,23 @@ bool isPort(const icu::UnicodeString& value)
 }
 
 // A value that is a path or an address rather than a secret: an address begins with its scheme
-// ("jdbc:mysql://…"); a "://" amid a password's signs makes none.
+// ("jdbc:mysql://…"); a "://" amid a password's signs or after one letter makes none.
 bool isPathOrAddress(const icu::UnicodeString& value)
 {
+    // A path under a variable's folder ("$dir/private/cakey.pem").
+    const int32_t slash = value.indexOf(u'/');
+    if (value.startsWith(u"$") && slash > 1 && isVariable(value, 0, slash) && readsAsWords(value, slash, value.length()))
+        return true;
+    // A resource's name as a path of words ("projects/my-project/secrets/my-secret/versions/2").
+    const bool smallWords = std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
+        [](char16_t c) { return isLower(c) || isDigit(c) || c == u'-' || c == u'_' || c == u'.' || c == u'/'; });
+    if (smallWords && slash > 0 && value.indexOf(u'/', slash + 1) > slash + 1 && readsAsWords(value, 0, value.length()) && !looksGenerated(value))
+        return true;
     int32_t scheme = 0;
     while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
         && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
         ++scheme;
-    const bool address = scheme > 0 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
+    const bool address = scheme > 1 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
     return isPort(value) || address || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 
@@ -824,6 +873,10 @@ bool isAboutSecret(const icu::UnicodeString& lowerName, int32_t wordEnd)
     if (wordEnd < lowerName.length()) {
         const icu::UnicodeString ending(lowerName, wordEnd + 1);
         if (isOneOf(ending, aboutSecretEndings))
+            return true;
+        // A long name's last word says what it holds ("--password-policy-password-expiration-duration").
+        const int32_t last = std::max(ending.lastIndexOf(u'_'), ending.lastIndexOf(u'-'));
+        if (last > 0 && isOneOf(icu::UnicodeString(ending, last + 1), aboutSecretEndings))
             return true;
     }
     const int32_t dot = lowerName.lastIndexOf(u'.');
@@ -1062,6 +1115,78 @@ bool isPackageVersion(const icu::UnicodeString& value)
     return dot && revision;
 }
 
+// A class named for the kind of key it handles ("_EllipticCurvePrivateKey", "ed25519.Ed25519PrivateKey"):
+// a name of code whose last part ends in the name's last secret word as a capitalised word. A key
+// does not name its own kind; a password or a token might, so those are names only when qualified.
+bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, int32_t wordEnd)
+{
+    icu::UnicodeString word;
+    for (const char16_t* secretWord : secretWords) {
+        const icu::UnicodeString text(secretWord);
+        if (wordEnd >= text.length() && text.length() > word.length() && lowerName.compare(wordEnd - text.length(), text.length(), text) == 0)
+            word = text;
+    }
+    word.findAndReplace(u"_", u"").findAndReplace(u"-", u"");
+    const icu::UnicodeString part(value, value.lastIndexOf(u'.') + 1);
+    const int32_t at = part.length() - word.length();
+    if (word.isEmpty() || at <= 0 || !isUpper(part.charAt(at)) || !isIdentifierStart(part.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < part.length(); ++i) {
+        if (!isAlphanumeric(part.charAt(i)) && part.charAt(i) != u'_')
+            return false;
+    }
+    const bool qualified = part.length() < value.length() || part.charAt(0) == u'_';
+    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")));
+}
+
+// Whether the quote that follows a name's sign closes a string the name stands in ("print(\"shlex:
+// token=\" + repr(raw))"): an odd number of such quotes before it, and code, not letters, after it.
+bool closesItsString(const Found& found)
+{
+    const icu::UnicodeString secret = found.secret();
+    const char16_t quote = secret.charAt(0);
+    if (quote != u'"' && quote != u'\'')
+        return false;
+    const char16_t after = secret.length() > 1 ? secret.charAt(1) : found.next();
+    if (after != u'\0' && !isBlank(after) && icu::UnicodeString(u"+,);.%]}").indexOf(after) < 0)
+        return false;
+    const icu::UnicodeString before = found.before() + found.kept();
+    int quotes = 0;
+    for (int32_t i = 0; i < before.length(); ++i)
+        quotes += before.charAt(i) == quote && (i == 0 || before.charAt(i - 1) != u'\\');
+    return quotes % 2 == 1;
+}
+
+// A colour in hexadecimal ("#ffffff", "#abc").
+bool isColour(const icu::UnicodeString& value)
+{
+    icu::UnicodeString bare = value;
+    while (!bare.isEmpty() && icu::UnicodeString(u",;'\"").indexOf(bare.charAt(bare.length() - 1)) >= 0)
+        bare.truncate(bare.length() - 1);
+    const int32_t digits = bare.length() - 1;
+    if (bare.isEmpty() || bare.charAt(0) != u'#' || (digits != 3 && digits != 4 && digits != 6 && digits != 8))
+        return false;
+    for (int32_t i = 1; i < bare.length(); ++i) {
+        const char16_t c = bare.charAt(i);
+        if (!isDigit(c) && !((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    return true;
+}
+
+// The start of a markup tag ("<span", "<code>", "alice.<span"): an element's name after the bracket
+// that ends the value.
+bool isTagStart(const icu::UnicodeString& value)
+{
+    const int32_t open = value.lastIndexOf(u'<');
+    if (open < 0 || open + 1 >= value.length() || !isLower(value.charAt(open + 1)) || (open > 0 && value.charAt(open - 1) != u'.'))
+        return false;
+    int32_t i = open + 1;
+    while (i < value.length() && (isLower(value.charAt(i)) || isDigit(value.charAt(i))))
+        ++i;
+    return i == value.length() || (i + 1 == value.length() && value.charAt(i) == u'>');
+}
+
 // The value of an assignment to a name of a secret in any case, unquoted: what its first
 // exceptions look at, before the name is read.
 struct NamedValue {
@@ -1079,6 +1204,11 @@ constexpr RuleException<NamedValue> namedValueExceptions[] = {
         "password=$PASSWORD"},
     {"path-or-address", [](const NamedValue& m) { return isPathOrAddress(m.value); },
         "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
+    {"colour", [](const NamedValue& m) { return isColour(m.value); },
+        "A colour in hexadecimal: a style's entry for a kind of token.", "        Token:              '#ffffff',"},
+    {"markup-tag", [](const NamedValue& m) { return isTagStart(m.value); },
+        "A tag of markup opens where the value would stand: code shown in a page.",
+        "<span class=\"hljs-keyword\">const</span> password = <span class=\"hljs-string\">'abc'</span>;"},
 };
 
 // The same assignment as its later exceptions see it: the value, the name and its sign, and how
@@ -1177,6 +1307,11 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"type-with-arguments", [](const NamedAssignment& m) {
          return m.colon && !m.quotedValue && isTypeWithArguments(m.value) && !looksGenerated(m.value); },
         "A member's type in a declaration: a name of a type with its arguments.", "    client_secret: z.ZodOptional<z.ZodString>;"},
+    {"kind-named", [](const NamedAssignment& m) { return namesItsKind(m.bare, m.lowerName, m.wordEnd); },
+        "A class named for the kind of key it handles: a name of code, not the key.", "    private_key: \"_EllipticCurvePrivateKey\""},
+    {"string-closed-after-the-sign", [](const NamedAssignment& m) { return closesItsString(m.found); },
+        "The name stands inside a string that the quote after its sign closes: code follows, no value.",
+        "print(\"shlex: token=\" + repr(raw))"},
     {"identifier-path", [](const NamedAssignment& m) { return isIdentifierPath(m.value); },
         "A value read from elsewhere in code (\"self.token\", \"config->password\").", "password='config.db_password'"},
     {"name-again", [](const NamedAssignment& m) { return m.value == folded(m.name) || folded(m.value) == m.lowerName; },
@@ -1194,7 +1329,10 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"capitals-placeholder", [](const NamedAssignment& m) {
          bool capitalsOnly = true;
          for (int32_t i = 0; i < m.value.length(); ++i)
-             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-');
+             capitalsOnly = capitalsOnly && (u_isupper(m.value.charAt(i)) || m.value.charAt(i) == u'_' || m.value.charAt(i) == u'-' || isHyphenation(m.value.charAt(i)));
+         // A variable's name in capitals, numbered words too ("SALESFORCE_OAUTH2_CLIENT_SECRET"), perhaps cut by hyphenation.
+         const int32_t cut = m.value.length() - (!m.value.isEmpty() && isHyphenation(m.value.charAt(m.value.length() - 1)) ? 1 : 0);
+         capitalsOnly = capitalsOnly || (isVariableName(m.value, 0, cut) && !std::any_of(m.value.getBuffer(), m.value.getBuffer() + cut, [](char16_t c) { return isLower(c); }));
          const bool nameHasLower = std::any_of(m.name.getBuffer(), m.name.getBuffer() + m.name.length(), [](char16_t c) { return isLower(c); });
          return capitalsOnly && nameHasLower; },
         "Capitals in any script after a name in small letters: a manual's placeholder (\"--secret-file=FILE\").",
@@ -1535,14 +1673,23 @@ bool isShapedSecret(const Found& found)
 // a digit or a sign.
 bool isFlagPassword(const Found& found)
 {
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")))
+    icu::UnicodeString value = bareValue(found.secret());
+    // The bracket that closes a usage's optional part opened before the option ("[--token=TOKEN]").
+    if (value.endsWith(icu::UnicodeString(u"]"))) {
+        const icu::UnicodeString before = found.before();
+        int32_t depth = 0;
+        for (int32_t i = 0; i < before.length(); ++i)
+            depth += before.charAt(i) == u'[' ? 1 : before.charAt(i) == u']' ? -1 : 0;
+        if (depth > 0)
+            value.truncate(value.length() - 1);
+    }
+    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")) || isPathOrAddress(value))
         return false;
     // Capitals in any script: a manual's placeholder ("--password=HASŁO").
     bool capitals = true;
     bool digitOrSign = false;
     for (int32_t i = 0; i < value.length(); ++i) {
-        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-');
+        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || isHyphenation(value.charAt(i)));
         digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
     }
     return !capitals && (digitOrSign || isNoWord(value));
@@ -1772,10 +1919,18 @@ constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
             }
             return true;
         },
-        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "the name alone: \"DB_PASSWORD=\"."},
+        "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "Is it \"DB_PASSWORD=\"?"},
 };
 
-bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
+// A value judged for a name on another line or a password's family is judged as the rule did before
+// the floor: a placeholder, a variable or a template stands for the secret. The floor still takes
+// every such value of the text itself.
+bool isCapitalAssignmentSecret(const Found& found)
+{
+    if (secretlines::judging() && (isPlaceholder(bareValue(found.secret()), true) || isPlaceholder(unquoted(found.secret()), true)))
+        return false;
+    return takenUnlessKept(capitalValueExceptions, CapitalValue(found));
+}
 
 // Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
 bool holdsLongNumber(const icu::UnicodeString& text)
@@ -1893,8 +2048,9 @@ constexpr std::array<Rule, 71> ruleTable{{
         .why = "An assignment to a name in capitals that holds a secret's word anywhere (\"DB_PASSWORD\", \"APIKEY\", "
             "\"XAUTH_TOKEN\", \"AUTH_HEADER\"): the name and the sign stay, the value goes to its end (a blank outside quotes, "
             "or the line's end when a quote is left open). Every value goes, a variable or a template too, whatever the name's "
-            "other words say: the defined pattern names them all. A value on a later line is the defined pattern's.",
-        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
+            "other words say: the defined pattern names them all. A value on a later line is the defined pattern's. A quote "
+            "after the sign that closes the string the name stands in (\"print(\\\"DB_TOKEN=\\\" + t)\") holds no value.",
+        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?!["'](?:[ \t+,);.]|\n|$))(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
         .confirms = isCapitalAssignmentSecret,
         .takes = {{"API_KEY=abc123", "API_KEY=[secret]"},
@@ -1967,7 +2123,7 @@ constexpr std::array<Rule, 71> ruleTable{{
             "machine example.com login anonymous"}},
     {.name = "authorization-header",
         .why = "The credentials of an authorization header, its scheme kept.",
-        .pattern = R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["']?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;]++)",
+        .pattern = R"((?i)(\bauthorization["']?[ \t]*+[:=][ \t]*+["'`]?(?:(?:bearer|basic|token|digest|negotiate)[ \t]++)?)[^\s"',;`]++)",
         .cues = "authorization",
         .foldedCues = true,
         .confirms = isCredential,
@@ -2718,8 +2874,27 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
             const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
             // A type's parameters after its name ("Optional[HiddenText]").
             const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
-            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : 4)
-                || !(isLower(text.charAt(name)) || typeName))
+            // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
+            // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
+            bool blank = false;
+            const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
+                const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
+                for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
+                    const char16_t c = text.charAt(k);
+                    if (c == close)
+                        return true;
+                    if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
+                        return false;
+                    blank = blank || c == u' ';
+                }
+                return false;
+            }();
+            // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
+            // "HTTPPasswordMgr.find_user_password(self, realm,".
+            const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
+            const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
+            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
+                || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
                 return false;
             for (int32_t k = name; k < end; ++k) {
                 const char16_t c = text.charAt(k);
@@ -2895,6 +3070,8 @@ struct CueIndex {
                 index[static_cast<unsigned char>(cue[0])].push_back(cue);
             }
         }
+        for (const auto cue : secretfamilies::cues())
+            foldedStartingWith[static_cast<unsigned char>(cue[0])].push_back(cue);
     }
 };
 
@@ -2913,11 +3090,7 @@ bool startsFolded(std::string_view text, std::string_view cue)
 
 // Characters that show nothing (zero-width spaces and joiners, direction marks, the soft hyphen,
 // the byte order mark): inside a secret they hide its shape from the patterns.
-bool isInvisible(char16_t c)
-{
-    return c == 0x00ad || c == 0x180e || (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e)
-        || (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xfeff;
-}
+bool isInvisible(UChar32 c) { return secretlines::isIgnorable(c); }
 
 // Blanks other than the space between a name and its value: the ideographic space, the no-break
 // spaces ("Mot de passe\u202f: …", "password\u00a0…").
@@ -2927,10 +3100,9 @@ bool isWideBlank(char16_t c) { return c == 0x3000 || c == 0x00a0 || c == 0x202f 
 bool startsInvisibleOrWide(std::string_view text, std::size_t i)
 {
     const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u; };
+    if (secretlines::startsIgnorable(text, i))
+        return true;
     switch (at(0)) {
-    case 0xc2: return at(1) == 0xad;
-    case 0xe1: return at(1) == 0xa0 && at(2) == 0x8e;
-    case 0xe2: return (at(1) == 0x80 && ((at(2) >= 0x8b && at(2) <= 0x8f) || (at(2) >= 0xaa && at(2) <= 0xae))) || (at(1) == 0x81 && at(2) >= 0xa0 && at(2) <= 0xa9);
     case 0xe3: return at(1) == 0x80 && at(2) == 0x80;
     case 0xef: return (at(1) == 0xbb && at(2) == 0xbf) || at(1) == 0xbc || (at(1) == 0xbd && at(2) <= 0x9e);
     default: return false;
@@ -2943,15 +3115,17 @@ void normalizeForMatching(icu::UnicodeString& text)
 {
     const int32_t length = text.length();
     int32_t i = 0;
-    while (i < length && !isInvisible(text.charAt(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
+    while (i < length && !isInvisible(text.char32At(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
         ++i;
     if (i == length)
         return;
     icu::UnicodeString result(text, 0, i);
     for (; i < length; ++i) {
         const char16_t c = text.charAt(i);
-        if (isInvisible(c))
+        if (isInvisible(text.char32At(i))) {
+            i += U16_LENGTH(text.char32At(i)) - 1;
             continue;
+        }
         if (c >= 0xff01 && c <= 0xff5e)
             result.append(char16_t(c - 0xfee0));
         else if (isWideBlank(c))
@@ -3045,7 +3219,7 @@ bool mayHoldSecrets(std::string_view text)
                 return true;
         }
     }
-    return portField && colons >= 4;
+    return (portField && colons >= 4) || secretfamilies::holdsLineShape(text);
 }
 
 namespace {
@@ -3054,8 +3228,10 @@ namespace {
 bool redactOnce(icu::UnicodeString& current)
 {
     const Patterns& compiled = patterns();
+    // Values beyond a name's line and the password families go first, judged by the rules below.
+    bool changed = secretlines::takeValuesOnNextLines(current);
+    changed = secretfamilies::takeFamilies(current) || changed;
     const icu::UnicodeString lowered = folded(current);
-    bool changed = false;
     for (std::size_t at = 0; at < ruleTable.size(); ++at) {
         // An address's password goes before the capital names' rule: a password that holds a
         // capital name and its sign would be cut there by that rule, its head left standing.
@@ -3155,8 +3331,10 @@ bool redactOnce(icu::UnicodeString& current)
         current.replace(run->start, run->end - run->start, mark());
         changed = true;
     }
-    // No exception above lowers the floor: what the defined patterns name goes whatever it is.
-    changed |= secretfloor::apply(current);
+    // No exception above lowers the floor: what the defined patterns name goes whatever it is. A
+    // value judged on a name's line is judged by the rules alone: the floor takes every value there.
+    if (!secretlines::judging())
+        changed |= secretfloor::apply(current);
     return changed;
 }
 
@@ -3168,6 +3346,7 @@ std::string redactSecrets(std::string_view text)
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
     normalizeForMatching(current);
+    secretlines::beginJudgements();
     // The rules decide on the text's own shapes, but a rule may see a value's end or a command's
     // words differently once a later rule has put the mark into them: the passes go on until one
     // changes nothing, so redacting the result again changes nothing either. A second pass finds
@@ -3184,7 +3363,7 @@ std::string redactSecrets(std::string_view text)
     bool settled = settle();
     // The defined patterns read the text as given too: an invisible character can make a word
     // boundary there that taking it out removes.
-    if (settled && !changed) {
+    if (settled && !changed && !secretlines::judging()) {
         icu::UnicodeString given = toUnicode(text);
         if (secretfloor::apply(given)) {
             current = std::move(given);
@@ -3570,6 +3749,31 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             ++i;
         if (!holdsAny(utf8(icu::UnicodeString(line, start, i - start)), cueWords))
             continue;
+        // A cue word alone between words of a sentence ("the value of KEY to VALUE", "if KEY is
+        // writable") is a usage's placeholder, not a label.
+        const icu::UnicodeString run(line, start, i - start);
+        const bool bare = run == u"KEY" || run == u"KEYS" || run == u"SECRET" || run == u"TOKEN" || run == u"PASS";
+        const bool wordBefore = start >= 2 && isBlank(line.charAt(start - 1)) && isLower(line.charAt(start - 2));
+        int32_t wordEnd = i + 1;
+        while (wordEnd < length && isLower(line.charAt(wordEnd)))
+            ++wordEnd;
+        static const char16_t* const sentenceWords[] = {u"is", u"was", u"are", u"to", u"and", u"or", u"in", u"for", u"of",
+            u"with", u"within", u"from", u"starts", u"ends", u"exists", u"must", u"should", u"can", u"will", u"not", u"does",
+            u"has", u"failed", u"names", u"the", u"at", u"on", u"by", u"as", u"into"};
+        const bool wordAfter = i + 1 < length && isBlank(line.charAt(i)) && (wordEnd == length || !u_isalnum(line.charAt(wordEnd)))
+            && isOneOf(icu::UnicodeString(line, i + 1, wordEnd - i - 1), sentenceWords);
+        // Unless what follows shows a value that looks generated ("your KEY is Xk29fjq8Lm").
+        bool generatedAfter = false;
+        for (int32_t w = wordEnd; w < length && !generatedAfter;) {
+            while (w < length && isBlank(line.charAt(w)))
+                ++w;
+            const int32_t from = w;
+            while (w < length && !isBlank(line.charAt(w)))
+                ++w;
+            generatedAfter = w > from && (looksGenerated(bareValue(icu::UnicodeString(line, from, w - from))) || isNoWord(bareValue(icu::UnicodeString(line, from, w - from))));
+        }
+        if (bare && wordBefore && wordAfter && !generatedAfter)
+            continue;
         int32_t at = i;
         while (at < length && isBlank(line.charAt(at)))
             ++at;
@@ -3737,7 +3941,13 @@ namespace {
 std::string redactRecognizedOnce(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
-    const icu::UnicodeString all = toUnicode(text);
+    icu::UnicodeString all = toUnicode(text);
+    normalizeForMatching(all);
+    secretlines::beginJudgements();
+    // Read before recognition's runs are marked below, which would leave a password's signs
+    // beside the mark.
+    secretfamilies::takeFamilies(all);
+    secretlines::takeValuesOnNextLines(all);
     std::vector<icu::UnicodeString> lines;
     for (int32_t start = 0; start <= all.length();) {
         int32_t end = all.indexOf(u'\n', start);
@@ -3749,26 +3959,52 @@ std::string redactRecognizedOnce(std::string_view text)
         start = end + 1;
     }
     icu::UnicodeString normalized;
-    bool firstLine = true;
+    std::vector<icu::UnicodeString> normalizedLines;
     for (const auto& line : withoutKeyBodies(std::move(lines))) {
-        if (!firstLine)
+        if (!normalizedLines.empty())
             normalized.append(u'\n');
-        firstLine = false;
-        normalized.append(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        normalizedLines.push_back(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        normalized.append(normalizedLines.back());
     }
 
     const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    // A line the redaction leaves as matching read it comes back as given (no-break spaces,
+    // full-width signs and joiners of a script stay), unless the text as given shows a secret.
+    std::vector<icu::UnicodeString> givenLines;
+    const icu::UnicodeString given = toUnicode(text);
+    for (int32_t start = 0; start <= given.length();) {
+        const int32_t end = given.indexOf(u'\n', start) >= 0 ? given.indexOf(u'\n', start) : given.length();
+        givenLines.emplace_back(given, start, end - start);
+        start = end + 1;
+    }
+    const bool aligned = givenLines.size() == normalizedLines.size() && std::size_t(std::count(redacted.getBuffer(), redacted.getBuffer() + redacted.length(), u'\n') + 1) == normalizedLines.size();
+    std::size_t lineNumber = 0;
     icu::UnicodeString kept;
     bool first = true;
-    for (int32_t start = 0; start <= redacted.length();) {
+    for (int32_t start = 0; start <= redacted.length(); ++lineNumber) {
         int32_t end = redacted.indexOf(u'\n', start);
         if (end < 0)
             end = redacted.length();
         const icu::UnicodeString line(redacted, start, end - start);
-        if (!showsUnredactedCue(line)) {
+        icu::UnicodeString shown = line;
+        if (aligned && line == normalizedLines[lineNumber] && line != givenLines[lineNumber] && line != mark()
+            && givenLines[lineNumber].length() <= longestRecognizedLine) {
+            // Only a line that normalisation alone made from the given one (not a key's body, a cut
+            // or a recognised secret put back into shape).
+            icu::UnicodeString again = givenLines[lineNumber];
+            normalizeForMatching(again);
+            const std::string asGiven = utf8(givenLines[lineNumber]);
+            if (again == line && redactSecrets(asGiven) == asGiven)
+                shown = givenLines[lineNumber];
+        }
+        // A label stays when the line after it holds its value as the mark.
+        const int32_t nextStart = std::min(end + 1, redacted.length());
+        const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
+        const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
+        if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
                 kept.append(u'\n');
-            kept.append(line);
+            kept.append(shown);
             first = false;
         }
         start = end + 1;

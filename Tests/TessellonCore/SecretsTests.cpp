@@ -348,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
         RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
         RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
+        // Matching reads no-break spaces, full-width signs and joiners plainly; a line without a
+        // secret keeps them, and the line beside it with one is redacted as read.
+        RedactCase{"LineWithoutSecretComesBackAsGiven", "Taille\u00a0: 12\u00a0Mo\uff1a\u0915\u094d\u200d\u0937\nAPI_KEY\uff1dabc123",
+            "Taille\u00a0: 12\u00a0Mo\uff1a\u0915\u094d\u200d\u0937\nAPI_KEY=[secret]"},
+        // A cue word of a usage between words of a sentence is no label; one before a generated value is.
+        RedactCase{"CueWordInAUsageSentenceStays", "Set the value of KEY to VALUE\nCheck if KEY is writable",
+            "Set the value of KEY to VALUE\nCheck if KEY is writable"},
+        RedactCase{"CueWordBeforeAGeneratedValueGoes", "ok\nyour KEY is Xk29fjq8Lm", "ok"},
+        RedactCase{"InvisibleBoundaryAsGivenStillRedacted", "\u00e9\u200bAPI_KEY=abc123", "\u00e9API_KEY=[secret]"},
         RedactCase{"MarkInPlaceKeepsTheLines", "API_KEY=[secret]\npostgres://u:[secret]@h", "API_KEY=[secret]\npostgres://u:[secret]@h"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Redaction's pieces that look past one line or one character: characters that show nothing, and a
+// secret's value on the line after its name. For Secrets.cpp and SecretFamilies.cpp only.
+
+#include <unicode/unistr.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace tessellon::core::secretlines {
+
+// A character that shows nothing (every default-ignorable code point): inside a secret it hides
+// the secret's shape from the patterns, so matching takes it out.
+bool isIgnorable(UChar32 c);
+// Whether the UTF-8 bytes at text[i] are such a character.
+bool startsIgnorable(std::string_view text, std::size_t i);
+
+// Whether the whole redaction, given prefix and value on one line, puts the mark where the value
+// begins: how a value found elsewhere is judged by the rules that know values on a name's line.
+// While it judges, the rules of this file and of the families are passed over.
+bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value);
+// Whether such a judgement is under way on this thread.
+bool judging();
+// Starts the judgements of one text: each judges a short text, and a text holds at most so many
+// (beyond them every value counts as a secret), so a text of many names costs linear time.
+void beginJudgements();
+
+// Whether a value that stands alone where a secret's value goes (the line after a label, a
+// credential file's field) is one: placeholders, paths, code and words of prose are not.
+bool isLoneValue(const icu::UnicodeString& value);
+
+// The value on the line after a secret's name, a label or a prompt ("DB_PASSWORD" then
+// "Tg7kLm2pQx9", "- name: X_PASSWORD" then "value: …", "echo $X_TOKEN" then what it printed)
+// replaced by the mark. Whether it changed the text.
+bool takeValuesOnNextLines(icu::UnicodeString& text);
+
+// Whether the line names the secret whose value the next line holds as the mark: such a line is
+// no cue left in clear.
+bool namesMarkedValue(const icu::UnicodeString& line, const icu::UnicodeString& next);
+
+} // namespace tessellon::core::secretlines

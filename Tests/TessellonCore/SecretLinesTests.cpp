@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+// A secret's value on the line after its name, its label or its prompt, as settings forms and
+// terminals put it and recognition reads it, in both redactions with passwords drawn at random;
+// and secrets with an invisible character of any kind inside, which must go whole.
+#include "TessellonCore/Secrets.h"
+#include "SecretsDraws.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using tessellon::core::redactRecognizedText;
+using tessellon::core::redactSecrets;
+using tessellon::test::drawPassword;
+using tessellon::test::seedForThisRun;
+using tessellon::test::withValue;
+
+namespace {
+
+struct PairRow {
+    const char* text;
+    const char* expected;
+};
+
+// The label stays, the value goes; "@V@" is the value.
+const PairRow pairs[] = {
+    {"DB_PASSWORD\n@V@", "DB_PASSWORD\n[secret]"},
+    {"DB PASSWORD\n@V@", "DB PASSWORD\n[secret]"},
+    {"  SMTP_PASS:\n  @V@", "  SMTP_PASS:\n  [secret]"},
+    {"Password\n@V@", "Password\n[secret]"},
+    {"Password:\n@V@", "Password:\n[secret]"},
+    {"Password *\n@V@", "Password *\n[secret]"},
+    {"API Key\n@V@", "API Key\n[secret]"},
+    {"Client Secret\n@V@", "Client Secret\n[secret]"},
+    {"Access token\n@V@", "Access token\n[secret]"},
+    {"Mot de passe\n@V@", "Mot de passe\n[secret]"},
+    {"\u041f\u0430\u0440\u043e\u043b\u044c\n@V@", "\u041f\u0430\u0440\u043e\u043b\u044c\n[secret]"},
+    {"\u30d1\u30b9\u30ef\u30fc\u30c9\n@V@", "\u30d1\u30b9\u30ef\u30fc\u30c9\n[secret]"},
+    {"Enter password:\n@V@", "Enter password:\n[secret]"},
+    {"[sudo] password for ann:\n@V@", "[sudo] password for ann:\n[secret]"},
+    {"Enter passphrase (empty for no passphrase):\n@V@", "Enter passphrase (empty for no passphrase):\n[secret]"},
+    {"Password for 'https://ann@git.example.com':\n@V@", "Password for 'https://ann@git.example.com':\n[secret]"},
+    {"- name: X_PASSWORD\n  value: \"@V@\"", "- name: X_PASSWORD\n  value: [secret]"},
+    {"- name: API_TOKEN\n  value: @V@", "- name: API_TOKEN\n  value: [secret]"},
+    {"{\"name\": \"DB_PASS\",\n\"value\": \"@V@\"}", "{\"name\": \"DB_PASS\",\n\"value\": [secret]}"},
+    {"$ echo $X_PASSWORD\n@V@", "$ echo $X_PASSWORD\n[secret]"},
+    {"ann@host:~$ echo \"${GITHUB_TOKEN}\"\n@V@\nann@host:~$ ", "ann@host:~$ echo \"${GITHUB_TOKEN}\"\n[secret]\nann@host:~$ "},
+    {"printenv DB_PASSWORD\n@V@", "printenv DB_PASSWORD\n[secret]"},
+    {"first\nDB_PASSWORD\n@V@\nAPI_KEY\n@V@\nlast", "first\nDB_PASSWORD\n[secret]\nAPI_KEY\n[secret]\nlast"},
+};
+
+TEST(SecretLines, AValueOnTheLineAfterItsNameGoesAndTheNameStays)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const PairRow& row : pairs) {
+        int kept = 0, keptOnScreen = 0;
+        std::string example, screenExample;
+        for (int draw = 0; draw < 150; ++draw) {
+            const bool quoted = std::string(row.text).find("\"@V@\"") != std::string::npos;
+            const std::string value = drawPassword(random, quoted ? "\"\\" : "\"'\\");
+            const std::string text = withValue(withValue(row.text, value), value);
+            const std::string expected = row.expected;
+            const std::string exact = redactSecrets(text);
+            if ((exact != expected || redactSecrets(exact) != exact) && kept++ == 0)
+                example = text + "  ->  " + exact;
+            const std::string screen = redactRecognizedText(text);
+            if ((screen != expected || redactRecognizedText(screen) != screen) && keptOnScreen++ == 0)
+                screenExample = text + "  ->  " + screen;
+        }
+        EXPECT_EQ(kept, 0) << example;
+        EXPECT_EQ(keptOnScreen, 0) << "on screen: " << screenExample;
+    }
+}
+
+// Recognition puts blanks into a long value; its pieces go together.
+TEST(SecretLines, AValueRecognitionSplitGoesWhole)
+{
+    EXPECT_EQ(redactRecognizedText("Password\nTg7k Lm2pQ x9Zr"), "Password\n[secret]");
+    EXPECT_EQ(redactSecrets("API Key\nTg7k Lm2pQ x9Zr"), "API Key\n[secret]");
+}
+
+// What follows a label and is no value stays: prose, a path, a prompt, another label, a button.
+TEST(SecretLines, WhatFollowsALabelAndIsNoValueStays)
+{
+    const char* const texts[] = {
+        "Password\nat least 8 characters",
+        "Password\nForgot password?",
+        "Change password\nSign out",
+        "Token\nExpires in 30 days",
+        "Passwort\nKennwort vergessen?",
+        "pwd\n/home/ann",
+        "passwd\nChanging password for ann.",
+        "echo $DB_PASSWORD\nann@host:~$ ls",
+        "const token =\n  req.headers.authorization;",
+        "Password:\n********",
+        "password: ********\nlast",
+        "Password\n\nSave",
+        "- name: X_PASSWORD\n  valueFrom:\n    secretKeyRef: {name: db, key: password}",
+    };
+    // Screen text drops a capital secret's name that shows no mark beside it, as before.
+    for (const std::string text : texts) {
+        EXPECT_EQ(redactSecrets(text), text);
+        EXPECT_EQ(redactRecognizedText(text).find("[secret]"), std::string::npos) << text;
+    }
+    // A capital name alone on its line whose next line is no value is still dropped from screen
+    // text, as a name without its mark.
+    const std::string documented = "DB_PASSWORD\n    The password of the database user.";
+    EXPECT_EQ(redactSecrets(documented), documented);
+    EXPECT_EQ(redactRecognizedText(documented), "    The password of the database user.");
+}
+
+// Every default-ignorable code point of the Unicode version in use.
+std::vector<UChar32> ignorableCodePoints()
+{
+    std::vector<UChar32> result;
+    for (UChar32 c = 0; c <= 0x10ffff; ++c) {
+        if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+            result.push_back(c);
+    }
+    return result;
+}
+
+std::string utf8(UChar32 c)
+{
+    char bytes[4];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, c);
+    return std::string(bytes, std::size_t(length));
+}
+
+// A character that shows nothing, put anywhere inside a secret, neither keeps the secret in clear
+// nor cuts it into pieces that stay: each of them, in a name, a value, a key and an address.
+TEST(SecretLines, AnInvisibleCharacterInsideASecretHidesNoPieceOfIt)
+{
+    const std::vector<UChar32> ignorable = ignorableCodePoints();
+    ASSERT_GT(ignorable.size(), 4000u);
+    EXPECT_NE(std::find(ignorable.begin(), ignorable.end(), 0x061c), ignorable.end());
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    struct Shape {
+        std::string text;
+        // Where the character goes, and the part of it that must not stay.
+        std::string secret;
+        std::string value;
+        std::string expected;
+    };
+    const std::vector<Shape> shapes{
+        {"export DB_PASSWORD=Tg7kLm2pQx9Zr next", "DB_PASSWORD=Tg7kLm2pQx9Zr", "Tg7kLm2pQx9Zr", "export DB_PASSWORD=[secret] next"},
+        {"key sk-abcdefghijklmnopqrstuvwxyz0123 here", "sk-abcdefghijklmnopqrstuvwxyz0123", "abcdefghijklmnopqrstuvwxyz0123",
+            "key [secret] here"},
+        {"token ghp_R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE here", "ghp_R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE", "R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE",
+            "token [secret] here"},
+        {"see postgres://app:Tr0ub4dor3xQ@db/app", "postgres://app:Tr0ub4dor3xQ@", "Tr0ub4dor3xQ", "see postgres://app:[secret]@db/app"},
+        {"DB_PASSWORD\nTg7kLm2pQx9Zr", "Tg7kLm2pQx9Zr", "Tg7kLm2pQx9Zr", "DB_PASSWORD\n[secret]"},
+        {"bindpw Tg7kLm2pQx9Zr", "bindpw Tg7kLm2pQx9Zr", "Tg7kLm2pQx9Zr", "bindpw [secret]"},
+    };
+    // Screen text takes a key to its line's end; no piece of four or more of the value stays.
+    const auto keepsAPiece = [](const std::string& text, const std::string& value) {
+        for (std::size_t i = 0; i + 4 <= value.size(); ++i) {
+            if (text.find(value.substr(i, 4)) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    int kept = 0, keptOnScreen = 0;
+    std::string example, screenExample;
+    for (const UChar32 c : ignorable) {
+        const Shape& shape = shapes[random() % shapes.size()];
+        const std::size_t start = shape.text.find(shape.secret);
+        const std::size_t at = start + 1 + random() % (shape.secret.size() - 1);
+        std::string text = shape.text;
+        text.insert(at, utf8(c));
+        const std::string exact = redactSecrets(text);
+        if (exact != shape.expected && kept++ < 3)
+            example += text + "  ->  " + exact + "\n";
+        const std::string screen = redactRecognizedText(text);
+        if ((keepsAPiece(screen, shape.value) || screen.find("[secret]") == std::string::npos) && keptOnScreen++ < 3)
+            screenExample += text + "  ->  " + screen + "\n";
+    }
+    EXPECT_EQ(kept, 0) << example;
+    EXPECT_EQ(keptOnScreen, 0) << screenExample;
+}
+
+// The recorder passes over text that holds none of the rules' cues without converting it: a text
+// whose only sign of a secret is an invisible character inside a key must still be read.
+TEST(SecretLines, AnInvisibleCharacterSendsTheTextToTheRules)
+{
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("s\u061ck-abcdefghijklmnopqrstuvwxyz0123"));
+    EXPECT_TRUE(tessellon::core::mayHoldSecrets("gh\U000E0041p_R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE"));
+    EXPECT_EQ(redactSecrets("gh\U000E0041p_R8x2Lq9ZkY6sR8x2Lq9ZkY6s3cF5hJ0dG2aE"), "[secret]");
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// Passwords drawn at random for the table tests of the redaction's shapes, from a seed chosen per
+// run that a failure prints: printable characters without a blank, leaving out those the shape's
+// own syntax cannot hold.
+#pragma once
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace tessellon::test {
+
+inline unsigned seedForThisRun()
+{
+    return std::random_device{}();
+}
+
+// A password of 8 to 40 characters. Its first character does not read as the start of a path, a
+// member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",
+// "$X", "`x", "-x", "=x", ":x", ">x"), and it does not begin as an address does ("p8x://…").
+inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
+{
+    std::string alphabet;
+    for (char c = '!'; c <= '~'; ++c) {
+        if (excluded.find(c) == std::string_view::npos)
+            alphabet += c;
+    }
+    std::string first;
+    for (char c : alphabet) {
+        if (std::string_view("/.$-=:~\\`>").find(c) == std::string_view::npos)
+            first += c;
+    }
+    // A password of signs alone is no password anyone makes, and one of letters alone has a word's
+    // shape, which the rules judge as a word: a letter or digit, and a digit or sign.
+    std::uniform_int_distribution<std::size_t> length(8, 40);
+    for (;;) {
+        std::string result(1, first[random() % first.size()]);
+        for (std::size_t i = 1, n = length(random); i < n; ++i)
+            result += alphabet[random() % alphabet.size()];
+        const std::size_t scheme = result.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+.-");
+        const bool address = scheme != std::string::npos && scheme > 0 && result.compare(scheme, 3, "://") == 0;
+        if (!address && std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
+            && std::any_of(result.begin(), result.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) == 0; }))
+            return result;
+    }
+}
+
+// The text with "@V@" replaced by the value.
+inline std::string withValue(std::string text, const std::string& value)
+{
+    const std::size_t at = text.find("@V@");
+    if (at != std::string::npos)
+        text.replace(at, 3, value);
+    return text;
+}
+
+} // namespace tessellon::test
