@@ -32,29 +32,45 @@ constexpr std::string_view wordings[] = {
     "gizli gezinti", "gizli pencere", "gizli", "gizli mod", "duyệt web riêng tư", "cửa sổ riêng tư", "ẩn danh",
     "chế độ ẩn danh", "penjelajahan pribadi", "mode pribadi", "jendela pribadi", "penyamaran", "mode penyamaran",
     "pelayaran peribadi", "tetingkap peribadi", "maxfiy koʻrish", "hali fiche",
+    "anonimni način", "in incognito", "incognito surfen", "inkognito režīms", "inkognitó mód", "magán böngészés",
+    "modo anônimo", "navegação anónima", "soukromé prohlížení", "privatus naršymas", "privat surfing", "privat browse",
+    "privaatne lehitsemine", "privaatne veebilehitsemine", "privatno pregledanje", "privatno pretraživanje",
+    "penelusuan privat", "meramban privat", "navigazione privata", "navigation private", "nabigazio pribatua",
+    "navigazion privade", "navigatzione privada", "navegacion privada", "navegaçion privâ", "priveenavigaasje",
+    "priwatny modus", "modus privat", "məxfi səyahət", "brabhsadh prìobhaideach", "merdeiñ prevez",
+    "kundaha ñemi", "tunigin tusligt", "ichinan okem pa k'amaya'l", "einkavafur",
     // Cyrillic
     "приватный просмотр", "приватное окно", "приватный режим", "инкогнито", "режим инкогнито",
     "приватний перегляд", "приватне вікно", "анонімний режим", "інкогніто", "прыватнае агляданне",
     "прыватнае акно", "поверително сърфиране", "поверителен прозорец", "режим „инкогнито“",
     "приватно прегледање", "приватни прозор", "без архивирања", "приватно прелистување", "жекелік шолу",
+    "режим конфиденциального просмотра", "анонімний перегляд", "режим на поверително сърфиране", "„инкогнито“",
+    "тамошобинии хусусӣ", "тамошобинии хусусии", "тамошобинии махфӣ",
     // Greek
     "ιδιωτική περιήγηση", "ιδιωτικό παράθυρο", "ανώνυμη περιήγηση", "ανώνυμη λειτουργία",
     // Hebrew and Arabic script
     "גלישה פרטית", "חלון פרטי", "גלישה בסתר", "מצב גלישה בסתר", "التصفح الخاص", "نافذة خاصة",
     "التصفح المتخفي", "وضع التصفح المتخفي", "مرور خصوصی", "پنجره خصوصی", "ناشناس", "حالت ناشناس",
-    "نجی براؤزنگ", "پوشیدہ",
+    "نجی براؤزنگ", "پوشیدہ", "مرور ناشناس", "التصفح خِفية",
     // Indic scripts
     "निजी ब्राउज़िंग", "निजी विंडो", "गुप्त", "गुप्त मोड", "ব্যক্তিগত ব্রাউজিং", "ছদ্মবেশী",
     "தனிப்பட்ட உலாவல்", "மறைநிலை", "ఆంతరంగిక విహారణ", "అజ్ఞాత", "છુપી", "ಅಜ್ಞಾತ", "ആൾമാറാട്ടം",
     "ਇਨਕੋਗਨਿਟੋ",
+    "ਪ੍ਰਾਈਵੇਟ ਬਰਾਊਜ਼ਿੰਗ", "கமுக்க உலாவல்", "అంతరంగిక విహరణ", "ᱯᱨᱟᱭᱣᱮᱴ ᱵᱽᱨᱟᱣᱩᱡᱤᱝ",
     // Thai, Georgian, Armenian, Amharic
-    "การท่องเว็บแบบส่วนตัว", "หน้าต่างส่วนตัว", "ไม่ระบุตัวตน", "โหมดไม่ระบุตัวตน", "პირადი თვალიერება",
-    "ინკოგნიტო", "գաղտնի դիտարկում", "ինկոգնիտո", "ማንነትን የማያሳውቅ",
+    "การท่องเว็บแบบส่วนตัว", "การเรียกดูแบบส่วนตัว", "หน้าต่างส่วนตัว", "ไม่ระบุตัวตน", "โหมดไม่ระบุตัวตน", "პირადი თვალიერება",
+    "ინკოგნიტო", "ანონიმური ბრაუზერი", "գաղտնի դիտարկում", "ինկոգնիտո", "ማንነትን የማያሳውቅ",
     // Japanese, Chinese, Korean
     "プライベートブラウジング", "プライベートウィンドウ", "プライベート", "シークレット", "シークレット モード",
     "シークレットモード", "隐私浏览", "隐私浏览模式", "隐私窗口", "隐私模式", "无痕模式", "无痕浏览", "无痕窗口",
-    "隱私瀏覽", "隱私瀏覽模式", "隱私視窗", "隱私模式", "無痕模式", "無痕式視窗", "無痕瀏覽", "사생활 보호 모드",
-    "사생활 보호 창", "시크릿", "시크릿 모드", "시크릿 창",
+    "隱私瀏覽", "隱私瀏覽模式", "隱私視窗", "隱私模式", "無痕模式", "無痕式視窗", "無痕瀏覽", "私密瀏覽", "사생활 보호 모드",
+    "사생활 보호 창", "시크릿", "시크릿 모드", "시크릿 창", "사생활 보호 브라우징",
+};
+
+// Words the browsers put in brackets ("(Samaran)") that alone are ordinary words of their language:
+// they count only so.
+constexpr std::string_view bracketedWordings[] = {
+    "samaran", "אנונימי", "پوشیدگی", "છૂપી", "అజ్ఞాతంగా", "ಅದೃಶ್ಯ", "ആള്\u200dമാറാട്ടം", "ስውር", "无痕",
 };
 
 // Spaces and brackets a browser puts around its wording.
@@ -93,6 +109,17 @@ const std::set<std::string, std::less<>>& foldedWordings()
     return folded;
 }
 
+const std::set<std::string, std::less<>>& foldedBracketedWordings()
+{
+    static const std::set<std::string, std::less<>> folded = [] {
+        std::set<std::string, std::less<>> all;
+        for (const std::string_view wording : bracketedWordings)
+            all.insert("(" + foldedForMatching(wording) + ")");
+        return all;
+    }();
+    return folded;
+}
+
 // Whether a wording is written in a script without spaces between words (Thai, Japanese, Chinese).
 bool unspaced(std::string_view wording)
 {
@@ -120,9 +147,12 @@ const std::vector<std::string>& foldedMarkers()
             if (phrase || long_)
                 all.push_back(wording);
             all.push_back("(" + wording + ")");
-            // Firefox writes its wording after its brand ("Mozilla Firefox Privénavigatie").
+            // Firefox writes its wording after its brand ("Mozilla Firefox Privat surfning"), or
+            // joined to it ("Mozilla Firefox-privénavigatie").
             all.push_back("firefox " + wording);
+            all.push_back("firefox-" + wording);
         }
+        all.insert(all.end(), foldedBracketedWordings().begin(), foldedBracketedWordings().end());
         return all;
     }();
     return markers;
@@ -151,7 +181,12 @@ bool isPrivateWindowWording(std::string_view part)
 {
     const std::string folded = foldedForMatching(part);
     const std::string_view bare = withoutWrappers(folded);
-    return !bare.empty() && foldedWordings().count(bare) > 0;
+    if (!bare.empty() && foldedWordings().count(bare) > 0)
+        return true;
+    std::string_view trimmed = folded;
+    trimmed.remove_prefix(std::min(trimmed.find_first_not_of(" \t"), trimmed.size()));
+    trimmed.remove_suffix(trimmed.size() - std::min(trimmed.find_last_not_of(" \t") + 1, trimmed.size()));
+    return foldedBracketedWordings().count(trimmed) > 0;
 }
 
 bool holdsPrivateWindowMarker(std::string_view ownPart)

@@ -183,7 +183,7 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Chromium incognito in German", BrowserFamily::chromium, "Kontoauszug - Chromium", named("Kontoauszug - Chromium (anonym)"),
             WindowPrivacy::privateWindow},
         {"Chromium incognito in a language not listed", BrowserFamily::chromium, "Estratto - Chromium",
-            named("Estratto - Chromium (in incognito)"), WindowPrivacy::unknown},
+            named("Estratto - Chromium (navigazione segreta)"), WindowPrivacy::unknown},
         {"Chromium by its title alone", BrowserFamily::chromium, "Kontoauszug - Chromium", std::nullopt, WindowPrivacy::unknown},
         {"Chromium without a title", BrowserFamily::chromium, std::nullopt, named("Kontoauszug - Chromium"), WindowPrivacy::unknown},
         {"no browser", BrowserFamily::none, "Mozilla Firefox Private Browsing", std::nullopt, WindowPrivacy::normal},
@@ -208,7 +208,7 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
         {"Wyci\u0105g \u2014 Falkon-Browser", WindowPrivacy::normal},
         {"Kontoauszug \u2013 Falkon", WindowPrivacy::normal},
         {"Wyci\u0105g - Falkon (Tryb prywatny)", WindowPrivacy::privateWindow},
-        {"Rekening - Falkon (Incognito surfen)", WindowPrivacy::unknown},
+        {"Rekening - Falkon (Verborgen surfen)", WindowPrivacy::unknown},
         {"Hesap - Falkon (Gizli Tarama)", WindowPrivacy::unknown},
         {"Kontoauszug - Falkon (Private Browsing)", WindowPrivacy::privateWindow},
         {"Kontoauszug - falkon", WindowPrivacy::unknown},
@@ -266,6 +266,11 @@ TEST(BrowserWindowPrivacy, ReadsAMarkerBeforeTheLastPart)
         {"Private Browsing explained - Wiki - Midori", WindowPrivacy::normal},
         {"Incognito mode: what it hides - Midori", WindowPrivacy::normal},
         {"Private-Sector - Midori", WindowPrivacy::normal},
+        // Words that are a marker only in a browser's brackets.
+        {"T - (Samaran) - Midori", WindowPrivacy::privateWindow},
+        {"T - \uff08\u65e0\u75d5\uff09 - Midori", WindowPrivacy::privateWindow},
+        {"Samaran - Wiki - Midori", WindowPrivacy::normal},
+        {"\u65e0\u75d5 - T - Midori", WindowPrivacy::normal},
         {"Midori", WindowPrivacy::normal},
         {"Private", WindowPrivacy::unknown},
     };
@@ -333,6 +338,13 @@ const LanguageWords languages[] = {
     {"vi", "Duyệt web riêng tư", "Ẩn danh", "Thời tiết"},
     {"id", "Penjelajahan Pribadi", "Penyamaran", "Cuaca"},
     {"ru", "Приватный просмотр", "Инкогнито", "Прогноз погоды"},
+    {"ru, Falkon", "Режим конфиденциального просмотра", "инкогнито", "Прогноз погоды"},
+    {"eu", "Nabigatze pribatua", "Nabigazio Pribatua", "Eguraldia"},
+    {"hu", "Privát böngészés", "Inkognitó mód", "Időjárás"},
+    {"pt-BR, Chromium", "Navegação privativa", "Modo anônimo", "Previsão do tempo"},
+    {"uk, Chromium", "Приватний перегляд", "Анонімний перегляд", "Прогноз погоди"},
+    {"ka, Falkon", "პირადი თვალიერება", "ანონიმური ბრაუზერი", "ამინდი"},
+    {"ta, Falkon", "கமுக்க உலாவல்", "மறைநிலை", "வானிலை"},
     {"uk", "Приватний перегляд", "Анонімний режим", "Прогноз погоди"},
     {"bg", "Поверително сърфиране", "Инкогнито", "Времето"},
     {"sr", "Приватно прегледање", "Без архивирања", "Време"},
@@ -348,6 +360,7 @@ const LanguageWords languages[] = {
     {"zh-CN", "隐私浏览", "无痕模式", "天气预报"},
     {"zh-TW", "隱私瀏覽", "無痕模式", "天氣預報"},
     {"ko", "사생활 보호 모드", "시크릿 모드", "날씨"},
+    {"zh-HK, Falkon", "私密瀏覽", "無痕模式", "天氣預報"},
 };
 
 TEST(BrowserWindowPrivacy, ReadsPrivateWordsInEveryLanguageTheBrowsersShip)
