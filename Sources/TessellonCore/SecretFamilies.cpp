@@ -89,7 +89,7 @@ struct Family {
 const Family familyTable[] = {
     // Options that say password by their own word, on any command.
     {"password-option", {u"-pw", u"-passw"},
-        u"((?<![\\w\\-])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
+        u"((?<![\\w\\-\\\\])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
     {"password-switch", {u"/pass", u"/pw", u"/rp"},
         u"(?i)((?<![\\w/])/(?:(?:pass|password|pw):|rp[ \\t]++))" TESSELLON_VALUE, Judge::option},
     // Key tools' old and new passphrases.
@@ -104,7 +104,7 @@ const Family familyTable[] = {
         u"\\b((?:" TESSELLON_MYSQL_CLIENTS u")\\b" TESSELLON_WORDS u"[ \\t]-p[ \\t]++)(?![\\-<>|])" TESSELLON_VALUE, Judge::clientArgument},
     // Credential files of the mail fetchers and senders: "user ann password …", "password …" alone.
     {"user-password-pair", {u"user", u"login"},
-        u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
+        u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/|for|to|of|the|a|an|is|in|on|by|from|with)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
         Judge::lone},
     {"password-line", {u"pass"},
         u"(?mi)(?<=(?:^|\\n)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}\\n)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$",
@@ -183,10 +183,11 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     return result;
 }
 
-// Words that end in "pass" and say nothing of a password ("askpass" names a program that asks for one).
+// Words that end in "pass" and say nothing of a password ("askpass" names a program that asks for one,
+// "getpass" a function that reads one).
 constexpr const char16_t* passWords[] = {u"bypass", u"compass", u"encompass", u"overpass", u"underpass", u"trespass",
     u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass",
-    u"askpass"};
+    u"askpass", u"getpass", u"minipass"};
 
 // A piece of a name (lower case) that says password.
 bool saysPassword(const icu::UnicodeString& piece)
@@ -269,7 +270,9 @@ bool isToldSecret(const icu::UnicodeString& told)
     bool says = false;
     for (int32_t i = 0; i < value.length(); ++i)
         says = says || u_isalnum(value.charAt(i));
-    if (!says)
+    // A word a manual's typesetting cut at the line's end ("sup\u2010") goes on below.
+    const char16_t last = value.charAt(value.length() - 1);
+    if (!says || last == u'\u2010' || last == u'\u00ad')
         return false;
     const char16_t first = value.charAt(0);
     if (first == u'"' || first == u'\'' || first == 0x201c || first == 0x00ab) {
@@ -308,10 +311,11 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
     // As the long options' rule judges, or as a lone value ("iLdUyJp," is no word).
     case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || judged(Judge::lone, value, sign);
     // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
-    // (one that begins with a sign) and the value stands alone as one.
+    // (one that begins with a sign) and the value stands alone as one: a word without blanks that
+    // is no variable.
     case Judge::named:
         return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
-            || judged(Judge::lone, value, sign);
+            || (value.charAt(0) != u'$' && value.indexOf(u' ') < 0 && judged(Judge::lone, value, sign));
     case Judge::shaped:
         // A variable of make or a shell in quotes ("$(DESTINSTALLBIN)") stands for a value.
         if (value.startsWith(icu::UnicodeString(u"\"$(")) || value.startsWith(icu::UnicodeString(u"\"${")))
@@ -321,6 +325,9 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
             return secretlines::markedAfter(icu::UnicodeString(u"password="), value);
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
     case Judge::lone: {
+        // A variable of make or a shell in quotes stands for a value, as in a shaped line.
+        if (value.startsWith(icu::UnicodeString(u"\"$")))
+            return judged(Judge::shaped, value, sign);
         // A quoted value without blanks is judged by what its quotes hold.
         const char16_t first = value.charAt(0);
         if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first))
@@ -407,10 +414,10 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         if (found.start(2, status) >= 0 && (nameEnd >= text.length() || text.charAt(nameEnd) != text.charAt(found.start(2, status))))
             return false;
         // A plain word before a bare value is judged as a lone value is ("pass = from;" is code),
-        // and only after an equals sign ("in one pass: …" is a sentence).
+        // and only after an equals sign ("in one pass: …" is a sentence); a variable there is code's.
         if (isPlainWord(name) && !quoted) {
             judge = Judge::lone;
-            return sign.indexOf(u'=') >= 0;
+            return sign.indexOf(u'=') >= 0 && first != u'$';
         }
         return true;
     }
@@ -439,6 +446,32 @@ bool endsItsLine(const icu::UnicodeString& text, int32_t at)
     return true;
 }
 
+// Whether a quoted value begins or ends as the quoted word before it does, four characters or more
+// but not all of it ("full-upgrade" "dist-upgrade", "emc6d102-*" "emc6d103-*"): an item of a list
+// of words or patterns, not a user's password.
+bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::UnicodeString& value)
+{
+    int32_t close = valueStart - 1;
+    while (close >= 0 && (text.charAt(close) == u' ' || text.charAt(close) == u'\t'))
+        --close;
+    if (close < 1 || text.charAt(close) != u'"' || value.length() < 2 || value.charAt(0) != u'"')
+        return false;
+    const int32_t open = text.lastIndexOf(u'"', 0, close);
+    if (open < 0)
+        return false;
+    const icu::UnicodeString before(text, open + 1, close - open - 1);
+    const icu::UnicodeString inner(value, 1, value.length() - (value.endsWith(icu::UnicodeString(u"\"")) ? 2 : 1));
+    int32_t prefix = 0, suffix = 0;
+    while (prefix < before.length() && prefix < inner.length() && before.charAt(prefix) == inner.charAt(prefix))
+        ++prefix;
+    while (suffix < before.length() && suffix < inner.length()
+        && before.charAt(before.length() - 1 - suffix) == inner.charAt(inner.length() - 1 - suffix))
+        ++suffix;
+    // A password that begins with the whole user's name ("ann2024!") is still one.
+    const int32_t shared = std::max(prefix, suffix);
+    return shared >= 4 && shared < before.length();
+}
+
 bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
@@ -464,6 +497,9 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::Uni
         // After a name, a value ends its line, or what its line goes on with closes it: one that an
         // operator or more words follow is code's or a sentence's.
         if (family.nameGroup && std::string_view(family.name) != "password-element" && !endsItsLine(text, value.end))
+            continue;
+        if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
+            && isListItem(text, value.start, shown))
             continue;
         if (!judged(judge, shown, sign))
             continue;

@@ -229,9 +229,10 @@ struct LabelPatterns {
         uR"(^(?:[\-*\u2022][ \t]++)?[`"']?([A-Za-z_][\w.\-]{0,63}+)[`"']?[ \t]*+[:=]?$)");
     // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
     // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),"),
-    // or a slice ("pw[:-1]").
+    // a slice ("pw[:-1]") or a member's entry ("self.passwords[netloc]"); a pointer's star or a
+    // reference's ampersand before it ("*createAAEvalPass();").
     std::unique_ptr<icu::RegexPattern> code = compile(
-        uR"(^(?:(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+\[-?\w*+:-?\w*+\][;,)]*+|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
+        uR"(^[*&]?+(?:[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)++\[[\w.'"\-]*+\][;,)]*+|(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+\[-?\w*+:-?\w*+\][;,)]*+|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
     std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]++://[\w\[].*+$)");
     // A shell's prompt: a line that begins one is no printed value.
     std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++(?::[~/\w.\-]*+| [~/\w.\-]*+\])[$#%>](?:[ \t]|$)))");

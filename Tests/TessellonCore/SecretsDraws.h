@@ -19,7 +19,7 @@ inline unsigned seedForThisRun()
 
 // A password of 8 to 40 characters. Its first character does not read as the start of a path, a
 // member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",
-// "$X", "`x", "-x", "=x", ":x", ">x").
+// "$X", "`x", "-x", "=x", ":x", ">x"), and it does not begin as an address does ("p8x://…").
 inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
 {
     std::string alphabet;
@@ -39,7 +39,9 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
         std::string result(1, first[random() % first.size()]);
         for (std::size_t i = 1, n = length(random); i < n; ++i)
             result += alphabet[random() % alphabet.size()];
-        if (std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
+        const std::size_t scheme = result.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+.-");
+        const bool address = scheme != std::string::npos && scheme > 0 && result.compare(scheme, 3, "://") == 0;
+        if (!address && std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
             && std::any_of(result.begin(), result.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) == 0; }))
             return result;
     }
