@@ -493,10 +493,23 @@ bool isBankAccount(const Found& found)
     return remainder == 1;
 }
 
-bool isCommandPassword(const Found& found)
-{
-    return !isPlaceholder(bareValue(found.secret()));
-}
+// A password given on a command line, as its exception sees it: the value, unquoted.
+struct CommandValue {
+    icu::UnicodeString value;
+
+    explicit CommandValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<CommandValue> commandPasswordExceptions[] = {
+    {"placeholder", [](const CommandValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the password the command is given.",
+        "mysql -uroot -p$DB_PASSWORD db"},
+};
+
+bool isCommandPassword(const Found& found) { return takenUnlessKept(commandPasswordExceptions, CommandValue(found)); }
 
 // Where a line's shape names its secret (a wireless key, a password file's field), a value is a
 // placeholder only when it says so whole: masked, a variable, a template. A password may begin with
@@ -542,26 +555,60 @@ bool isFlagPassword(const Found& found)
     return !capitals && (digitOrSign || isNoWord(value));
 }
 
-// A value of a name ending in "_pass": not a placeholder, a call or a tuple of code
-// ("user_pass = (self.username + …", "user_pass = super().get_url…").
-bool isSmallPassName(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    return !isPlaceholder(value) && value.indexOf(u'(') < 0 && !isPlainlyCode(value, found.next(), false);
-}
+// A value of a name ending in "_pass", as its exceptions see it: unquoted, and what follows it.
+struct PassValue {
+    icu::UnicodeString value;
+    char16_t next;
 
-// htpasswd takes a password on its command line only with -b.
+    explicit PassValue(const Found& found)
+        : value(bareValue(found.secret()))
+        , next(found.next())
+    {
+    }
+};
+
+constexpr RuleException<PassValue> smallPassNameExceptions[] = {
+    {"placeholder", [](const PassValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the password.", "smtp_pass=$SMTP_PASS # from the environment"},
+    {"call-or-tuple", [](const PassValue& m) { return m.value.indexOf(u'(') >= 0; },
+        "A call or a tuple of code (\"user_pass = (self.username + …\", \"user_pass = super().get_url…\").",
+        "user_pass = (self.username + ':' + self.password)"},
+    {"plainly-code", [](const PassValue& m) { return isPlainlyCode(m.value, m.next, false); },
+        "A name or an expression of code.", "smtp_pass = options.smtp_pass if options else None"},
+};
+
+bool isSmallPassName(const Found& found) { return takenUnlessKept(smallPassNameExceptions, PassValue(found)); }
+
+// The words of the web server's password tool before the value, as its exception sees them.
+struct PasswordToolWords {
+    icu::UnicodeString words;
+
+    explicit PasswordToolWords(const Found& found)
+        : words(found.kept())
+    {
+    }
+};
+
+constexpr RuleException<PasswordToolWords> batchPasswordExceptions[] = {
+    {"without-batch-option",
+        [](const PasswordToolWords& m) {
+            bool batch = false;
+            for (int32_t i = 0; i + 1 < m.words.length(); ++i) {
+                if (m.words.charAt(i) != u'-' || (i > 0 && !isBlank(m.words.charAt(i - 1))))
+                    continue;
+                for (int32_t k = i + 1; k < m.words.length() && (isLower(m.words.charAt(k)) || isUpper(m.words.charAt(k))); ++k)
+                    batch = batch || m.words.charAt(k) == u'b';
+            }
+            return !batch;
+        },
+        "htpasswd takes a password on its command line only with -b; without it the last word is a user's name.",
+        "htpasswd -c .htpasswd ann Tg7kLm2pQx9"},
+};
+
+// Then as any command's password.
 bool isBatchPassword(const Found& found)
 {
-    const icu::UnicodeString words = found.kept();
-    bool batch = false;
-    for (int32_t i = 0; i + 1 < words.length(); ++i) {
-        if (words.charAt(i) != u'-' || (i > 0 && !isBlank(words.charAt(i - 1))))
-            continue;
-        for (int32_t k = i + 1; k < words.length() && (isLower(words.charAt(k)) || isUpper(words.charAt(k))); ++k)
-            batch = batch || words.charAt(k) == u'b';
-    }
-    return batch && isCommandPassword(found);
+    return takenUnlessKept(batchPasswordExceptions, PasswordToolWords(found)) && isCommandPassword(found);
 }
 
 // An element or attribute named for a secret in markup: "<password>…</password>", "<add
@@ -642,11 +689,24 @@ int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
 
 // A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
 // characters ("lang=en", "consent=1").
-bool isCookieValue(const Found& found)
-{
-    const icu::UnicodeString value = found.secret();
-    return value.length() >= 4 && !isPlaceholder(bareValue(value)) && !isPlaceholder(unquoted(value));
-}
+// A cookie's value, as its exceptions see it.
+struct CookieValue {
+    icu::UnicodeString value;
+
+    explicit CookieValue(const Found& found)
+        : value(found.secret())
+    {
+    }
+};
+
+constexpr RuleException<CookieValue> cookieValueExceptions[] = {
+    {"shorter-than-four", [](const CookieValue& m) { return m.value.length() < 4; },
+        "A value of one to three characters is a setting (\"lang=en\", \"consent=1\"), not a session.", "Cookie: lang=en"},
+    {"placeholder", [](const CookieValue& m) { return isPlaceholder(bareValue(m.value)) || isPlaceholder(unquoted(m.value)); },
+        "A variable, a template or a word that stands for the value.", "Cookie: session=$SESSION_ID"},
+};
+
+bool isCookieValue(const Found& found) { return takenUnlessKept(cookieValueExceptions, CookieValue(found)); }
 
 // A storage account's key: base64 that looks generated.
 bool isEncodedKey(const Found& found)
@@ -825,5 +885,9 @@ std::vector<secretrules::ExceptionRow> namedSecretRows() { return exceptionRows<
 std::vector<secretrules::ExceptionRow> labelledSecretRows() { return exceptionRows<labelValueExceptions, labelledSecretExceptions>(); }
 std::vector<secretrules::ExceptionRow> generatedAssignmentRows() { return exceptionRows<generatedAssignmentExceptions>(); }
 std::vector<secretrules::ExceptionRow> encodedRunRows() { return exceptionRows<encodedRunExceptions>(); }
+std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
+std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
+std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
+std::vector<secretrules::ExceptionRow> cookieValueRows() { return exceptionRows<cookieValueExceptions>(); }
 
 } // namespace tessellon::core::secretdetail

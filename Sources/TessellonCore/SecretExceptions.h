@@ -113,5 +113,9 @@ std::vector<secretrules::ExceptionRow> namedSecretRows();
 std::vector<secretrules::ExceptionRow> labelledSecretRows();
 std::vector<secretrules::ExceptionRow> generatedAssignmentRows();
 std::vector<secretrules::ExceptionRow> encodedRunRows();
+std::vector<secretrules::ExceptionRow> commandPasswordRows();
+std::vector<secretrules::ExceptionRow> batchPasswordRows();
+std::vector<secretrules::ExceptionRow> smallPassNameRows();
+std::vector<secretrules::ExceptionRow> cookieValueRows();
 
 } // namespace tessellon::core::secretdetail
