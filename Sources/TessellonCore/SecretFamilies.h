@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What a reader plainly calls a password beyond the named shapes of Secrets.cpp: names that say
+// What a reader plainly calls a password beyond the named shapes of the rule table: names that say
 // pass, pw or authtok anywhere, the password options of common commands, credential files' lines,
 // SQL that sets a password, and a password told in a sentence. For Secrets.cpp only.
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Redaction's pieces that look past one line or one character: characters that show nothing, and a
-// secret's value on the line after its name. For Secrets.cpp and SecretFamilies.cpp only.
+// secret's value on the line after its name. For the Secret*.cpp files only.
 
 #include <unicode/unistr.h>
 

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The redaction's engine as screen text's redaction (SecretRecognized.cpp) uses it: the compiled
+// patterns and one pass of every rule. For the Secret*.cpp files only.
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace tessellon::core::secretdetail {
+
+std::unique_ptr<icu::RegexPattern> compile(const char* pattern);
+std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text);
+bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end);
+bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end);
+void normalizeForMatching(icu::UnicodeString& text);
+} // namespace tessellon::core::secretdetail

@@ -1,0 +1,660 @@
+// SPDX-License-Identifier: MIT
+#include "TessellonCore/Secrets.h"
+
+#include "SecretEngine.h"
+#include "SecretExceptions.h"
+#include "SecretFamilies.h"
+#include "SecretLines.h"
+#include "SecretRuleTable.h"
+#include "SecretShapes.h"
+#include "TessellonCore/Graphemes.h"
+#include "TessellonCore/SecretFloor.h"
+#include "TessellonCore/SecretRules.h"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace tessellon::core::secretdetail {
+
+namespace {
+
+// What text recognition makes of secrets, and how each is put back. Every pattern works on one line.
+struct RecognizedPatterns {
+    // "postgres: //": the blank goes.
+    std::unique_ptr<icu::RegexPattern> schemeGap = compile(R"(\b([a-z][a-z0-9+.\-]{0,31}+):[ \t]++//)");
+    // Where a key of a known shape begins, as recognition may read its prefix: the underscore or
+    // hyphen read as a blank, another dash or nothing, letters of the mode's word lost.
+    std::unique_ptr<icu::RegexPattern> keyStart = compile(
+        R"(\b(?:gh[pousr][ _]*+|github[ _]*+pat[ _]*+|(?:xox[a-z]|xapp|glpat)[ \t]*+[\-\u2013\u2014_][ \t]*+|AIza|[spr]k[ _]++(?:[Ll][Ii1][Vv][Ee]?+|[Tt][Ee][Ss][Tt]?+)[ _]*+|sk[ \t]*+[\-\u2013\u2014][ \t]*+|(eyJ)))");
+};
+
+const RecognizedPatterns& recognizedPatterns()
+{
+    static const auto& compiled = *new RecognizedPatterns;
+    return compiled;
+}
+
+// The words that make a name one of a secret (as the assignment rule has them), and the words that
+// mark a line as showing one.
+constexpr std::string_view secretNameWords[] = {"KEY", "SECRET", "TOKEN", "PASS", "DSN", "CREDENTIAL", "AUTH", "DATABASE_URL"};
+constexpr std::string_view cueWords[] = {"KEY", "SECRET", "TOKEN", "PASS", "CREDENTIAL"};
+// Key prefixes that, left standing with a long run after them, show a key the rules did not take.
+constexpr std::string_view keyPrefixes[] = {"ghp_", "gho_", "ghu_", "ghs_", "ghr_", "sk_live_", "sk_test_", "pk_live_",
+    "pk_test_", "rk_live_", "rk_test_", "sk-", "AKIA", "github_pat_", "glpat-", "xoxa-", "xoxb-", "xoxe-", "xoxp-", "xoxr-",
+    "xoxs-", "xapp-", "AIza"};
+constexpr int32_t longestShortKey = 20;
+// Longer lines are not recognised text.
+constexpr int32_t longestRecognizedLine = 2000;
+// In recognised text a run mixing both cases and digits is taken as generated from this length on.
+constexpr int32_t recognizedRun = 24;
+// The first part of a key after its prefix is at least this long.
+constexpr int32_t shortestKeyPart = 8;
+
+std::string utf8(const icu::UnicodeString& text)
+{
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+bool isCapitalCharacter(char16_t c) { return isUpper(c) || isDigit(c) || c == u'_'; }
+
+bool holdsAny(std::string_view text, const auto& words)
+{
+    return std::any_of(std::begin(words), std::end(words), [&](std::string_view word) { return text.find(word) != std::string_view::npos; });
+}
+
+void replaceAll(const icu::RegexPattern& pattern, icu::UnicodeString& text, const char* replacement)
+{
+    auto found = matcher(pattern, text);
+    if (!found->find())
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString replaced = found->replaceAll(icu::UnicodeString::fromUTF8(replacement), status);
+    if (U_FAILURE(status))
+        throw std::bad_alloc();
+    text = std::move(replaced);
+}
+
+// A piece that recognition may have broken off a generated run: one with digits or with both cases
+// past its first letter, or a lone capital or digit. Words of prose (lower case, one capital first,
+// or all capitals) are none.
+bool isFragment(const icu::UnicodeString& line, int32_t start, int32_t end)
+{
+    if (end - start == 1)
+        return isUpper(line.charAt(start)) || isDigit(line.charAt(start));
+    bool upper = false;
+    bool lower = false;
+    for (int32_t i = start; i < end; ++i) {
+        const char16_t c = line.charAt(i);
+        if (isDigit(c))
+            return true;
+        upper |= i > start && isUpper(c);
+        lower |= isLower(c);
+    }
+    return upper && lower;
+}
+
+// Whether a key of a known shape starts at `from` (just past its prefix): its first part, with the
+// fragments recognition split off it, is long and looks generated. Words of prose after a prefix
+// ("sk-learn is installed") are no key.
+bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots, bool modelKey)
+{
+    const auto isKeyCharacter = [dots](char16_t c) {
+        return isRunCharacter(c) || c == u'\u2013' || c == u'\u2014' || (dots && c == u'.');
+    };
+    icu::UnicodeString key;
+    int32_t at = from;
+    for (;;) {
+        const int32_t start = at;
+        while (at < line.length() && isKeyCharacter(line.charAt(at)))
+            ++at;
+        key.append(line, start, at - start);
+        int32_t next = at;
+        while (next < line.length() && isBlank(line.charAt(next)))
+            ++next;
+        int32_t pieceEnd = next;
+        while (pieceEnd < line.length() && isKeyCharacter(line.charAt(pieceEnd)))
+            ++pieceEnd;
+        const bool clean = pieceEnd == line.length() || isBlank(line.charAt(pieceEnd));
+        if (next == at || pieceEnd == next || !clean || !isFragment(line, next, pieceEnd))
+            break;
+        at = next;
+    }
+    return key.length() >= shortestKeyPart && isFragment(key, 0, key.length()) && (!modelKey || longestPiece(key, 0, key.length()) >= 16);
+}
+
+// Fragments side by side (separated by blanks only) that together make a generated run of at least
+// recognizedRun characters are replaced by the mark: recognition splits runs, drops characters and
+// breaks lines inside them, so the pieces of a key are often shorter than the long-run rule's 32.
+void markGeneratedRuns(icu::UnicodeString& line)
+{
+    struct Piece {
+        int32_t start;
+        int32_t end;
+    };
+    std::vector<Piece> chain;
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    const icu::UnicodeString mark = toUnicode(secretMark);
+    const auto closeChain = [&] {
+        if (!chain.empty()) {
+            icu::UnicodeString joined;
+            for (const Piece& piece : chain)
+                joined.append(line, piece.start, piece.end - piece.start);
+            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
+            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); })
+                || isKeyFingerprint(line, chain.front().start, chain.back().end);
+            if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
+                result.append(line, copied, chain.front().start - copied).append(mark);
+                copied = chain.back().end;
+            }
+        }
+        chain.clear();
+    };
+    for (int32_t i = 0; i < line.length();) {
+        if (!isRunCharacter(line.charAt(i))) {
+            if (!isBlank(line.charAt(i)))
+                closeChain();
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < line.length() && isRunCharacter(line.charAt(i)))
+            ++i;
+        // A lone letter inside a chain is recognition's noise, not a word that ends it.
+        if (isFragment(line, start, i) || (i - start == 1 && !chain.empty()))
+            chain.push_back({start, i});
+        else
+            closeChain();
+    }
+    closeChain();
+    if (copied == 0)
+        return;
+    result.append(line, copied, line.length() - copied);
+    line = std::move(result);
+}
+
+bool isWordCharacter(char16_t c) { return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || c == u'_'; }
+bool isCapitalOrDigit(char16_t c) { return isUpper(c) || isDigit(c); }
+
+// "AWS SECRET ACCESS _KEY= wJal rXUt…": the name is joined with underscores and the value loses the
+// blanks recognition put into it, so the assignment rule takes the name and the whole value. A
+// name is words in capitals joined by blanks, underscores or slashes before a sign; when a chain
+// of such words has no sign after it, no later word of the chain starts a name either, so the
+// search goes on after the chain and a line of capital words costs linear time.
+void joinAssignment(icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
+    for (int32_t i = 0; i < length;) {
+        if (!isUpper(line.charAt(i)) || (i > 0 && isWordCharacter(line.charAt(i - 1)))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isCapitalOrDigit(line.charAt(i)))
+            ++i;
+        for (;;) {
+            int32_t word = i;
+            while (word < length && (line.charAt(word) == u' ' || line.charAt(word) == u'_' || line.charAt(word) == u'/'))
+                ++word;
+            int32_t wordEnd = word;
+            while (wordEnd < length && isCapitalOrDigit(line.charAt(wordEnd)))
+                ++wordEnd;
+            if (word == i || wordEnd == word)
+                break;
+            i = wordEnd;
+        }
+        int32_t sign = i;
+        while (sign < length && isBlank(line.charAt(sign)))
+            ++sign;
+        if (sign == length || (line.charAt(sign) != u'=' && line.charAt(sign) != u':'))
+            continue;
+        const int32_t end = sign + 1;
+        i = end;
+        int32_t nameEnd = sign;
+        while (nameEnd > start && isBlank(line.charAt(nameEnd - 1)))
+            --nameEnd;
+        icu::UnicodeString name;
+        for (int32_t at = start; at < nameEnd; ++at) {
+            const char16_t c = line.charAt(at);
+            if (isCapitalOrDigit(c))
+                name.append(c);
+            else if (!name.endsWith(icu::UnicodeString(u'_')))
+                name.append(u'_');
+        }
+        if (!holdsAny(utf8(name), secretNameWords))
+            continue;
+        int32_t valueStart = end;
+        while (valueStart < length && isBlank(line.charAt(valueStart)))
+            ++valueStart;
+        icu::UnicodeString value;
+        for (int32_t at = valueStart; at < length; ++at) {
+            if (!isBlank(line.charAt(at)))
+                value.append(line.charAt(at));
+        }
+        icu::UnicodeString rebuilt(line, 0, start);
+        rebuilt.append(name).append(line, nameEnd, valueStart - nameEnd).append(value);
+        line = std::move(rebuilt);
+        return;
+    }
+}
+
+// Whether the line is a key block's boundary line ("BEGIN" or "END" as a word, later "PRIVATE" and
+// "KEY"), whatever became of its dashes.
+bool isKeyBoundary(const icu::UnicodeString& line, const char16_t* word)
+{
+    const icu::UnicodeString boundary(word);
+    for (int32_t at = line.indexOf(boundary); at >= 0; at = line.indexOf(boundary, at + 1)) {
+        const int32_t end = at + boundary.length();
+        const auto isLetterOrDigit = [](char16_t c) { return isUpper(c) || isLower(c) || isDigit(c); };
+        if ((at > 0 && isLetterOrDigit(line.charAt(at - 1))) || (end < line.length() && isLetterOrDigit(line.charAt(end))))
+            continue;
+        // The first boundary word is the leftmost: a label after any of them follows it too.
+        const int32_t label = line.indexOf(u"PRIVATE", end);
+        if (label < 0)
+            return false;
+        int32_t key = label + 7;
+        while (key < line.length() && isBlank(line.charAt(key)))
+            ++key;
+        return line.compare(key, 3, icu::UnicodeString(u"KEY")) == 0;
+    }
+    return false;
+}
+
+// The line in the shapes the patterns know. Putting a scheme's gap and an assignment's blanks back
+// rewrites words (rewrite; rewrote tells whether it did); taking a key from its prefix and a
+// generated run's pieces only marks.
+icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns, bool rewrite, bool* rewrote = nullptr)
+{
+    if (isKeyBoundary(line, u"BEGIN"))
+        return icu::UnicodeString::fromUTF8("-----BEGIN PRIVATE KEY-----");
+    if (isKeyBoundary(line, u"END"))
+        return icu::UnicodeString::fromUTF8("-----END PRIVATE KEY-----");
+    const auto rewriteWith = [&](auto&& change) {
+        const icu::UnicodeString before = line;
+        change();
+        if (rewrote && line != before)
+            *rewrote = true;
+    };
+    if (rewrite)
+        rewriteWith([&] { replaceAll(*patterns.schemeGap, line, "$1://"); });
+    // Recognition breaks keys apart in many ways (blanks, dashes read as other dashes, letters read
+    // as symbols): from a key's prefix the rest of the line is taken as the key.
+    auto key = matcher(*patterns.keyStart, line);
+    while (key->find()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t begin = key->start(status);
+        const int32_t end = key->end(status);
+        const bool modelKey = line.charAt(begin) == u's' && line.charAt(begin + 2) != u'_' && line.charAt(begin + 2) != u' ';
+        if (U_SUCCESS(status) && keyFollows(line, end, key->start(1, status) >= 0, modelKey)) {
+            line.truncate(begin);
+            line.append(toUnicode(secretMark));
+            break;
+        }
+    }
+    if (rewrite)
+        rewriteWith([&] { joinAssignment(line); });
+    markGeneratedRuns(line);
+    return line;
+}
+
+bool showsUnredactedCue(const icu::UnicodeString& line);
+
+// The line as the redaction is to see it: rewritten only where the redaction then finds a secret
+// or a secret's cue in it, or where the line as read would be dropped for a name the rewritten one
+// shows joined before its redacted value. "AUTHOR=Ann Example" keeps its blank.
+icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, const RecognizedPatterns& patterns)
+{
+    bool rewrote = false;
+    icu::UnicodeString rewritten = normalizeRecognizedLine(line, patterns, true, &rewrote);
+    if (!rewrote)
+        return rewritten;
+    icu::UnicodeString exact = normalizeRecognizedLine(line, patterns, false);
+    const std::string text = utf8(rewritten);
+    const std::string redacted = redactSecrets(text);
+    // Rewritten, the line shows a secret's cue without its mark ("postgres://app: Tr0ub4dor@db"
+    // once the scheme's gap is closed): it is dropped.
+    if (redacted != text || showsUnredactedCue(toUnicode(redacted)))
+        return rewritten;
+    return showsUnredactedCue(toUnicode(redactSecrets(utf8(exact)))) ? rewritten : exact;
+}
+
+// Whether a redacted line still shows a secret's cue without the mark in its place.
+bool showsUnredactedCue(const icu::UnicodeString& line)
+{
+    const icu::UnicodeString mark = toUnicode(secretMark);
+    const int32_t length = line.length();
+    // A secret's word in any case before a sign ("db password: …", its underscore read as a blank)
+    // is followed only by the mark or nothing.
+    const icu::UnicodeString lower = folded(line);
+    for (const char16_t* word : {u"password", u"passwd", u"secret", u"token", u"api key", u"api_key", u"apikey"}) {
+        const icu::UnicodeString cue(word);
+        for (int32_t at = lower.indexOf(cue); at >= 0; at = lower.indexOf(cue, at + 1)) {
+            int32_t sign = at + cue.length();
+            while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
+                ++sign;
+            if (sign == length || (line.charAt(sign) != u':' && line.charAt(sign) != u'='))
+                continue;
+            int32_t value = sign + 1;
+            while (value < length && isBlank(line.charAt(value)))
+                ++value;
+            int32_t valueEnd = value;
+            while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
+                ++valueEnd;
+            // A placeholder, a call in code ("token = next_token();") or prose ("Password: at least
+            // 12 characters") shows no secret.
+            const icu::UnicodeString shown(line, value, valueEnd - value);
+            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0
+                && !startsProse(bareValue(shown), icu::UnicodeString(line, valueEnd)))
+                return true;
+        }
+    }
+    // A name holding a cue word is shown only as an assignment of the mark.
+    for (int32_t i = 0; i < length;) {
+        if (!isCapitalCharacter(line.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isCapitalCharacter(line.charAt(i)))
+            ++i;
+        if (!holdsAny(utf8(icu::UnicodeString(line, start, i - start)), cueWords))
+            continue;
+        // A cue word alone between words of a sentence ("the value of KEY to VALUE", "if KEY is
+        // writable") is a usage's placeholder, not a label.
+        const icu::UnicodeString run(line, start, i - start);
+        const bool bare = run == u"KEY" || run == u"KEYS" || run == u"SECRET" || run == u"TOKEN" || run == u"PASS";
+        const bool wordBefore = start >= 2 && isBlank(line.charAt(start - 1)) && isLower(line.charAt(start - 2));
+        int32_t wordEnd = i + 1;
+        while (wordEnd < length && isLower(line.charAt(wordEnd)))
+            ++wordEnd;
+        static const char16_t* const sentenceWords[] = {u"is", u"was", u"are", u"to", u"and", u"or", u"in", u"for", u"of",
+            u"with", u"within", u"from", u"starts", u"ends", u"exists", u"must", u"should", u"can", u"will", u"not", u"does",
+            u"has", u"failed", u"names", u"the", u"at", u"on", u"by", u"as", u"into"};
+        const bool wordAfter = i + 1 < length && isBlank(line.charAt(i)) && (wordEnd == length || !u_isalnum(line.charAt(wordEnd)))
+            && isOneOf(icu::UnicodeString(line, i + 1, wordEnd - i - 1), sentenceWords);
+        // Unless what follows shows a value that looks generated ("your KEY is Xk29fjq8Lm").
+        bool generatedAfter = false;
+        for (int32_t w = wordEnd; w < length && !generatedAfter;) {
+            while (w < length && isBlank(line.charAt(w)))
+                ++w;
+            const int32_t from = w;
+            while (w < length && !isBlank(line.charAt(w)))
+                ++w;
+            generatedAfter = w > from && (looksGenerated(bareValue(icu::UnicodeString(line, from, w - from))) || isNoWord(bareValue(icu::UnicodeString(line, from, w - from))));
+        }
+        if (bare && wordBefore && wordAfter && !generatedAfter)
+            continue;
+        int32_t at = i;
+        while (at < length && isBlank(line.charAt(at)))
+            ++at;
+        if (at == length || (line.charAt(at) != u'=' && line.charAt(at) != u':'))
+            return true;
+        ++at;
+        while (at < length && isBlank(line.charAt(at)))
+            ++at;
+        if (line.compare(at, mark.length(), mark) != 0)
+            return true;
+    }
+    // A private key's first line.
+    if (const int32_t begin = line.indexOf(u"BEGIN"); begin >= 0 && line.indexOf(u"PRIVATE", begin) >= 0)
+        return true;
+    // A password in an address: "scheme://user:" must be followed by the mark and the at sign.
+    for (int32_t at = line.indexOf(u"://"); at >= 0; at = line.indexOf(u"://", at + 3)) {
+        const int32_t hostStart = at + 3;
+        int32_t hostEnd = line.indexOf(u'/', hostStart);
+        if (hostEnd < 0)
+            hostEnd = length;
+        const int32_t colon = line.indexOf(u':', hostStart, hostEnd - hostStart);
+        if (colon < 0 || line.indexOf(u'@', colon, hostEnd - colon) < 0)
+            continue;
+        bool plainUser = colon > hostStart;
+        for (int32_t i = hostStart; i < colon; ++i)
+            plainUser = plainUser && !isBlank(line.charAt(i)) && line.charAt(i) != u'@';
+        icu::UnicodeString markThenAt(mark);
+        markThenAt.append(u'@');
+        if (!plainUser || line.compare(colon + 1, markThenAt.length(), markThenAt) != 0)
+            return true;
+    }
+    // A key prefix with a long run after it that no rule took.
+    for (const auto prefix : keyPrefixes) {
+        const icu::UnicodeString cue = toUnicode(prefix);
+        for (int32_t at = line.indexOf(cue); at >= 0; at = line.indexOf(cue, at + 1)) {
+            if (at > 0 && isRunCharacter(line.charAt(at - 1)))
+                continue;
+            int32_t end = at;
+            while (end < length && isRunCharacter(line.charAt(end)))
+                ++end;
+            // A model provider's key has a long piece; "sk-ssh-ed25519-cert-v01" names an algorithm.
+            if (end - at >= longestShortKey && (prefix != "sk-" || longestPiece(line, at + cue.length(), end) >= 16))
+                return true;
+        }
+    }
+    return false;
+}
+
+// How a recognised line looks as a line of a key's base64 body: a body line is almost all body
+// characters, in long pieces (recognition puts a few blanks into it), of both cases and digits.
+struct BodyLine {
+    bool body = false;
+    // Long enough that it can only be a key's body (or the like).
+    bool whole = false;
+    // One short piece of body characters: the last line of a body.
+    bool tail = false;
+    // Read badly but still like a body: a line after a key's first line.
+    bool loose = false;
+};
+
+BodyLine asKeyBody(const icu::UnicodeString& line)
+{
+    // What is left beside a mark was judged when the mark was put in.
+    if (line.indexOf(mark()) >= 0)
+        return {};
+    int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
+    bool inPiece = false;
+    // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
+    bool separated = false;
+    for (int32_t i = 0; i < line.length(); ++i) {
+        const char16_t c = line.charAt(i);
+        if (isBlank(c)) {
+            inPiece = false;
+            continue;
+        }
+        pieces += !inPiece;
+        inPiece = true;
+        const bool sign = c == u'+' || c == u'/' || c == u'=';
+        separated = separated || c == u'-' || c == u'_' || c == u':' || c == u'.'
+            || (c == u'=' && i + 1 < line.length() && line.charAt(i + 1) != u'=' && !isBlank(line.charAt(i + 1)));
+        if (isUpper(c) || isLower(c) || isDigit(c) || sign) {
+            ++characters;
+            upper += isUpper(c);
+            lower += isLower(c);
+            digits += isDigit(c);
+            signs += sign;
+        } else {
+            ++others;
+        }
+    }
+    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body.
+    if (characters >= 16 && readsAsWords(line, 0, line.length()))
+        return {};
+    BodyLine result;
+    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
+        && !separated;
+    result.loose = characters >= 16 && others * 20 <= characters && characters >= 6 * pieces && digits >= 1 && !separated;
+    result.whole = result.body && characters >= 40 && digits >= 3;
+    result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
+    return result;
+}
+
+// A key block as recognition reads it becomes one line of the mark. With its first line read: every
+// line up to its end line or, when that was not read, up to the end of its body (else the block
+// would take all text after it), or to the end of the text when no line after it reads as body.
+// Without it: a run of body lines, one of them long, and the short last line of the body. Each
+// line is read once; a run of body lines without a long one is passed whole (a later start in it
+// would end where it ends, without a long line too), so the pass is linear in the lines.
+std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
+{
+    // No key's block is longer.
+    constexpr std::size_t longestBlock = 120;
+    std::vector<BodyLine> shapes;
+    std::vector<char> begins, ends;
+    shapes.reserve(lines.size());
+    for (const auto& line : lines) {
+        shapes.push_back(asKeyBody(line));
+        begins.push_back(isKeyBoundary(line, u"BEGIN"));
+        ends.push_back(isKeyBoundary(line, u"END"));
+    }
+    // The next end line at or after each line, found from the last line back.
+    std::vector<std::size_t> nextEnd(lines.size() + 1, lines.size());
+    for (std::size_t i = lines.size(); i-- > 0;)
+        nextEnd[i] = ends[i] ? i : nextEnd[i + 1];
+    std::vector<icu::UnicodeString> result;
+    for (std::size_t i = 0; i < lines.size();) {
+        std::size_t end = i;
+        if (begins[i]) {
+            const std::size_t close = nextEnd[i + 1];
+            if (close < lines.size() && close - i <= longestBlock) {
+                end = close + 1;
+            } else {
+                end = i + 1;
+                while (end < lines.size() && shapes[end].loose)
+                    ++end;
+                // Nothing read as its body: everything after it may be.
+                if (end == i + 1)
+                    end = lines.size();
+                else if (end < lines.size() && shapes[end].tail)
+                    ++end;
+            }
+        } else {
+            bool whole = false;
+            for (; end < lines.size() && shapes[end].body && !begins[end]; ++end)
+                whole = whole || shapes[end].whole;
+            if (!whole) {
+                end = std::max(end, i + 1);
+                for (; i < end; ++i)
+                    result.push_back(std::move(lines[i]));
+                continue;
+            }
+            if (end < lines.size() && shapes[end].tail)
+                ++end;
+        }
+        result.push_back(mark());
+        i = end;
+    }
+    return result;
+}
+
+} // namespace
+
+namespace {
+
+std::string redactRecognizedOnce(std::string_view text)
+{
+    const RecognizedPatterns& patterns = recognizedPatterns();
+    icu::UnicodeString all = toUnicode(text);
+    normalizeForMatching(all);
+    secretlines::beginJudgements();
+    // Read before recognition's runs are marked below, which would leave a password's signs
+    // beside the mark.
+    secretfamilies::takeFamilies(all);
+    secretlines::takeValuesOnNextLines(all);
+    std::vector<icu::UnicodeString> lines;
+    for (int32_t start = 0; start <= all.length();) {
+        int32_t end = all.indexOf(u'\n', start);
+        if (end < 0)
+            end = all.length();
+        // No picture we read holds a line this long; such a line is not passed on (it would also
+        // cost the normalisation quadratic time).
+        lines.push_back(end - start <= longestRecognizedLine ? icu::UnicodeString(all, start, end - start) : icu::UnicodeString());
+        start = end + 1;
+    }
+    icu::UnicodeString normalized;
+    std::vector<icu::UnicodeString> normalizedLines;
+    for (const auto& line : withoutKeyBodies(std::move(lines))) {
+        if (!normalizedLines.empty())
+            normalized.append(u'\n');
+        normalizedLines.push_back(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        normalized.append(normalizedLines.back());
+    }
+
+    const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    // A line the redaction leaves as matching read it comes back as given (no-break spaces,
+    // full-width signs and joiners of a script stay), unless the text as given shows a secret.
+    std::vector<icu::UnicodeString> givenLines;
+    const icu::UnicodeString given = toUnicode(text);
+    for (int32_t start = 0; start <= given.length();) {
+        const int32_t end = given.indexOf(u'\n', start) >= 0 ? given.indexOf(u'\n', start) : given.length();
+        givenLines.emplace_back(given, start, end - start);
+        start = end + 1;
+    }
+    const bool aligned = givenLines.size() == normalizedLines.size() && std::size_t(std::count(redacted.getBuffer(), redacted.getBuffer() + redacted.length(), u'\n') + 1) == normalizedLines.size();
+    std::size_t lineNumber = 0;
+    icu::UnicodeString kept;
+    bool first = true;
+    for (int32_t start = 0; start <= redacted.length(); ++lineNumber) {
+        int32_t end = redacted.indexOf(u'\n', start);
+        if (end < 0)
+            end = redacted.length();
+        const icu::UnicodeString line(redacted, start, end - start);
+        icu::UnicodeString shown = line;
+        if (aligned && line == normalizedLines[lineNumber] && line != givenLines[lineNumber] && line != mark()
+            && givenLines[lineNumber].length() <= longestRecognizedLine) {
+            // Only a line that normalisation alone made from the given one (not a key's body, a cut
+            // or a recognised secret put back into shape).
+            icu::UnicodeString again = givenLines[lineNumber];
+            normalizeForMatching(again);
+            const std::string asGiven = utf8(givenLines[lineNumber]);
+            if (again == line && redactSecrets(asGiven) == asGiven)
+                shown = givenLines[lineNumber];
+        }
+        // A label stays when the line after it holds its value as the mark.
+        const int32_t nextStart = std::min(end + 1, redacted.length());
+        const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
+        const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
+        if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
+            if (!first)
+                kept.append(u'\n');
+            kept.append(shown);
+            first = false;
+        }
+        start = end + 1;
+    }
+    return utf8(kept);
+}
+
+} // namespace
+
+} // namespace tessellon::core::secretdetail
+
+namespace tessellon::core {
+
+// A rewrite or a dropped line may bring another line's shape to light ("AUTH=[secret] Secret:a e"
+// reads as a name and its value once the first value is the mark): the passes go on until one
+// changes nothing, so redacting the result again changes nothing either. A text that has not
+// settled after a few passes (built to keep them going) is not kept.
+std::string redactRecognizedText(std::string_view text)
+{
+    using namespace secretdetail;
+    std::string current = redactRecognizedOnce(text);
+    if (current == text)
+        return current;
+    for (int pass = 0; pass < 4; ++pass) {
+        std::string again = redactRecognizedOnce(current);
+        if (again == current)
+            return current;
+        current = std::move(again);
+    }
+    return std::string();
+}
+
+} // namespace tessellon::core
