@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
 
 namespace tessellon::test {
 
+// TESSELLON_SEED repeats a failed run's seed.
 inline unsigned seedForThisRun()
 {
+    if (const char* given = std::getenv("TESSELLON_SEED"))
+        return unsigned(std::strtoul(given, nullptr, 10));
     return std::random_device{}();
 }
 
@@ -41,17 +45,27 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
             result += alphabet[random() % alphabet.size()];
         const std::size_t scheme = result.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+.-");
         const bool address = scheme != std::string::npos && scheme > 0 && result.compare(scheme, 3, "://") == 0;
-        if (!address && std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
+        // Nor does it hold a secret's name and its sign ("cytPW:&kz", "xpass=1"): that is a name
+        // and value of their own, whose value runs on past the password.
+        std::string lower = result;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
+        bool named = false;
+        for (const char* word : {"pw", "pass", "secret", "token", "key", "auth", "pin"}) {
+            for (std::size_t at = lower.find(word); at != std::string::npos && !named; at = lower.find(word, at + 1)) {
+                const std::size_t after = at + std::string_view(word).size();
+                named = after < lower.size() && (lower[after] == ':' || lower[after] == '=');
+            }
+        }
+        if (!address && !named && std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
             && std::any_of(result.begin(), result.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) == 0; }))
             return result;
     }
 }
 
-// The text with "@V@" replaced by the value.
+// The text with every "@V@" replaced by the value.
 inline std::string withValue(std::string text, const std::string& value)
 {
-    const std::size_t at = text.find("@V@");
-    if (at != std::string::npos)
+    for (std::size_t at = text.find("@V@"); at != std::string::npos; at = text.find("@V@", at + value.size()))
         text.replace(at, 3, value);
     return text;
 }
