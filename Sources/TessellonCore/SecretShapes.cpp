@@ -441,6 +441,9 @@ bool pieceReadsAsWords(const icu::UnicodeString& text, int32_t start, int32_t en
         return digitRuns <= 2 || isDimensions(text, start, end);
     for (int32_t i = start; i < end;) {
         const char16_t c = text.charAt(i);
+        // A sign is no part of a piece; it would also stop the word reading below from moving on.
+        if (!isDigit(c) && !isUpper(c) && !isLower(c))
+            return false;
         if (isDigit(c)) {
             const int32_t digitsStart = i;
             while (i < end && isDigit(text.charAt(i)))

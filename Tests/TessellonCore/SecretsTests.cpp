@@ -230,6 +230,22 @@ TEST(Secrets, HostileInputsOfTheLongestStoredLengthStayFast)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
+// A key whose digit stands before a sign, after a capital name: the word reading of a name before
+// a bracket went round the sign without end, and screen text's redaction of one line never ended.
+TEST(Secrets, AKeyWithSignsAfterDigitsEndsInBothRedactions)
+{
+    const std::string key = "H6+6Dh/Zor92fsRqDVYJf/0XFcl9lDW0vF3tulg87FiTgmBC1Qpd1gCMaHQwTVoCR53C4zsuA=";
+    for (const std::string& text : {"set AWS_SECRET_ACCESS_KEY " + key, "AWS_SECRET_ACCESS_KEY " + key, std::string("Token(a1+b2)"), std::string("Vk2+x(1)")}) {
+        SCOPED_TRACE(text);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string exact = redactSecrets(text);
+        const std::string screen = redactRecognizedText(text);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        EXPECT_EQ(exact.find("VYJf"), std::string::npos) << exact;
+        EXPECT_EQ(screen.find("VYJf"), std::string::npos) << screen;
+    }
+}
+
 // Terminal screens full of secrets as Tesseract read them from a real xterm, at three font sizes:
 // underscores read as blanks, blanks put into long runs, "://" read as ": //", the key block's
 // dashes read as letters.
