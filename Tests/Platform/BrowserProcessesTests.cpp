@@ -253,7 +253,10 @@ TEST(BrowserEngines, RealBrowsersUnderOtherNames)
                     if (!answerIsCurrent())
                         return false;
                     verdict = BrowserProcesses::runsPrivately(family, pid);
-                    return answerIsCurrent();
+                    // A fact not read yet counts private (a browser just started shows little of
+                    // itself): a normal one is asked until it reads as normal; a private one
+                    // must never read as normal.
+                    return answerIsCurrent() && (private_ || !verdict);
                 },
                 20000))
                 << "the profile was never read";
