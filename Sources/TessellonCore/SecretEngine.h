@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The redaction's engine as screen text's redaction (SecretRecognized.cpp) uses it: the compiled
-// patterns and one pass of every rule. For the Secret*.cpp files only.
+// The redaction's engine as screen text's redaction (SecretRecognized.cpp) and the password families
+// and next-line rules use it: the compiled patterns and one pass of every rule. For the Secret*.cpp
+// files only.
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

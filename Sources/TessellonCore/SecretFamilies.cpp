@@ -2,6 +2,7 @@
 #include "SecretFamilies.h"
 
 #include "SecretLines.h"
+#include "SecretEngine.h"
 #include "TessellonCore/Secrets.h"
 
 #include <unicode/regex.h>
@@ -33,14 +34,7 @@ std::unique_ptr<icu::RegexPattern> compile(const icu::UnicodeString& pattern)
     return compiled;
 }
 
-std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> result(pattern.matcher(text, status));
-    if (U_FAILURE(status) || !result)
-        throw std::bad_alloc();
-    return result;
-}
+using secretdetail::matcher;
 
 // A capital name of a secret, whose rule takes any value but a placeholder.
 constexpr char16_t capitalName[] = u"DB_PASSWORD" u"=";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "SecretLines.h"
+#include "SecretEngine.h"
 
 #include "TessellonCore/Secrets.h"
 
@@ -44,14 +45,7 @@ std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern)
     return compiled;
 }
 
-std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> result(pattern.matcher(text, status));
-    if (U_FAILURE(status) || !result)
-        throw std::bad_alloc();
-    return result;
-}
+using secretdetail::matcher;
 
 // The first bytes of every default-ignorable code point in UTF-8, from the property itself.
 struct IgnorableLeads {

@@ -149,9 +149,11 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
         bool privateAfter;
     };
     const Case cases[] = {
+        // The hung one first: the later questions let the accessibility thread take in what
+        // became of its unanswered call, which libdbus otherwise still holds at exit.
+        {"a tree that never answers", true, true, false},
         {"a web document", true, false, true},
         {"a plain tree", false, false, false},
-        {"a tree that never answers", true, true, false},
     };
     const ApplicationIds ids(QStringList{});
     x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
