@@ -55,6 +55,28 @@ protected:
         store.append({event});
     }
 
+    // A big store: titles that each hold a secret, after the one above.
+    void addSecretTitles(int rows)
+    {
+        core::EventStore store(database);
+        std::vector<core::Event> events(static_cast<std::size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            events[std::size_t(i)].ts = 2000 + i;
+            events[std::size_t(i)].bootID = "boot";
+            events[std::size_t(i)].kind = core::Event::Kind::windowTitle;
+            events[std::size_t(i)].window = "API_KEY=abc" + std::to_string(i) + " \u2014 editor";
+        }
+        store.append(events);
+    }
+
+    // The number of stored events where the condition holds.
+    std::int64_t count(const std::string& where) const
+    {
+        core::EventStore store(database);
+        auto statement = store.prepare("SELECT count(*) FROM events WHERE " + where);
+        return statement.step() ? statement.integer(0) : -1;
+    }
+
     QTemporaryDir folder;
     std::string database = folder.filePath(QStringLiteral("activity.sqlite")).toStdString();
     std::unique_ptr<platform::Defaults> defaults =
@@ -214,23 +236,7 @@ TEST_F(StoredSecretsRedaction, ABusyStoreIsWaitedForAndThePassEndsInTheSameLaunc
 // secret again meanwhile, is not read again), to the end.
 TEST_F(StoredSecretsRedaction, AQuitMidPassStopsAtOnceAndTheNextLaunchGoesOnFromThere)
 {
-    constexpr int rows = 400000;
-    {
-        core::EventStore store(database);
-        std::vector<core::Event> events(rows);
-        for (int i = 0; i < rows; ++i) {
-            events[std::size_t(i)].ts = 2000 + i;
-            events[std::size_t(i)].bootID = "boot";
-            events[std::size_t(i)].kind = core::Event::Kind::windowTitle;
-            events[std::size_t(i)].window = "API_KEY=abc" + std::to_string(i) + " \u2014 editor";
-        }
-        store.append(events);
-    }
-    const auto count = [this](const std::string& where) {
-        core::EventStore store(database);
-        auto statement = store.prepare("SELECT count(*) FROM events WHERE " + where);
-        return statement.step() ? statement.integer(0) : -1;
-    };
+    addSecretTitles(400000);
     Recorder::redactStoredSecretsOnce(*defaults, database);
     ASSERT_TRUE(waitFor([&] { return count("window LIKE 'API_KEY=[secret]%'") > 0; }, std::chrono::seconds(60)));
     const auto begun = std::chrono::steady_clock::now();
@@ -257,22 +263,7 @@ TEST_F(StoredSecretsRedaction, AQuitMidPassStopsAtOnceAndTheNextLaunchGoesOnFrom
 TEST_F(StoredSecretsRedaction, AQuitThatInterruptsStoreWorkFirstRemembersTheLastCommittedBatch)
 {
     constexpr int rows = 400000;
-    {
-        core::EventStore store(database);
-        std::vector<core::Event> events(rows);
-        for (int i = 0; i < rows; ++i) {
-            events[std::size_t(i)].ts = 2000 + i;
-            events[std::size_t(i)].bootID = "boot";
-            events[std::size_t(i)].kind = core::Event::Kind::windowTitle;
-            events[std::size_t(i)].window = "API_KEY=abc" + std::to_string(i) + " \u2014 editor";
-        }
-        store.append(events);
-    }
-    const auto count = [this](const std::string& where) {
-        core::EventStore store(database);
-        auto statement = store.prepare("SELECT count(*) FROM events WHERE " + where);
-        return statement.step() ? statement.integer(0) : -1;
-    };
+    addSecretTitles(rows);
     Recorder::redactStoredSecretsOnce(*defaults, database);
     ASSERT_TRUE(waitFor([&] { return count("window LIKE 'API_KEY=[secret]%'") > 0; }, std::chrono::seconds(60)));
     core::EventStore::interruptWork();
