@@ -8,13 +8,16 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tessellon::platform {
 
-std::optional<ProcessRun> readProcessRun(qint64 pid)
+namespace {
+
+std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
 {
     const auto before = core::readProcessStat(long(pid));
     if (!before)
@@ -32,9 +35,31 @@ std::optional<ProcessRun> readProcessRun(qint64 pid)
         run.commandLine = cmdline.read(maxCommandLineBytes);
     // An exec between the reads would join one program's file to another's words.
     const auto after = core::readProcessStat(long(pid));
-    if (!after || core::processImage(*after) != run.image)
+    if (!after)
         return std::nullopt;
+    if (core::processImage(*after) != run.image) {
+        changed = true;
+        return std::nullopt;
+    }
     return run;
+}
+
+// An exec shows its new file before the kernel has placed its stack and arguments (a parent
+// started by vfork runs on in that time): read again while it settles.
+constexpr int maxReads = 4;
+
+} // namespace
+
+std::optional<ProcessRun> readProcessRun(qint64 pid)
+{
+    for (int read = 0; read < maxReads; ++read) {
+        bool changed = false;
+        auto run = readProcessRunOnce(pid, changed);
+        if (run || !changed)
+            return run;
+        ::sched_yield();
+    }
+    return std::nullopt;
 }
 
 QString pathAsSeenBy(qint64 pid, const QString& path)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,11 +56,14 @@ const ShapeCase shapes[] = {
 
 // Whether the process runs `program`, waited for: a process started may not have replaced the
 // image it was forked with yet, and what it runs is what the assertions are about.
+// The process runs the program and its exec has ended: QProcess says "started" once the child's
+// new file is in place, before the kernel has placed its stack and arguments.
 bool runsProgram(qint64 pid, const QString& program)
 {
     const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
     const QString wanted = QFileInfo(program).canonicalFilePath();
-    return tessellon::testing::waitForEvents([&] { return QFileInfo(exe).canonicalFilePath() == wanted; }, 10000);
+    return tessellon::testing::waitForEvents(
+        [&] { return QFileInfo(exe).canonicalFilePath() == wanted && tessellon::platform::readProcessRun(pid); }, 10000);
 }
 
 // A copy of a small program (a shell waiting for a line that never comes) under `name` in a folder
