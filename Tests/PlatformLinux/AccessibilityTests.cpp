@@ -108,14 +108,15 @@ protected:
         qputenv("AT_SPI_BUS_ADDRESS", QByteArray::fromStdString(address));
         ASSERT_TRUE(window.ready());
         ASSERT_TRUE(accessibility.isSupported());
-        // The window's tree appears on the bus a little after it is shown.
+        // The window's tree appears on the bus a little after it is shown; under the sanitizers on a
+        // busy machine that took more than 10 s.
         QString error;
         ASSERT_TRUE(waitFor([&] {
             error.clear();
             return findElement(accessibility.outline(window.pid(), {}, &error), QStringLiteral("AXButton"),
                        QStringLiteral("Press me"))
                 != nullptr;
-        }, 10000)) << "the last outline said: " << error.toStdString();
+        }, 30000)) << "the last outline said: " << error.toStdString();
     }
 
     // Before the window starts and before anything in the process uses the session bus (the
@@ -483,7 +484,7 @@ TEST(AccessibilityStatus, TheSwitchLetsAQtWindowStartedAfterItShowItsWindow)
         EXPECT_TRUE(switchedOn());
         TestWindow after(false);
         ASSERT_TRUE(after.ready());
-        EXPECT_TRUE(waitFor([&] { return shows(after); }, 10000));
+        EXPECT_TRUE(waitFor([&] { return shows(after); }, 30000));
     }
     EXPECT_FALSE(switchedOn()) << "turned off again";
 }
