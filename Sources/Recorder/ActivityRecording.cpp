@@ -447,6 +447,12 @@ void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
             } else if constexpr (std::is_same_v<T, WorkspaceSource::PrivacyKnown>) {
                 // The same window, now known private or not: taken up again, unchecked until read.
                 if (m_front && m_front->id == value.app.id && m_front->pid == value.app.pid) {
+                    // Private only until its mode was read: what the activation recorded then was
+                    // "private.active", so it is recorded as an activation now.
+                    if (m_front->privateBrowsing && !value.app.privateBrowsing) {
+                        activate(value.app);
+                        return;
+                    }
                     m_input->finishBursts();
                     adopt(value.app);
                     lookUpURL();

@@ -1215,6 +1215,26 @@ TEST_F(ActivityRecordingTest, ABrowserWindowIsTakenUpAgainOnceItsProcessIsKnownN
     })) << ::testing::PrintToString(kinds(all));
 }
 
+// A window whose mode is asked of its accessible tree (no process here to read) is private until
+// the answer: once known normal, its activation and title are recorded, as a switch to it would,
+// and not only at the next switch.
+TEST_F(ActivityRecordingTest, AWindowKnownNormalAfterItCameToTheFrontIsRecordedAsActivated)
+{
+    windows.open(window(4, "xterm", 400, "build shell"));
+    windows.focus(4);
+    auto pending = window(5, "xterm", 0, "Normal notes");
+    pending.privateBrowsing = true;
+    windows.open(pending);
+    windows.focus(5);
+    ASSERT_TRUE(testing::waitFor([&] { return recording->recorder().isPrivate(); }));
+    windows.setPrivateBrowsing(5, false);
+    ASSERT_TRUE(testing::waitFor([&] { return !recording->recorder().isPrivate(); }));
+    const auto all = events();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const core::Event& event) {
+        return event.kind == Kind::appActivate && event.window == "Normal notes";
+    })) << ::testing::PrintToString(kinds(all));
+}
+
 // A browser in front whose address was never read becomes private the moment a site is made
 // private, until its address is read.
 TEST_F(ActivityRecordingTest, AnUnreadBrowserInFrontIsPrivateOnceASiteIsMadePrivate)
