@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace tessellon::core::secretdetail {
 
@@ -435,6 +436,169 @@ bool isTagStart(const icu::UnicodeString& value)
     while (i < value.length() && (isLower(value.charAt(i)) || isDigit(value.charAt(i))))
         ++i;
     return i == value.length() || (i + 1 == value.length() && value.charAt(i) == u'>');
+}
+
+namespace {
+
+// What code's tokens make of a text: names, numbers, closed strings and operators, brackets closed
+// in order, no two operands without an operator between them (a string's prefix, "r'…'", aside).
+// A bracket or a string left open at the end makes it unfinished, as a line of code that goes on.
+enum class CodeRun { code, unfinished, notCode };
+
+bool isStringPrefix(const icu::UnicodeString& name)
+{
+    static const char16_t* const prefixes[] = {u"r", u"b", u"f", u"u", u"rb", u"br", u"fr", u"rf", u"R", u"B", u"F", u"U", u"L",
+        u"u8", u"q", u"qq", u"qw", u"qr"};
+    return isOneOf(name, prefixes);
+}
+
+CodeRun scanCode(const icu::UnicodeString& text, bool lineEnds)
+{
+    std::vector<char16_t> open;
+    bool operand = false;
+    bool closedTrailing = false;
+    bool lastString = false;
+    icu::UnicodeString lastName;
+    const int32_t length = text.length();
+    for (int32_t i = 0; i < length;) {
+        const char16_t c = text.charAt(i);
+        if (isBlank(c)) {
+            // Words apart are a keyword and its operand ("if x", "or ''", "await f()"), and past a
+            // blank the statement goes on ("f(a) -> int:").
+            operand = false;
+            closedTrailing = false;
+            ++i;
+            continue;
+        }
+        // Past a closing bracket that closed nothing here, only what ends an outer statement follows.
+        if (closedTrailing && icu::UnicodeString(u")]};,:").indexOf(c) < 0)
+            return CodeRun::notCode;
+        if (isIdentifierStart(c) || c == u'$' || isDigit(c)) {
+            if (operand)
+                return CodeRun::notCode;
+            const int32_t start = i;
+            while (i < length && (isAlphanumeric(text.charAt(i)) || text.charAt(i) == u'_' || text.charAt(i) == u'$'
+                       || (isDigit(c) && text.charAt(i) == u'.')))
+                ++i;
+            // A word's apostrophe in prose ("backup's home", "don't").
+            if (i + 1 < length && text.charAt(i) == u'\'' && isLower(text.charAt(i + 1))) {
+                int32_t end = i + 1;
+                while (end < length && isLower(text.charAt(end)))
+                    ++end;
+                const icu::UnicodeString ending(text, i + 1, end - i - 1);
+                static const char16_t* const endings[] = {u"s", u"t", u"d", u"ll", u"re", u"ve", u"m"};
+                if ((end == length || isBlank(text.charAt(end))) && isOneOf(ending, endings))
+                    i = end;
+            }
+            lastName = icu::UnicodeString(text, start, i - start);
+            operand = true;
+            lastString = false;
+            continue;
+        }
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            // A string's prefix ("r'…'") or strings side by side, as in a triple quote.
+            if (operand && !isStringPrefix(lastName) && !lastString)
+                return CodeRun::notCode;
+            int32_t end = i + 1;
+            while (end < length && text.charAt(end) != c)
+                end += text.charAt(end) == u'\\' ? 2 : 1;
+            if (end >= length) {
+                // Only a triple quote or a template goes on past its line.
+                const bool triple = i + 2 < length && text.charAt(i + 1) == c && text.charAt(i + 2) == c;
+                const bool tripleEnd = lastString && i >= 2 && text.charAt(i - 1) == c && text.charAt(i - 2) == c;
+                return c == u'`' || triple || tripleEnd || !lineEnds ? CodeRun::unfinished : CodeRun::notCode;
+            }
+            i = end + 1;
+            operand = true;
+            lastString = true;
+            lastName.remove();
+            continue;
+        }
+        lastName.remove();
+        lastString = false;
+        // A class's private member ("this.#field").
+        if (c == u'#' && i > 0 && text.charAt(i - 1) == u'.' && i + 1 < length && isIdentifierStart(text.charAt(i + 1))) {
+            ++i;
+            continue;
+        }
+        if (c == u'(' || c == u'[' || c == u'{') {
+            open.push_back(c == u'(' ? u')' : c == u'[' ? u']' : u'}');
+            operand = false;
+            ++i;
+            continue;
+        }
+        if (c == u')' || c == u']' || c == u'}') {
+            if (open.empty())
+                closedTrailing = true;
+            else if (open.back() != c)
+                return CodeRun::notCode;
+            else
+                open.pop_back();
+            // A cast or a call's result goes on as an operand ("(char*)buf", "f()[0]").
+            operand = false;
+            ++i;
+            continue;
+        }
+        if (icu::UnicodeString(u".,;:?!=<>+-*/%&|").indexOf(c) < 0)
+            return CodeRun::notCode;
+        operand = false;
+        ++i;
+    }
+    return open.empty() ? CodeRun::code : CodeRun::unfinished;
+}
+
+// Every name of three or more letters and digits outside its strings reads as words, as code's
+// names do ("encode", "create_access_token", "EOF"); a generator's pieces ("OZhcky") do not.
+bool namesReadAsWords(const icu::UnicodeString& text)
+{
+    const int32_t length = text.length();
+    for (int32_t i = 0; i < length;) {
+        const char16_t c = text.charAt(i);
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            int32_t end = i + 1;
+            while (end < length && text.charAt(end) != c)
+                end += text.charAt(end) == u'\\' ? 2 : 1;
+            i = end + 1;
+            continue;
+        }
+        if (!isAlphanumeric(c)) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < length && isAlphanumeric(text.charAt(i)))
+            ++i;
+        if (i - start >= 3 && !pieceReadsAsWords(text, start, i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A value run up to a blank that is code, not a password with code's signs in it: its tokens are
+// code's and its names read as words, and brackets or a string it leaves open are left open by the
+// rest of its line too, or closed there ("f(a, b)", "{{ vault_password }}", a call going on to the
+// next line). "{OZhcky.Aeq" and "S3&;A%m~t;" are no code.
+bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& rest)
+{
+    bool restShown = false;
+    for (int32_t i = 0; i < rest.length() && !restShown; ++i)
+        restShown = !isBlank(rest.charAt(i));
+    switch (scanCode(run, !restShown)) {
+    case CodeRun::code: return namesReadAsWords(run);
+    case CodeRun::notCode: return false;
+    case CodeRun::unfinished: {
+        if (!namesReadAsWords(run))
+            return false;
+        // Left open at the line's end, code ends with what goes on to the next line: a bracket
+        // opened, a comma, an operator.
+        if (!restShown)
+            return icu::UnicodeString(u"([{,+-*/%&|=<>.:?\\\"'`").indexOf(run.charAt(run.length() - 1)) >= 0;
+        return scanCode(run + rest, true) != CodeRun::notCode;
+    }
+    }
+    return false;
 }
 
 } // namespace tessellon::core::secretdetail

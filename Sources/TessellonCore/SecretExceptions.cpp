@@ -37,13 +37,35 @@ bool closesItsString(const Found& found)
 // The value of an assignment to a name of a secret in any case, unquoted: what its first
 // exceptions look at, before the name is read.
 struct NamedValue {
+    const Found& found;
     icu::UnicodeString value;
 
-    explicit NamedValue(const Found& found)
-        : value(unquoted(found.secret()))
+    explicit NamedValue(const Found& match)
+        : found(match)
+        , value(unquoted(match.secret()))
     {
     }
 };
+
+// A tag that opens where the value ends: unquoted, and closed by the value or followed by an
+// attribute ("<span class=…"). A password ending in ".<ax" at its line's end or its quote opens none.
+bool opensTag(const NamedValue& m)
+{
+    if (!isTagStart(m.value) || m.found.secret() != m.value)
+        return false;
+    if (m.value.endsWith(icu::UnicodeString(u">")))
+        return true;
+    const icu::UnicodeString after = m.found.after();
+    int32_t i = 0;
+    while (i < after.length() && isBlank(after.charAt(i)))
+        ++i;
+    if (i == 0)
+        return false;
+    const int32_t name = i;
+    while (i < after.length() && (isLower(after.charAt(i)) || after.charAt(i) == u'-'))
+        ++i;
+    return i > name && i < after.length() && (after.charAt(i) == u'=' || after.charAt(i) == u'>');
+}
 
 constexpr RuleException<NamedValue> namedValueExceptions[] = {
     {"placeholder", [](const NamedValue& m) { return isPlaceholder(m.value); },
@@ -53,7 +75,7 @@ constexpr RuleException<NamedValue> namedValueExceptions[] = {
         "A path or an address says where the secret is kept.", "aws_secret_access_key=/etc/aws/secret"},
     {"colour", [](const NamedValue& m) { return isColour(m.value); },
         "A colour in hexadecimal: a style's entry for a kind of token.", "        Token:              '#ffffff',"},
-    {"markup-tag", [](const NamedValue& m) { return isTagStart(m.value); },
+    {"markup-tag", opensTag,
         "A tag of markup opens where the value would stand: code shown in a page.",
         "<span class=\"hljs-keyword\">const</span> password = <span class=\"hljs-string\">'abc'</span>;"},
 };
@@ -191,6 +213,66 @@ bool isNamedSecret(const Found& found)
 {
     NamedValue value(found);
     return takenUnlessKept(namedValueExceptions, value) && takenUnlessKept(namedSecretExceptions, NamedAssignment(found, std::move(value)));
+}
+
+// A value after a name of a secret and its sign that the name's rule reads only in part, or not at
+// all, for the signs of code in it ("password={OZhcky.Aeq", "pwd=S3&;A%m~t"): the run up to the
+// blank goes unless it reads as code. What the name says (a name about the secret, a word that goes
+// on, a string that ends at the sign) and placeholders still keep it.
+bool isNamedSecretRun(const Found& found)
+{
+    // The line around the run, far enough for a statement of code, not so far that many runs on one
+    // long line cost more than its length a few times.
+    constexpr int32_t reach = 1024;
+    const icu::UnicodeString& text = found.text;
+    const int32_t from = std::max(0, found.start - reach);
+    const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, found.start - from) + 1);
+    const int32_t to = std::min(text.length(), found.end + reach);
+    const int32_t lineEnd = text.indexOf(u'\n', found.end, to - found.end);
+    const icu::UnicodeString before(text, lineStart, found.start - lineStart);
+    // A line going on past the reach is not known to end: what is open there may close later.
+    const icu::UnicodeString rest = icu::UnicodeString(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end)
+        + (lineEnd < 0 && to < text.length() ? icu::UnicodeString(u" \u2026") : icu::UnicodeString());
+    // A name inside a string ("'oauth_token=…&…'"): the string's quote ends its value, which the
+    // name's rule read.
+    for (const char16_t quote : {u'"', u'\'', u'`'}) {
+        int quotes = 0;
+        for (int32_t i = 0; i < before.length(); ++i)
+            quotes += before.charAt(i) == quote && (i == 0 || before.charAt(i - 1) != u'\\');
+        if (quotes % 2 == 1)
+            return false;
+    }
+    const icu::UnicodeString run = found.secret();
+    // The name's rule took the run's start up to a sign: the rest goes with it unless it is code
+    // after a value ("[secret],", "[secret]);").
+    if (run.startsWith(mark())) {
+        const icu::UnicodeString tail(run, mark().length());
+        return tail.indexOf(mark()) < 0 && !readsAsCodeRun(tail, rest);
+    }
+    // Signs only at its end (a value, then "," or ");"): the name's rule read the whole value.
+    int32_t valueEnd = run.length();
+    while (valueEnd > 0 && icu::UnicodeString(u",;)]}").indexOf(run.charAt(valueEnd - 1)) >= 0)
+        --valueEnd;
+    bool cut = false;
+    for (int32_t i = 0; i < valueEnd && !cut; ++i)
+        cut = icu::UnicodeString(u"\"',;&()[]{}").indexOf(run.charAt(i)) >= 0;
+    if (!cut || run.indexOf(mark()) >= 0 || readsAsCodeRun(run, rest))
+        return false;
+    bool letterOrDigit = false;
+    for (int32_t i = 0; i < run.length() && !letterOrDigit; ++i)
+        letterOrDigit = u_isalnum(run.charAt(i));
+    if (!letterOrDigit)
+        return false;
+    NamedValue value(found);
+    if (!takenUnlessKept(namedValueExceptions, value))
+        return false;
+    const NamedAssignment assignment(found, std::move(value));
+    static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database",
+        "string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose", "expression-before-an-operator", "name-again"};
+    return std::none_of(std::begin(namedSecretExceptions), std::end(namedSecretExceptions), [&](const auto& exception) {
+        return std::find(std::begin(byName), std::end(byName), std::string_view(exception.name)) != std::end(byName)
+            && &exception != skippedException && exception.holds(assignment);
+    });
 }
 
 // Words before a secret's name that make a prompt of it ("Enter password:", "New password:",

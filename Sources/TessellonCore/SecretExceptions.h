@@ -80,6 +80,7 @@ using Confirm = bool (*)(const Found& found);
 
 // The rules' decisions.
 bool isNamedSecret(const Found& found);
+bool isNamedSecretRun(const Found& found);
 bool isLabelledSecret(const Found& found);
 bool isNetrcPassword(const Found& found);
 bool isCredential(const Found& found);

@@ -19,7 +19,7 @@ namespace tessellon::core::secretdetail {
 #define TESSELLON_COMMAND_WORDS R"((?!:)[^\n|;&]{0,200}?)"
 
 // Applied in this order, each to the output of the one before.
-constexpr std::array<Rule, 71> ruleTable{{
+constexpr std::array<Rule, 72> ruleTable{{
     {.name = "private-key-block",
         .why = "A private key block (PEM, OpenSSH, PGP): a first line with its body after it, up to the end line or, without "
             "one, to the end of the text. Its lines may be broken by escapes, as in a string of JSON.",
@@ -87,6 +87,20 @@ constexpr std::array<Rule, 71> ruleTable{{
             "password = role == ROLE_PASSWORD; if (password = next()) {}",
             "Password: at least 12 characters"},
         .exceptions = namedSecretRows},
+    {.name = "named-secret-run",
+        .why = "The value after a name of a secret and its sign, up to a blank, where the name's rule stopped at a sign of "
+            "code in it (a bracket, a quote, a comma, a semicolon, an ampersand): taken unless the run reads as code.",
+        .pattern = R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+)(?=[^\s]*?["',;&()\[\]{}])\S++)",
+        .cues = "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
+        .foldedCues = true,
+        .confirms = isNamedSecretRun,
+        .takes = {{"password={OZhcky.Aeq", "password=[secret]"},
+            {"pwd=S3&;A%m~t;\"JUwP8pH", "pwd=[secret]"},
+            {"db_password=tpGI[pzqYUF_^XNjFAJt", "db_password=[secret]"}},
+        .keeps = {"password=getpass();",
+            "token = tokens[i + 1];",
+            "password={{ vault_password }}",
+            "\"password\": null,"}},
     {.name = "labelled-secret",
         .why = "A secret's name written as words, a prompt's or a label's, in the languages whose words for a password the "
             "rules know: \"Client Secret: …\", \"Enter vault password (echo on): …\", \"[sudo] password for ann: …\", \"Mot de "

@@ -50,7 +50,7 @@ struct Rule {
 };
 
 // Applied in this order, each to the output of the one before.
-extern const std::array<Rule, 71> ruleTable;
+extern const std::array<Rule, 72> ruleTable;
 // The long-run rule, applied after the table by its own scan.
 extern const Rule longRunRule;
 

@@ -4,6 +4,7 @@
 // tokens, generated values), each beside the ordinary text of the same look that must stay; and the
 // faults of redacting twice and of quadratic screen text.
 #include "TessellonCore/Secrets.h"
+#include "SecretsDraws.h"
 
 #include <gtest/gtest.h>
 
@@ -663,6 +664,64 @@ TEST(SecretsTables, AWordAndRandomLettersAfterANameAndColonGo)
         EXPECT_EQ(redactSecrets(text), "gap00 password: [secret]") << text;
         ++count;
     }
+}
+
+// A name of a secret in small letters, a sign, and a password holding code's signs (brackets,
+// quotes, commas, semicolons, ampersands): the whole run up to the blank goes when it holds a sign
+// no code has, however its brackets and quotes fall. ("{OZhcky.Aeq" and "S3&;A%m~t;" kept whole
+// before, as a value that began or stopped at a sign of code.)
+TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const forms[] = {"password=@V@", "pwd: @V@", "db_password=@V@", "api_token = @V@", "\"client_secret\": @V@",
+        "  password => @V@"};
+    for (int draw = 0; draw < 300; ++draw) {
+        // Without quotes, which would make a string of code of what they hold, and not after a
+        // pipe first; then one sign no code has, or a quote left open.
+        std::string value = tessellon::test::drawPassword(random, "'\"`");
+        if (value[0] == '|')
+            continue;
+        value.insert(1 + random() % value.size(), 1, "^~#'\""[random() % 5]);
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* code : {"password=getpass();", "token = tokens[i + 1];", "password={{ vault_password }}", "\"password\": null,",
+             "password={this.state.pw}", "password=(char*)buf;", "password = role == ROLE_PASSWORD; if (password = next()) {}",
+             "token_count=len(x);", "  password: readPassword(),"})
+        EXPECT_EQ(redactSecrets(code), code);
+}
+
+// A password that ends as a tag of markup begins (".<ax") opens no tag at its line's end or inside
+// its quotes: only code shown in a page, the tag going on with an attribute, keeps its name's value.
+TEST(SecretsTables, APasswordEndingAsATagBeginsOpensNone)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const forms[] = {"password='@V@'", "password=@V@", "api_token: \"@V@\"", "ssh-keygen -p -f k -N '@V@'",
+        "mysql -u root -p'@V@' app"};
+    for (int draw = 0; draw < 200; ++draw) {
+        // Without code's brackets and separators, which the name's rule reads as code's.
+        std::string value = tessellon::test::drawPassword(random, "'\"<>\\`$()[]{},;&");
+        value += ".<";
+        for (std::size_t i = 0, n = 1 + random() % 4; i < n; ++i)
+            value += char('a' + random() % 26);
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* page : {
+             "<span class=\"hljs-keyword\">const</span> password = <span class=\"hljs-string\">'abc'</span>;",
+             "<span class=\"hljs-keyword\">const</span> aliceSecret = alice.<span class=\"hljs-title function_\">computeSecret</span>(bobKey);",
+         })
+        EXPECT_EQ(redactSecrets(page), page);
 }
 
 // A private key block written as one string of JSON, its lines joined by escaped line ends, is
