@@ -117,5 +117,7 @@ std::vector<secretrules::ExceptionRow> commandPasswordRows();
 std::vector<secretrules::ExceptionRow> batchPasswordRows();
 std::vector<secretrules::ExceptionRow> smallPassNameRows();
 std::vector<secretrules::ExceptionRow> cookieValueRows();
+std::vector<secretrules::ExceptionRow> netrcPasswordRows();
+std::vector<secretrules::ExceptionRow> credentialRows();
 
 } // namespace tessellon::core::secretdetail

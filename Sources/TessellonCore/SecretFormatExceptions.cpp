@@ -12,11 +12,10 @@
 
 namespace tessellon::core::secretdetail {
 
-// A password in a .netrc line: before it only the file's words, each with its value ("machine
-// host login ann"), one of them the machine or the login; not "login and password follow it".
-bool isNetrcPassword(const Found& found)
+// Whether before a .netrc line's password stand only the file's words, each with its value
+// ("machine host login ann"), one of them the machine or the login; not "login and password follow it".
+bool followsNetrcWords(const icu::UnicodeString& before)
 {
-    const icu::UnicodeString before = found.before();
     std::vector<icu::UnicodeString> words;
     for (int32_t i = 0; i < before.length();) {
         while (i < before.length() && (before.charAt(i) == u' ' || before.charAt(i) == u'\t'))
@@ -37,38 +36,78 @@ bool isNetrcPassword(const Found& found)
             return false;
         named = named || keyword == u"machine" || keyword == u"login";
     }
-    return named && !isPlaceholder(bareValue(found.secret()));
+    return named;
 }
 
-bool isCredential(const Found& found)
+// A .netrc line's password, as its exception sees it: unquoted.
+struct NetrcValue {
+    icu::UnicodeString value;
+
+    explicit NetrcValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<NetrcValue> netrcPasswordExceptions[] = {
+    {"placeholder", [](const NetrcValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the password.",
+        "machine example.com login ann password ********"},
+};
+
+bool isNetrcPassword(const Found& found)
 {
-    const icu::UnicodeString value = unquoted(found.secret());
-    if (isPlaceholder(value))
-        return false;
-    const icu::UnicodeString lower = folded(value);
-    // Code that reads the header: a call, an index, a member of code.
-    const bool call = value.endsWith(icu::UnicodeString(u"(")) || found.next() == u'[';
-    if (isPlainlyCode(call ? icu::UnicodeString(value, 0, value.length() - (found.next() == u'[' ? 0 : 1)) : value, call ? u'(' : found.next(), false)
-        && !looksGenerated(value))
-        return false;
-    // A variable of code after the header's name in quotes ("'Authorization': auth,"): a bare name
-    // of letters right after the sign, where a header's text has no quotes and a string would
-    // quote the value too.
-    const icu::UnicodeString kept = found.kept();
-    const int32_t nameEnd = folded(kept).indexOf(u"authorization") + 13;
-    int32_t sign = kept.length() - 1;
-    while (sign > nameEnd && isBlank(kept.charAt(sign)))
-        --sign;
-    const bool quotedName = nameEnd < kept.length() && (kept.charAt(nameEnd) == u'"' || kept.charAt(nameEnd) == u'\'');
-    bool name = isIdentifierStart(value.charAt(0));
-    for (int32_t i = 0; name && i < value.length(); ++i)
-        name = isIdentifierStart(value.charAt(i));
-    if (quotedName && (kept.charAt(sign) == u':' || kept.charAt(sign) == u'=') && name
-        && icu::UnicodeString(u",)}").indexOf(found.next()) >= 0)
-        return false;
-    return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
-        && lower != u"authorization" && lower != u"proxy-authorization";
+    return followsNetrcWords(found.before()) && takenUnlessKept(netrcPasswordExceptions, NetrcValue(found));
 }
+
+// An authorization header's credentials, as its exceptions see them: the value unquoted and folded,
+// what follows it, and how the header's name before it is written.
+struct Credential {
+    icu::UnicodeString value;
+    icu::UnicodeString lower;
+    char16_t next;
+    // The header's name in quotes and a colon or an equals sign after it: an entry of code.
+    bool quotedName = false;
+
+    explicit Credential(const Found& found)
+        : value(unquoted(found.secret()))
+        , lower(folded(value))
+        , next(found.next())
+    {
+        const icu::UnicodeString kept = found.kept();
+        const int32_t nameEnd = folded(kept).indexOf(u"authorization") + 13;
+        int32_t sign = kept.length() - 1;
+        while (sign > nameEnd && isBlank(kept.charAt(sign)))
+            --sign;
+        quotedName = nameEnd < kept.length() && (kept.charAt(nameEnd) == u'"' || kept.charAt(nameEnd) == u'\'')
+            && (kept.charAt(sign) == u':' || kept.charAt(sign) == u'=');
+    }
+};
+
+constexpr RuleException<Credential> credentialExceptions[] = {
+    {"placeholder", [](const Credential& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the credentials.", "Authorization: Bearer $API_TOKEN"},
+    {"code-reading-the-header", [](const Credential& m) {
+         const bool call = m.value.endsWith(icu::UnicodeString(u"(")) || m.next == u'[';
+         const icu::UnicodeString code = call ? icu::UnicodeString(m.value, 0, m.value.length() - (m.next == u'[' ? 0 : 1)) : m.value;
+         return isPlainlyCode(code, call ? u'(' : m.next, false) && !looksGenerated(m.value); },
+        "A call, an index or a member of code reads the header; it holds no credentials.",
+        "    authorization = headers.get('authorization')"},
+    // A header's text has no quotes, and a string would quote the value too.
+    {"variable-after-a-quoted-name", [](const Credential& m) {
+         bool name = isIdentifierStart(m.value.charAt(0));
+         for (int32_t i = 0; name && i < m.value.length(); ++i)
+             name = isIdentifierStart(m.value.charAt(i));
+         return m.quotedName && name && icu::UnicodeString(u",)}").indexOf(m.next) >= 0; },
+        "A bare name of letters after the header's name in quotes and its sign: a variable of code in a table of headers.",
+        "            'Authorization': auth,"},
+    {"scheme-or-name-alone", [](const Credential& m) {
+         return m.lower == u"bearer" || m.lower == u"basic" || m.lower == u"token" || m.lower == u"digest" || m.lower == u"negotiate"
+             || m.lower == u"authorization" || m.lower == u"proxy-authorization"; },
+        "A scheme's word or the header's name with nothing after it: the header is named, not given.", "Authorization: Bearer"},
+};
+
+bool isCredential(const Found& found) { return takenUnlessKept(credentialExceptions, Credential(found)); }
 
 // A password given on a command line, as its exception sees it: the value, unquoted.
 struct CommandValue {
@@ -298,6 +337,8 @@ bool holdsPortField(const icu::UnicodeString& text)
     return false;
 }
 
+std::vector<secretrules::ExceptionRow> netrcPasswordRows() { return exceptionRows<netrcPasswordExceptions>(); }
+std::vector<secretrules::ExceptionRow> credentialRows() { return exceptionRows<credentialExceptions>(); }
 std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
