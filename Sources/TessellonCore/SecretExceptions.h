@@ -119,5 +119,7 @@ std::vector<secretrules::ExceptionRow> smallPassNameRows();
 std::vector<secretrules::ExceptionRow> cookieValueRows();
 std::vector<secretrules::ExceptionRow> netrcPasswordRows();
 std::vector<secretrules::ExceptionRow> credentialRows();
+std::vector<secretrules::ExceptionRow> shapedValueRows();
+std::vector<secretrules::ExceptionRow> passwordFileRows();
 
 } // namespace tessellon::core::secretdetail

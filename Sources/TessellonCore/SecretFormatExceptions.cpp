@@ -127,23 +127,42 @@ constexpr RuleException<CommandValue> commandPasswordExceptions[] = {
 
 bool isCommandPassword(const Found& found) { return takenUnlessKept(commandPasswordExceptions, CommandValue(found)); }
 
-// Where a line's shape names its secret (a wireless key, a password file's field), a value is a
-// placeholder only when it says so whole: masked, a variable, a template. A password may begin with
-// any sign ("&x9…", "*Tr0ub…").
-bool isShapedSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (value.isEmpty() || value == mark())
-        return false;
-    bool masked = true;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        const char16_t c = value.charAt(i);
-        masked = masked && (c == u'*' || c == u'x' || c == u'X' || c == u'.' || c == u'\u2022' || c == u'\u25cf');
+// Where a line's shape names its secret (a wireless key, a password file's field), its value as
+// the exceptions see it, unquoted. A password may begin with any sign ("&x9…", "*Tr0ub…").
+struct ShapedValue {
+    icu::UnicodeString value;
+
+    explicit ShapedValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
     }
-    const char16_t first = value.charAt(0);
-    const char16_t last = value.charAt(value.length() - 1);
-    return !masked && first != u'$' && !(first == u'<' && last == u'>') && !(first == u'{' && last == u'}') && !(first == u'%' && value.length() <= 3);
-}
+    char16_t first() const { return value.charAt(0); }
+    char16_t last() const { return value.charAt(value.length() - 1); }
+};
+
+// A value is a placeholder there only when it says so whole.
+constexpr RuleException<ShapedValue> shapedValueExceptions[] = {
+    {"marked", [](const ShapedValue& m) { return m.value == mark(); },
+        "The mark in quotes: what an earlier pass took.", "psk='[secret]' # redacted"},
+    {"masked", [](const ShapedValue& m) {
+         for (int32_t i = 0; i < m.value.length(); ++i) {
+             const char16_t c = m.value.charAt(i);
+             if (c != u'*' && c != u'x' && c != u'X' && c != u'.' && c != u'\u2022' && c != u'\u25cf')
+                 return false;
+         }
+         return true; },
+        "Stars, dots or x's, or nothing: the value masked or left out.", "psk=xxxxxxxx # masked"},
+    {"variable", [](const ShapedValue& m) { return m.first() == u'$'; }, "A variable of a shell or a template stands for the value.",
+        "psk=$WIFI_KEY # from the environment"},
+    {"angle-brackets", [](const ShapedValue& m) { return m.first() == u'<' && m.last() == u'>'; },
+        "Words in angle brackets name what goes there.", "psk=<passphrase> # fill in"},
+    {"braces", [](const ShapedValue& m) { return m.first() == u'{' && m.last() == u'}'; },
+        "A name in braces is a template's.", "psk={wifi_key} # a template's"},
+    {"format-directive", [](const ShapedValue& m) { return m.first() == u'%' && m.value.length() <= 3; },
+        "A format's directive (\"%s\") where a program fills the value in.", "psk=%s # filled in by the script"},
+};
+
+bool isShapedSecret(const Found& found) { return takenUnlessKept(shapedValueExceptions, ShapedValue(found)); }
 
 // A long option's value: not a placeholder, and no word ("--password to set it") unless it holds
 // a digit or a sign.
@@ -262,31 +281,49 @@ bool isMarkupSecret(const Found& found)
     return wordEnd >= 0 && !isAboutSecret(name, wordEnd) && !(wordEnd < name.length() && isLower(name.charAt(wordEnd)));
 }
 
-// A line of the database clients' password file: a host (not a number's hexadecimal digits, as
-// "fe80:0:0:0:1" has), a port, a database and a user that are not numbers, and a password.
-bool isPasswordFileLine(const Found& found)
-{
-    const icu::UnicodeString fields = found.kept();
-    std::vector<icu::UnicodeString> parts;
-    for (int32_t start = 0, i = 0; i < fields.length(); ++i) {
-        if (fields.charAt(i) == u'\\') {
-            ++i;
-        } else if (fields.charAt(i) == u':') {
-            parts.emplace_back(fields, start, i - start);
-            start = i + 1;
+// A line of the database clients' password file, as its exceptions see it: its host, port,
+// database and user.
+struct PasswordFileFields {
+    std::vector<icu::UnicodeString> fields;
+
+    explicit PasswordFileFields(const Found& found)
+    {
+        const icu::UnicodeString kept = found.kept();
+        for (int32_t start = 0, i = 0; i < kept.length(); ++i) {
+            if (kept.charAt(i) == u'\\') {
+                ++i;
+            } else if (kept.charAt(i) == u':') {
+                fields.emplace_back(kept, start, i - start);
+                start = i + 1;
+            }
         }
+        // The pattern gives four.
+        fields.resize(4);
     }
-    if (parts.size() != 4)
-        return false;
-    const auto onlyOf = [](const icu::UnicodeString& text, const char16_t* characters) {
+    static bool onlyOf(const icu::UnicodeString& text, const char16_t* characters)
+    {
         for (int32_t i = 0; i < text.length(); ++i) {
             if (icu::UnicodeString(characters).indexOf(text.charAt(i)) < 0)
                 return false;
         }
         return true;
-    };
-    return !onlyOf(parts[0], u"0123456789abcdefABCDEF") && !onlyOf(parts[2], u"0123456789") && !onlyOf(parts[3], u"0123456789")
-        && isShapedSecret(found);
+    }
+};
+
+constexpr RuleException<PasswordFileFields> passwordFileExceptions[] = {
+    {"hexadecimal-host", [](const PasswordFileFields& m) { return PasswordFileFields::onlyOf(m.fields[0], u"0123456789abcdefABCDEF"); },
+        "A host of hexadecimal digits alone begins an address of the internet's sixth version, its groups read as fields.",
+        "fe80:0:ab:cd:1 is reachable"},
+    {"number-for-a-database", [](const PasswordFileFields& m) { return PasswordFileFields::onlyOf(m.fields[2], u"0123456789"); },
+        "A number where the database's name stands: fields of another kind of line.", "node-1:8080:3:ready:ok"},
+    {"number-for-a-user", [](const PasswordFileFields& m) { return PasswordFileFields::onlyOf(m.fields[3], u"0123456789"); },
+        "A number where the user's name stands: fields of another kind of line.", "srv:22:sshd:1000:active"},
+};
+
+// Then its password as where a line's shape names the secret.
+bool isPasswordFileLine(const Found& found)
+{
+    return takenUnlessKept(passwordFileExceptions, PasswordFileFields(found)) && isShapedSecret(found);
 }
 
 // A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
@@ -339,6 +376,8 @@ bool holdsPortField(const icu::UnicodeString& text)
 
 std::vector<secretrules::ExceptionRow> netrcPasswordRows() { return exceptionRows<netrcPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> credentialRows() { return exceptionRows<credentialExceptions>(); }
+std::vector<secretrules::ExceptionRow> shapedValueRows() { return exceptionRows<shapedValueExceptions>(); }
+std::vector<secretrules::ExceptionRow> passwordFileRows() { return exceptionRows<passwordFileExceptions, shapedValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
