@@ -121,5 +121,6 @@ std::vector<secretrules::ExceptionRow> netrcPasswordRows();
 std::vector<secretrules::ExceptionRow> credentialRows();
 std::vector<secretrules::ExceptionRow> shapedValueRows();
 std::vector<secretrules::ExceptionRow> passwordFileRows();
+std::vector<secretrules::ExceptionRow> optionValueRows();
 
 } // namespace tessellon::core::secretdetail

@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tessellon::core::secretdetail {
@@ -164,31 +165,47 @@ constexpr RuleException<ShapedValue> shapedValueExceptions[] = {
 
 bool isShapedSecret(const Found& found) { return takenUnlessKept(shapedValueExceptions, ShapedValue(found)); }
 
-// A long option's value: not a placeholder, and no word ("--password to set it") unless it holds
-// a digit or a sign.
-bool isFlagPassword(const Found& found)
-{
-    icu::UnicodeString value = bareValue(found.secret());
-    // The bracket that closes a usage's optional part opened before the option ("[--token=TOKEN]").
-    if (value.endsWith(icu::UnicodeString(u"]"))) {
-        const icu::UnicodeString before = found.before();
-        int32_t depth = 0;
-        for (int32_t i = 0; i < before.length(); ++i)
-            depth += before.charAt(i) == u'[' ? 1 : before.charAt(i) == u']' ? -1 : 0;
-        if (depth > 0)
-            value.truncate(value.length() - 1);
+// A long option's value, as its exceptions see it: unquoted, without the bracket that closes a
+// usage's optional part opened before the option ("[--token=TOKEN]").
+struct OptionValue {
+    icu::UnicodeString value;
+
+    explicit OptionValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+        if (value.endsWith(icu::UnicodeString(u"]"))) {
+            const icu::UnicodeString before = found.before();
+            int32_t depth = 0;
+            for (int32_t i = 0; i < before.length(); ++i)
+                depth += before.charAt(i) == u'[' ? 1 : before.charAt(i) == u']' ? -1 : 0;
+            if (depth > 0)
+                value.truncate(value.length() - 1);
+        }
     }
-    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")) || isPathOrAddress(value))
-        return false;
-    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
-    bool capitals = true;
-    bool digitOrSign = false;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || isHyphenation(value.charAt(i)));
-        digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
-    }
-    return !capitals && (digitOrSign || isNoWord(value));
-}
+};
+
+constexpr RuleException<OptionValue> optionValueExceptions[] = {
+    {"placeholder", [](const OptionValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the value.", "mytool --password $MYTOOL_PASSWORD --verbose"},
+    {"another-option", [](const OptionValue& m) { return m.value.charAt(0) == u'-'; },
+        "The next option follows: the value is given elsewhere.", "mytool --token -v"},
+    {"path-or-address", [](const OptionValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "mytool --token /run/secrets/api --verbose"},
+    {"capitals", [](const OptionValue& m) {
+         for (int32_t i = 0; i < m.value.length(); ++i) {
+             const char16_t c = m.value.charAt(i);
+             if (!u_isupper(c) && c != u'_' && c != u'-' && !isHyphenation(c))
+                 return false;
+         }
+         return true; },
+        "Capitals in any script: a manual's placeholder for the value.", "--password=NOWE_HASŁO   ustawia nowe hasło"},
+    {"a-word", [](const OptionValue& m) {
+         const bool digitOrSign = std::any_of(m.value.getBuffer(), m.value.getBuffer() + m.value.length(), [](char16_t c) { return !u_isalpha(c); });
+         return !digitOrSign && !isNoWord(m.value); },
+        "A word of letters alone: prose about the option (\"--password to set it\").", "use --password to give it"},
+};
+
+bool isFlagPassword(const Found& found) { return takenUnlessKept(optionValueExceptions, OptionValue(found)); }
 
 // A value of a name ending in "_pass", as its exceptions see it: unquoted, and what follows it.
 struct PassValue {
@@ -378,6 +395,7 @@ std::vector<secretrules::ExceptionRow> netrcPasswordRows() { return exceptionRow
 std::vector<secretrules::ExceptionRow> credentialRows() { return exceptionRows<credentialExceptions>(); }
 std::vector<secretrules::ExceptionRow> shapedValueRows() { return exceptionRows<shapedValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> passwordFileRows() { return exceptionRows<passwordFileExceptions, shapedValueExceptions>(); }
+std::vector<secretrules::ExceptionRow> optionValueRows() { return exceptionRows<optionValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
