@@ -34,6 +34,17 @@ bool closesItsString(const Found& found)
     return quotes % 2 == 1;
 }
 
+int32_t secretWordEnd(const icu::UnicodeString& lowerName)
+{
+    int32_t wordEnd = -1;
+    for (const char16_t* word : secretWords) {
+        const icu::UnicodeString text(word);
+        for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
+            wordEnd = std::max(wordEnd, at + text.length());
+    }
+    return wordEnd;
+}
+
 // The value of an assignment to a name of a secret in any case, unquoted: what its first
 // exceptions look at, before the name is read.
 struct NamedValue {
@@ -100,11 +111,7 @@ struct NamedAssignment {
         const icu::UnicodeString secret = found.secret();
         quotedValue = secret.charAt(0) == u'"' || secret.charAt(0) == u'\'';
         memberName = name.indexOf(u'.') > 0;
-        for (const char16_t* word : secretWords) {
-            const icu::UnicodeString text(word);
-            for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
-                wordEnd = std::max(wordEnd, at + text.length());
-        }
+        wordEnd = secretWordEnd(lowerName);
     }
     // A value that looks generated, or after a colon no word.
     bool generated() const

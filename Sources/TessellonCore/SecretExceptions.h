@@ -104,6 +104,9 @@ bool holdsLongNumber(const icu::UnicodeString& text);
 bool holdsPortField(const icu::UnicodeString& text);
 bool holdsAccountStart(const icu::UnicodeString& text);
 
+// Where the last of the secret words in a folded name ends, -1 without one.
+int32_t secretWordEnd(const icu::UnicodeString& lowerName);
+
 // The length of the longest run of letters and digits in text[start, end).
 int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end);
 
@@ -122,5 +125,6 @@ std::vector<secretrules::ExceptionRow> credentialRows();
 std::vector<secretrules::ExceptionRow> shapedValueRows();
 std::vector<secretrules::ExceptionRow> passwordFileRows();
 std::vector<secretrules::ExceptionRow> optionValueRows();
+std::vector<secretrules::ExceptionRow> markupValueRows();
 
 } // namespace tessellon::core::secretdetail

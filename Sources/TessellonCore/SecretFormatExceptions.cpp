@@ -263,40 +263,55 @@ bool isBatchPassword(const Found& found)
     return takenUnlessKept(batchPasswordExceptions, PasswordToolWords(found)) && isCommandPassword(found);
 }
 
-// An element or attribute named for a secret in markup: "<password>…</password>", "<add
-// key=\"DbPassword\" value=\"…\"/>". Not a name about the secret ("PasswordLength"), a number of
-// a setting's kind, or a placeholder.
-bool isMarkupSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value) || (isDigitsOnly(value) && value.length() < 4))
-        return false;
-    // The name, its words joined by underscores in small letters ("DbPasswordLength" → "db_password_length").
-    const icu::UnicodeString kept = found.kept();
-    int32_t nameEnd = kept.lastIndexOf(u'"');
-    nameEnd = kept.charAt(kept.length() - 1) == u'>' ? kept.length() - 1 : kept.lastIndexOf(u'"', 0, std::max(0, nameEnd));
-    int32_t nameStart = nameEnd;
-    while (nameStart > 0 && (isRunCharacter(kept.charAt(nameStart - 1)) || kept.charAt(nameStart - 1) == u'.'))
-        --nameStart;
+// An element or attribute named for a secret in markup ("<password>…</password>", "<add
+// key=\"DbPassword\" value=\"…\"/>"), as its exceptions see it: the value, unquoted, and the name,
+// its words joined by underscores in small letters ("DbPasswordLength" → "db_password_length").
+struct MarkupValue {
+    icu::UnicodeString value;
     icu::UnicodeString name;
-    for (int32_t i = nameStart; i < nameEnd; ++i) {
-        const char16_t c = kept.charAt(i);
-        if (isUpper(c) && i > nameStart && isLower(kept.charAt(i - 1)))
-            name.append(u'_');
-        name.append(c == u'-' || c == u'.' ? u'_' : foldCase(c));
-    }
+    // Where the name's last secret word ends, -1 without one.
     int32_t wordEnd = -1;
-    for (const char16_t* word : secretWords) {
-        const icu::UnicodeString text(word);
-        for (int32_t at = name.indexOf(text); at >= 0; at = name.indexOf(text, at + 1))
-            wordEnd = std::max(wordEnd, at + text.length());
+
+    explicit MarkupValue(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+        const icu::UnicodeString kept = found.kept();
+        int32_t nameEnd = kept.lastIndexOf(u'"');
+        nameEnd = kept.charAt(kept.length() - 1) == u'>' ? kept.length() - 1 : kept.lastIndexOf(u'"', 0, std::max(0, nameEnd));
+        int32_t nameStart = nameEnd;
+        while (nameStart > 0 && (isRunCharacter(kept.charAt(nameStart - 1)) || kept.charAt(nameStart - 1) == u'.'))
+            --nameStart;
+        for (int32_t i = nameStart; i < nameEnd; ++i) {
+            const char16_t c = kept.charAt(i);
+            if (isUpper(c) && i > nameStart && isLower(kept.charAt(i - 1)))
+                name.append(u'_');
+            name.append(c == u'-' || c == u'.' ? u'_' : foldCase(c));
+        }
+        wordEnd = secretWordEnd(name);
     }
-    // A table of constants: a number after a name whose secret word more words follow
-    // ("ERROR_PASSWORD_RESTRICTION").
-    if (wordEnd >= 0 && wordEnd < name.length() && isDigitsOnly(value))
-        return false;
-    return wordEnd >= 0 && !isAboutSecret(name, wordEnd) && !(wordEnd < name.length() && isLower(name.charAt(wordEnd)));
-}
+};
+
+constexpr RuleException<MarkupValue> markupValueExceptions[] = {
+    {"placeholder", [](const MarkupValue& m) { return isPlaceholder(m.value); },
+        "A variable, a template or a word in capitals stands for the value.", "<password>${DB_PASSWORD}</password>"},
+    {"path-or-address", [](const MarkupValue& m) { return isPathOrAddress(m.value); },
+        "A path or an address says where the secret is kept.", "<private_key>/etc/ssl/private/site.key</private_key>"},
+    {"short-number", [](const MarkupValue& m) { return isDigitsOnly(m.value) && m.value.length() < 4; },
+        "A number of one to three digits is a setting's.", "<param name=\"token\" value=\"30\"/>"},
+    {"no-secret-word", [](const MarkupValue& m) { return m.wordEnd < 0; },
+        "A setting whose name holds no secret's word.", "<add key=\"Theme\" value=\"dark2\"/>"},
+    {"number-in-a-table-of-constants", [](const MarkupValue& m) {
+         return m.wordEnd >= 0 && m.wordEnd < m.name.length() && isDigitsOnly(m.value); },
+        "A number after a name whose secret word more words follow: a table of constants.",
+        "<add key=\"ERROR_PASSWORD_RESTRICTION\" value=\"1325\"/>"},
+    {"about-the-secret", [](const MarkupValue& m) { return m.wordEnd >= 0 && isAboutSecret(m.name, m.wordEnd); },
+        "A name about the secret rather than holding it (\"PasswordLength\", \"PasswordFile\").",
+        "<add key=\"PasswordFile\" value=\"Tr0ub4dor9\"/>"},
+    {"word-goes-on", [](const MarkupValue& m) { return m.wordEnd >= 0 && m.wordEnd < m.name.length() && isLower(m.name.charAt(m.wordEnd)); },
+        "The secret's word goes on into a longer word (\"Tokenizer\").", "<add key=\"Tokenizer\" value=\"bert9\"/>"},
+};
+
+bool isMarkupSecret(const Found& found) { return takenUnlessKept(markupValueExceptions, MarkupValue(found)); }
 
 // A line of the database clients' password file, as its exceptions see it: its host, port,
 // database and user.
@@ -396,6 +411,7 @@ std::vector<secretrules::ExceptionRow> credentialRows() { return exceptionRows<c
 std::vector<secretrules::ExceptionRow> shapedValueRows() { return exceptionRows<shapedValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> passwordFileRows() { return exceptionRows<passwordFileExceptions, shapedValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> optionValueRows() { return exceptionRows<optionValueExceptions>(); }
+std::vector<secretrules::ExceptionRow> markupValueRows() { return exceptionRows<markupValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
