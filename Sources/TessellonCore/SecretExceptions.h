@@ -126,5 +126,7 @@ std::vector<secretrules::ExceptionRow> shapedValueRows();
 std::vector<secretrules::ExceptionRow> passwordFileRows();
 std::vector<secretrules::ExceptionRow> optionValueRows();
 std::vector<secretrules::ExceptionRow> markupValueRows();
+std::vector<secretrules::ExceptionRow> storageKeyRows();
+std::vector<secretrules::ExceptionRow> signatureRows();
 
 } // namespace tessellon::core::secretdetail

@@ -379,17 +379,41 @@ constexpr RuleException<CookieValue> cookieValueExceptions[] = {
 
 bool isCookieValue(const Found& found) { return takenUnlessKept(cookieValueExceptions, CookieValue(found)); }
 
-// A storage account's key: base64 that looks generated.
-bool isEncodedKey(const Found& found)
-{
-    return looksLikeEncodedKey(bareValue(found.secret()));
-}
+// A storage account's key in a connection string, as its exception sees it: unquoted.
+struct StorageKey {
+    icu::UnicodeString value;
 
-// A signature of a shared-access address: long, and percent-escaped or of mixed characters.
-bool isSignature(const Found& found)
-{
-    return contains(found.secret(), u"%") || looksGenerated(found.secret());
-}
+    explicit StorageKey(const Found& found)
+        : value(bareValue(found.secret()))
+    {
+    }
+};
+
+constexpr RuleException<StorageKey> storageKeyExceptions[] = {
+    {"not-key-shaped", [](const StorageKey& m) { return !looksLikeEncodedKey(m.value); },
+        "Not twenty or more of base64's characters with both cases and a digit: a placeholder or a word, no generated key.",
+        "AccountKey=your-storage-account-key;"},
+};
+
+bool isEncodedKey(const Found& found) { return takenUnlessKept(storageKeyExceptions, StorageKey(found)); }
+
+// The signature of a shared-access address, as its exception sees it.
+struct Signature {
+    icu::UnicodeString value;
+
+    explicit Signature(const Found& found)
+        : value(found.secret())
+    {
+    }
+};
+
+constexpr RuleException<Signature> signatureExceptions[] = {
+    {"neither-escaped-nor-generated", [](const Signature& m) { return !contains(m.value, u"%") && !looksGenerated(m.value); },
+        "Neither percent-escaped nor of a generated run's mix of characters: a word, however long.",
+        "sig=placeholder_signature_value"},
+};
+
+bool isSignature(const Found& found) { return takenUnlessKept(signatureExceptions, Signature(found)); }
 
 // A colon, a port (or "*") and a colon: how a line of the database clients' password file goes on.
 bool holdsPortField(const icu::UnicodeString& text)
@@ -412,6 +436,8 @@ std::vector<secretrules::ExceptionRow> shapedValueRows() { return exceptionRows<
 std::vector<secretrules::ExceptionRow> passwordFileRows() { return exceptionRows<passwordFileExceptions, shapedValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> optionValueRows() { return exceptionRows<optionValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> markupValueRows() { return exceptionRows<markupValueExceptions>(); }
+std::vector<secretrules::ExceptionRow> storageKeyRows() { return exceptionRows<storageKeyExceptions>(); }
+std::vector<secretrules::ExceptionRow> signatureRows() { return exceptionRows<signatureExceptions>(); }
 std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
 std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
