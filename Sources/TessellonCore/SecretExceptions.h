@@ -128,5 +128,6 @@ std::vector<secretrules::ExceptionRow> optionValueRows();
 std::vector<secretrules::ExceptionRow> markupValueRows();
 std::vector<secretrules::ExceptionRow> storageKeyRows();
 std::vector<secretrules::ExceptionRow> signatureRows();
+std::vector<secretrules::ExceptionRow> cardNumberRows();
 
 } // namespace tessellon::core::secretdetail

@@ -82,19 +82,10 @@ bool namesOtherNumber(const icu::UnicodeString& lowerText)
     return false;
 }
 
-// A card number: 13 to 19 digits passing the Luhn check, written in a card's groups, after a word
-// that names a card, or with a card scheme's prefix and length where no word names it a number of
-// another kind ("Order 4539578763621486").
-bool isCardNumber(const Found& found)
+// Whether the digits are as many as a card's, 13 to 19, and pass the Luhn check.
+bool hasCardCheckDigit(const std::vector<int>& digits)
 {
-    std::vector<int> groups;
-    const std::vector<int> digits = digitsOf(found.secret(), &groups);
     if (digits.size() < 13 || digits.size() > 19)
-        return false;
-    const bool cardGroups = groups.size() > 1
-        && ((std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
-            || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4});
-    if (groups.size() > 1 && !cardGroups)
         return false;
     int sum = 0;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -103,35 +94,74 @@ bool isCardNumber(const Found& found)
             digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
         sum += digit;
     }
-    if (sum % 10 != 0)
-        return false;
-    const icu::UnicodeString before = folded(found.before());
-    if (namesCard(before))
-        return true;
-    // Groups amid more groups of four hexadecimal digits are a table ("5352 5354 5353 5351 5366"
-    // of code points), not a card.
-    const auto isGroup = [](const icu::UnicodeString& text, int32_t start, int32_t end) {
-        bool digit = false;
-        for (int32_t i = start; i < end; ++i) {
-            const char16_t c = text.charAt(i);
-            if (!isDigit(c) && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
-                return false;
-            digit = digit || isDigit(c);
-        }
-        return digit && end - start >= 4 && end - start <= 5;
-    };
-    const icu::UnicodeString after = found.after();
-    int32_t afterEnd = 1;
-    while (afterEnd < after.length() && isAlphanumeric(after.charAt(afterEnd)))
-        ++afterEnd;
-    int32_t beforeStart = before.length() - 1;
-    while (beforeStart > 0 && isAlphanumeric(before.charAt(beforeStart - 1)))
-        --beforeStart;
-    const bool groupAfter = after.startsWith(u" ") && isGroup(after, 1, afterEnd);
-    const bool groupBefore = before.endsWith(u" ") && beforeStart >= 0 && isGroup(before, beforeStart, before.length() - 1);
-    if (groups.size() > 1 && (groupAfter || groupBefore))
-        return false;
-    return cardGroups || (hasIssuersShape(digits) && !namesOtherNumber(before));
+    return sum % 10 == 0;
+}
+
+// A number that passes the Luhn check, as its exceptions see it: its digits and their groups,
+// whether the groups are a card's, whether a word before it names a card, and whether it stands
+// amid more groups of four hexadecimal digits.
+struct CardNumber {
+    const std::vector<int>& digits;
+    const std::vector<int>& groups;
+    bool cardGroups = false;
+    icu::UnicodeString before;
+    bool named = false;
+    bool amidGroups = false;
+
+    CardNumber(const Found& found, const std::vector<int>& allDigits, const std::vector<int>& allGroups)
+        : digits(allDigits)
+        , groups(allGroups)
+        , before(folded(found.before()))
+    {
+        cardGroups = groups.size() > 1
+            && ((std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
+                || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4});
+        named = namesCard(before);
+        const auto isGroup = [](const icu::UnicodeString& text, int32_t start, int32_t end) {
+            bool digit = false;
+            for (int32_t i = start; i < end; ++i) {
+                const char16_t c = text.charAt(i);
+                if (!isDigit(c) && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
+                    return false;
+                digit = digit || isDigit(c);
+            }
+            return digit && end - start >= 4 && end - start <= 5;
+        };
+        const icu::UnicodeString after = found.after();
+        int32_t afterEnd = 1;
+        while (afterEnd < after.length() && isAlphanumeric(after.charAt(afterEnd)))
+            ++afterEnd;
+        int32_t beforeStart = before.length() - 1;
+        while (beforeStart > 0 && isAlphanumeric(before.charAt(beforeStart - 1)))
+            --beforeStart;
+        amidGroups = (after.startsWith(u" ") && isGroup(after, 1, afterEnd))
+            || (before.endsWith(u" ") && beforeStart >= 0 && isGroup(before, beforeStart, before.length() - 1));
+    }
+};
+
+// A word before the number that names a card takes it whatever else it looks like, but digits in
+// groups other than a card's.
+constexpr RuleException<CardNumber> cardNumberExceptions[] = {
+    {"groups-not-a-card's", [](const CardNumber& m) { return m.groups.size() > 1 && !m.cardGroups; },
+        "Digits grouped otherwise than a card's: a telephone's number, a table's columns.", "call 4111 11111111 1111"},
+    {"amid-groups-of-four", [](const CardNumber& m) { return !m.named && m.groups.size() > 1 && m.amidGroups; },
+        "Groups amid more groups of four hexadecimal digits: a table (of code points), not a card.",
+        "0041 4111 1111 1111 1111 0042"},
+    {"no-scheme-prefix", [](const CardNumber& m) { return !m.named && !m.cardGroups && !hasIssuersShape(m.digits); },
+        "Digits run together without a card scheme's prefix and length: a number of another kind (a time stamp).",
+        "ts 2000000000008"},
+    {"other-number-named", [](const CardNumber& m) {
+         return !m.named && !m.cardGroups && hasIssuersShape(m.digits) && namesOtherNumber(m.before); },
+        "A word before it names a number of another kind: an order's, an invoice's, a tracking number.",
+        "Invoice #6011000990139424"},
+};
+
+// Digits that pass the Luhn check, taken unless an exception keeps them.
+bool isCardNumber(const Found& found)
+{
+    std::vector<int> groups;
+    const std::vector<int> digits = digitsOf(found.secret(), &groups);
+    return hasCardCheckDigit(digits) && takenUnlessKept(cardNumberExceptions, CardNumber(found, digits, groups));
 }
 
 // An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
@@ -182,5 +212,7 @@ bool holdsAccountStart(const icu::UnicodeString& text)
     }
     return false;
 }
+
+std::vector<secretrules::ExceptionRow> cardNumberRows() { return exceptionRows<cardNumberExceptions>(); }
 
 } // namespace tessellon::core::secretdetail

@@ -725,7 +725,8 @@ constexpr std::array<Rule, 71> ruleTable{{
             {"4111 1111 1111 1111", "[secret]"},
             {"pay 6011000990139424 now", "pay [secret] now"}},
         .keeps = {"Order 4539578763621486 shipped; Order number: 4556737586899855; Invoice #6011000990139424",
-            "ts 2000000000008"}},
+            "ts 2000000000008"},
+        .exceptions = cardNumberRows},
 }};
 
 #undef TESSELLON_VALUE
