@@ -404,8 +404,16 @@ struct CapitalValue {
 };
 
 // The defined pattern takes every value it reads, and it reads none that begins with a quote left
-// open on its line: such a quote with only signs after it is no value.
+// open on its line: such a quote with only signs after it is no value. The floor takes every value
+// of the text itself, so the judgement of a value for another line's name keeps only what it keeps.
 constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"placeholder-judged-for-another-line",
+        [](const CapitalValue& m) {
+            return secretlines::judging() && (isPlaceholder(bareValue(m.raw), true) || isPlaceholder(unquoted(m.raw), true));
+        },
+        "A value judged for a name on another line or a password's family is judged as the rule did before the floor: a "
+        "placeholder, a variable or a template stands for the secret.",
+        "ssh-keygen -t ed25519 -N ${PASSPHRASE} -f key"},
     {"quote-left-open-without-a-value",
         [](const CapitalValue& m) {
             if (m.raw.isEmpty() || (m.raw.charAt(0) != u'"' && m.raw.charAt(0) != u'\'') || m.raw.indexOf(m.raw.charAt(0), 1) >= 0)
@@ -419,15 +427,7 @@ constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
         "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "Is it \"DB_PASSWORD=\"?"},
 };
 
-// A value judged for a name on another line or a password's family is judged as the rule did before
-// the floor: a placeholder, a variable or a template stands for the secret. The floor still takes
-// every such value of the text itself.
-bool isCapitalAssignmentSecret(const Found& found)
-{
-    if (secretlines::judging() && (isPlaceholder(bareValue(found.secret()), true) || isPlaceholder(unquoted(found.secret()), true)))
-        return false;
-    return takenUnlessKept(capitalValueExceptions, CapitalValue(found));
-}
+bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
 
 std::vector<secretrules::ExceptionRow> capitalValueRows() { return exceptionRows<capitalValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> namedSecretRows() { return exceptionRows<namedValueExceptions, namedSecretExceptions>(); }
