@@ -34,6 +34,17 @@ bool closesItsString(const Found& found)
     return quotes % 2 == 1;
 }
 
+int32_t secretWordEnd(const icu::UnicodeString& lowerName)
+{
+    int32_t wordEnd = -1;
+    for (const char16_t* word : secretWords) {
+        const icu::UnicodeString text(word);
+        for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
+            wordEnd = std::max(wordEnd, at + text.length());
+    }
+    return wordEnd;
+}
+
 // The value of an assignment to a name of a secret in any case, unquoted: what its first
 // exceptions look at, before the name is read.
 struct NamedValue {
@@ -122,11 +133,7 @@ struct NamedAssignment {
         const icu::UnicodeString secret = found.secret();
         quotedValue = secret.charAt(0) == u'"' || secret.charAt(0) == u'\'';
         memberName = name.indexOf(u'.') > 0;
-        for (const char16_t* word : secretWords) {
-            const icu::UnicodeString text(word);
-            for (int32_t at = lowerName.indexOf(text); at >= 0; at = lowerName.indexOf(text, at + 1))
-                wordEnd = std::max(wordEnd, at + text.length());
-        }
+        wordEnd = secretWordEnd(lowerName);
     }
     // A value that looks generated, or after a colon no word.
     bool generated() const
@@ -371,390 +378,6 @@ bool isLabelledSecret(const Found& found)
     return takenUnlessKept(labelValueExceptions, value) && takenUnlessKept(labelledSecretExceptions, LabelledValue(found, std::move(value)));
 }
 
-// A password in a .netrc line: before it only the file's words, each with its value ("machine
-// host login ann"), one of them the machine or the login; not "login and password follow it".
-bool isNetrcPassword(const Found& found)
-{
-    const icu::UnicodeString before = found.before();
-    std::vector<icu::UnicodeString> words;
-    for (int32_t i = 0; i < before.length();) {
-        while (i < before.length() && (before.charAt(i) == u' ' || before.charAt(i) == u'\t'))
-            ++i;
-        const int32_t start = i;
-        while (i < before.length() && before.charAt(i) != u' ' && before.charAt(i) != u'\t')
-            ++i;
-        if (i > start)
-            words.emplace_back(before, start, i - start);
-    }
-    std::size_t first = !words.empty() && words[0] == u"default" ? 1 : 0;
-    if ((words.size() - first) % 2 != 0 || words.size() == first)
-        return false;
-    bool named = false;
-    for (std::size_t i = first; i < words.size(); i += 2) {
-        const icu::UnicodeString& keyword = words[i];
-        if (keyword != u"machine" && keyword != u"login" && keyword != u"account" && keyword != u"port")
-            return false;
-        named = named || keyword == u"machine" || keyword == u"login";
-    }
-    return named && !isPlaceholder(bareValue(found.secret()));
-}
-
-bool isCredential(const Found& found)
-{
-    const icu::UnicodeString value = unquoted(found.secret());
-    if (isPlaceholder(value))
-        return false;
-    const icu::UnicodeString lower = folded(value);
-    // Code that reads the header: a call, an index, a member of code.
-    const bool call = value.endsWith(icu::UnicodeString(u"(")) || found.next() == u'[';
-    if (isPlainlyCode(call ? icu::UnicodeString(value, 0, value.length() - (found.next() == u'[' ? 0 : 1)) : value, call ? u'(' : found.next(), false)
-        && !looksGenerated(value))
-        return false;
-    // A variable of code after the header's name in quotes ("'Authorization': auth,"): a bare name
-    // of letters right after the sign, where a header's text has no quotes and a string would
-    // quote the value too.
-    const icu::UnicodeString kept = found.kept();
-    const int32_t nameEnd = folded(kept).indexOf(u"authorization") + 13;
-    int32_t sign = kept.length() - 1;
-    while (sign > nameEnd && isBlank(kept.charAt(sign)))
-        --sign;
-    const bool quotedName = nameEnd < kept.length() && (kept.charAt(nameEnd) == u'"' || kept.charAt(nameEnd) == u'\'');
-    bool name = isIdentifierStart(value.charAt(0));
-    for (int32_t i = 0; name && i < value.length(); ++i)
-        name = isIdentifierStart(value.charAt(i));
-    if (quotedName && (kept.charAt(sign) == u':' || kept.charAt(sign) == u'=') && name
-        && icu::UnicodeString(u",)}").indexOf(found.next()) >= 0)
-        return false;
-    return lower != u"bearer" && lower != u"basic" && lower != u"token" && lower != u"digest" && lower != u"negotiate"
-        && lower != u"authorization" && lower != u"proxy-authorization";
-}
-
-std::vector<int> digitsOf(const icu::UnicodeString& text, std::vector<int>* groups = nullptr)
-{
-    std::vector<int> digits;
-    int group = 0;
-    for (int32_t i = 0; i <= text.length(); ++i) {
-        if (i < text.length() && isDigit(text.charAt(i))) {
-            digits.push_back(text.charAt(i) - u'0');
-            ++group;
-        } else if (group > 0) {
-            if (groups)
-                groups->push_back(group);
-            group = 0;
-        }
-    }
-    return digits;
-}
-
-// Whether the digits begin as a card scheme's numbers do and have one of its lengths.
-bool hasIssuersShape(const std::vector<int>& digits)
-{
-    const auto prefix = [&](std::size_t count) {
-        int value = 0;
-        for (std::size_t i = 0; i < count && i < digits.size(); ++i)
-            value = value * 10 + digits[i];
-        return value;
-    };
-    const std::size_t length = digits.size();
-    const bool long16to19 = length >= 16 && length <= 19;
-    if (digits[0] == 4)
-        return length == 13 || length == 16 || length == 19;
-    if ((prefix(2) >= 51 && prefix(2) <= 55) || (prefix(4) >= 2221 && prefix(4) <= 2720))
-        return length == 16;
-    if (prefix(2) == 34 || prefix(2) == 37)
-        return length == 15;
-    if (prefix(4) == 6011 || prefix(2) == 65 || (prefix(3) >= 644 && prefix(3) <= 649) || prefix(2) == 62)
-        return long16to19;
-    if (prefix(4) >= 3528 && prefix(4) <= 3589)
-        return long16to19;
-    if ((prefix(3) >= 300 && prefix(3) <= 305) || prefix(2) == 36 || prefix(2) == 38 || prefix(2) == 39)
-        return length >= 14 && length <= 19;
-    return false;
-}
-
-// Whether a word in the text names a card, or a number of another kind (an order's, an invoice's).
-bool namesCard(const icu::UnicodeString& lowerText)
-{
-    for (const char16_t* cue : {u"card", u"visa", u"mastercard", u"amex", u"credit", u"debit", u"cvv", u"cvc", u"pan", u"cc", u"payment", u"expir"}) {
-        const icu::UnicodeString word(cue);
-        for (int32_t at = lowerText.indexOf(word); at >= 0; at = lowerText.indexOf(word, at + 1)) {
-            if ((at == 0 || !isAlphanumeric(lowerText.charAt(at - 1))) && (word.length() > 3 || at + word.length() == lowerText.length()
-                    || !isAlphanumeric(lowerText.charAt(at + word.length()))))
-                return true;
-        }
-    }
-    return false;
-}
-
-bool namesOtherNumber(const icu::UnicodeString& lowerText)
-{
-    for (const char16_t* cue : {u"order", u"invoice", u"tracking", u"ref", u"transaction", u"txn", u"shipment", u"ticket",
-             u"id", u"no.", u"nr", u"#", u"number", u"account", u"serial", u"isbn", u"case"}) {
-        const icu::UnicodeString word(cue);
-        for (int32_t at = lowerText.indexOf(word); at >= 0; at = lowerText.indexOf(word, at + 1)) {
-            if ((at == 0 || !isLower(lowerText.charAt(at - 1))) && (at + word.length() == lowerText.length()
-                    || !isLower(lowerText.charAt(at + word.length())) || word.length() > 3))
-                return true;
-        }
-    }
-    return false;
-}
-
-// A card number: 13 to 19 digits passing the Luhn check, written in a card's groups, after a word
-// that names a card, or with a card scheme's prefix and length where no word names it a number of
-// another kind ("Order 4539578763621486").
-bool isCardNumber(const Found& found)
-{
-    std::vector<int> groups;
-    const std::vector<int> digits = digitsOf(found.secret(), &groups);
-    if (digits.size() < 13 || digits.size() > 19)
-        return false;
-    const bool cardGroups = groups.size() > 1
-        && ((std::all_of(groups.begin(), groups.end() - 1, [](int size) { return size == 4; }) && groups.back() <= 4)
-            || groups == std::vector<int>{4, 6, 5} || groups == std::vector<int>{4, 6, 4});
-    if (groups.size() > 1 && !cardGroups)
-        return false;
-    int sum = 0;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        int digit = digits[digits.size() - 1 - i];
-        if (i % 2 == 1)
-            digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
-        sum += digit;
-    }
-    if (sum % 10 != 0)
-        return false;
-    const icu::UnicodeString before = folded(found.before());
-    if (namesCard(before))
-        return true;
-    // Groups amid more groups of four hexadecimal digits are a table ("5352 5354 5353 5351 5366"
-    // of code points), not a card.
-    const auto isGroup = [](const icu::UnicodeString& text, int32_t start, int32_t end) {
-        bool digit = false;
-        for (int32_t i = start; i < end; ++i) {
-            const char16_t c = text.charAt(i);
-            if (!isDigit(c) && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
-                return false;
-            digit = digit || isDigit(c);
-        }
-        return digit && end - start >= 4 && end - start <= 5;
-    };
-    const icu::UnicodeString after = found.after();
-    int32_t afterEnd = 1;
-    while (afterEnd < after.length() && isAlphanumeric(after.charAt(afterEnd)))
-        ++afterEnd;
-    int32_t beforeStart = before.length() - 1;
-    while (beforeStart > 0 && isAlphanumeric(before.charAt(beforeStart - 1)))
-        --beforeStart;
-    const bool groupAfter = after.startsWith(u" ") && isGroup(after, 1, afterEnd);
-    const bool groupBefore = before.endsWith(u" ") && beforeStart >= 0 && isGroup(before, beforeStart, before.length() - 1);
-    if (groups.size() > 1 && (groupAfter || groupBefore))
-        return false;
-    return cardGroups || (hasIssuersShape(digits) && !namesOtherNumber(before));
-}
-
-// An international bank account number whose check digits hold (ISO 13616: mod 97 gives 1).
-bool isBankAccount(const Found& found)
-{
-    const icu::UnicodeString& secret = found.secret();
-    icu::UnicodeString compact;
-    for (int32_t i = 0; i < secret.length(); ++i) {
-        if (secret.charAt(i) != u' ')
-            compact.append(secret.charAt(i));
-    }
-    if (compact.length() < 15 || compact.length() > 34)
-        return false;
-    const icu::UnicodeString rearranged = icu::UnicodeString(compact, 4).append(compact, 0, 4);
-    int remainder = 0;
-    for (int32_t i = 0; i < rearranged.length(); ++i) {
-        const char16_t c = rearranged.charAt(i);
-        if (isDigit(c))
-            remainder = (remainder * 10 + (c - u'0')) % 97;
-        else
-            remainder = (remainder * 100 + (c - u'A' + 10)) % 97;
-    }
-    return remainder == 1;
-}
-
-// A password given on a command line, as its exception sees it: the value, unquoted.
-struct CommandValue {
-    icu::UnicodeString value;
-
-    explicit CommandValue(const Found& found)
-        : value(bareValue(found.secret()))
-    {
-    }
-};
-
-constexpr RuleException<CommandValue> commandPasswordExceptions[] = {
-    {"placeholder", [](const CommandValue& m) { return isPlaceholder(m.value); },
-        "A variable, a template or a word in capitals stands for the password the command is given.",
-        "mysql -uroot -p$DB_PASSWORD db"},
-};
-
-bool isCommandPassword(const Found& found) { return takenUnlessKept(commandPasswordExceptions, CommandValue(found)); }
-
-// Where a line's shape names its secret (a wireless key, a password file's field), a value is a
-// placeholder only when it says so whole: masked, a variable, a template. A password may begin with
-// any sign ("&x9…", "*Tr0ub…").
-bool isShapedSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (value.isEmpty() || value == mark())
-        return false;
-    bool masked = true;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        const char16_t c = value.charAt(i);
-        masked = masked && (c == u'*' || c == u'x' || c == u'X' || c == u'.' || c == u'\u2022' || c == u'\u25cf');
-    }
-    const char16_t first = value.charAt(0);
-    const char16_t last = value.charAt(value.length() - 1);
-    return !masked && first != u'$' && !(first == u'<' && last == u'>') && !(first == u'{' && last == u'}') && !(first == u'%' && value.length() <= 3);
-}
-
-// A long option's value: not a placeholder, and no word ("--password to set it") unless it holds
-// a digit or a sign.
-bool isFlagPassword(const Found& found)
-{
-    icu::UnicodeString value = bareValue(found.secret());
-    // The bracket that closes a usage's optional part opened before the option ("[--token=TOKEN]").
-    if (value.endsWith(icu::UnicodeString(u"]"))) {
-        const icu::UnicodeString before = found.before();
-        int32_t depth = 0;
-        for (int32_t i = 0; i < before.length(); ++i)
-            depth += before.charAt(i) == u'[' ? 1 : before.charAt(i) == u']' ? -1 : 0;
-        if (depth > 0)
-            value.truncate(value.length() - 1);
-    }
-    if (isPlaceholder(value) || value.startsWith(icu::UnicodeString(u"-")) || isPathOrAddress(value))
-        return false;
-    // Capitals in any script: a manual's placeholder ("--password=HASŁO").
-    bool capitals = true;
-    bool digitOrSign = false;
-    for (int32_t i = 0; i < value.length(); ++i) {
-        capitals = capitals && (u_isupper(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || isHyphenation(value.charAt(i)));
-        digitOrSign = digitOrSign || !u_isalpha(value.charAt(i));
-    }
-    return !capitals && (digitOrSign || isNoWord(value));
-}
-
-// A value of a name ending in "_pass", as its exceptions see it: unquoted, and what follows it.
-struct PassValue {
-    icu::UnicodeString value;
-    char16_t next;
-
-    explicit PassValue(const Found& found)
-        : value(bareValue(found.secret()))
-        , next(found.next())
-    {
-    }
-};
-
-constexpr RuleException<PassValue> smallPassNameExceptions[] = {
-    {"placeholder", [](const PassValue& m) { return isPlaceholder(m.value); },
-        "A variable, a template or a word in capitals stands for the password.", "smtp_pass=$SMTP_PASS # from the environment"},
-    {"call-or-tuple", [](const PassValue& m) { return m.value.indexOf(u'(') >= 0; },
-        "A call or a tuple of code (\"user_pass = (self.username + …\", \"user_pass = super().get_url…\").",
-        "user_pass = (self.username + ':' + self.password)"},
-    {"plainly-code", [](const PassValue& m) { return isPlainlyCode(m.value, m.next, false); },
-        "A name or an expression of code.", "smtp_pass = options.smtp_pass if options else None"},
-};
-
-bool isSmallPassName(const Found& found) { return takenUnlessKept(smallPassNameExceptions, PassValue(found)); }
-
-// The words of the web server's password tool before the value, as its exception sees them.
-struct PasswordToolWords {
-    icu::UnicodeString words;
-
-    explicit PasswordToolWords(const Found& found)
-        : words(found.kept())
-    {
-    }
-};
-
-constexpr RuleException<PasswordToolWords> batchPasswordExceptions[] = {
-    {"without-batch-option",
-        [](const PasswordToolWords& m) {
-            bool batch = false;
-            for (int32_t i = 0; i + 1 < m.words.length(); ++i) {
-                if (m.words.charAt(i) != u'-' || (i > 0 && !isBlank(m.words.charAt(i - 1))))
-                    continue;
-                for (int32_t k = i + 1; k < m.words.length() && (isLower(m.words.charAt(k)) || isUpper(m.words.charAt(k))); ++k)
-                    batch = batch || m.words.charAt(k) == u'b';
-            }
-            return !batch;
-        },
-        "htpasswd takes a password on its command line only with -b; without it the last word is a user's name.",
-        "htpasswd -c .htpasswd ann Tg7kLm2pQx9"},
-};
-
-// Then as any command's password.
-bool isBatchPassword(const Found& found)
-{
-    return takenUnlessKept(batchPasswordExceptions, PasswordToolWords(found)) && isCommandPassword(found);
-}
-
-// An element or attribute named for a secret in markup: "<password>…</password>", "<add
-// key=\"DbPassword\" value=\"…\"/>". Not a name about the secret ("PasswordLength"), a number of
-// a setting's kind, or a placeholder.
-bool isMarkupSecret(const Found& found)
-{
-    const icu::UnicodeString value = bareValue(found.secret());
-    if (isPlaceholder(value) || isPathOrAddress(value) || (isDigitsOnly(value) && value.length() < 4))
-        return false;
-    // The name, its words joined by underscores in small letters ("DbPasswordLength" → "db_password_length").
-    const icu::UnicodeString kept = found.kept();
-    int32_t nameEnd = kept.lastIndexOf(u'"');
-    nameEnd = kept.charAt(kept.length() - 1) == u'>' ? kept.length() - 1 : kept.lastIndexOf(u'"', 0, std::max(0, nameEnd));
-    int32_t nameStart = nameEnd;
-    while (nameStart > 0 && (isRunCharacter(kept.charAt(nameStart - 1)) || kept.charAt(nameStart - 1) == u'.'))
-        --nameStart;
-    icu::UnicodeString name;
-    for (int32_t i = nameStart; i < nameEnd; ++i) {
-        const char16_t c = kept.charAt(i);
-        if (isUpper(c) && i > nameStart && isLower(kept.charAt(i - 1)))
-            name.append(u'_');
-        name.append(c == u'-' || c == u'.' ? u'_' : foldCase(c));
-    }
-    int32_t wordEnd = -1;
-    for (const char16_t* word : secretWords) {
-        const icu::UnicodeString text(word);
-        for (int32_t at = name.indexOf(text); at >= 0; at = name.indexOf(text, at + 1))
-            wordEnd = std::max(wordEnd, at + text.length());
-    }
-    // A table of constants: a number after a name whose secret word more words follow
-    // ("ERROR_PASSWORD_RESTRICTION").
-    if (wordEnd >= 0 && wordEnd < name.length() && isDigitsOnly(value))
-        return false;
-    return wordEnd >= 0 && !isAboutSecret(name, wordEnd) && !(wordEnd < name.length() && isLower(name.charAt(wordEnd)));
-}
-
-// A line of the database clients' password file: a host (not a number's hexadecimal digits, as
-// "fe80:0:0:0:1" has), a port, a database and a user that are not numbers, and a password.
-bool isPasswordFileLine(const Found& found)
-{
-    const icu::UnicodeString fields = found.kept();
-    std::vector<icu::UnicodeString> parts;
-    for (int32_t start = 0, i = 0; i < fields.length(); ++i) {
-        if (fields.charAt(i) == u'\\') {
-            ++i;
-        } else if (fields.charAt(i) == u':') {
-            parts.emplace_back(fields, start, i - start);
-            start = i + 1;
-        }
-    }
-    if (parts.size() != 4)
-        return false;
-    const auto onlyOf = [](const icu::UnicodeString& text, const char16_t* characters) {
-        for (int32_t i = 0; i < text.length(); ++i) {
-            if (icu::UnicodeString(characters).indexOf(text.charAt(i)) < 0)
-                return false;
-        }
-        return true;
-    };
-    return !onlyOf(parts[0], u"0123456789abcdefABCDEF") && !onlyOf(parts[2], u"0123456789") && !onlyOf(parts[3], u"0123456789")
-        && isShapedSecret(found);
-}
-
 // The length of the longest run of letters and digits in text[start, end).
 int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
 {
@@ -767,39 +390,6 @@ int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end)
         ++i;
     }
     return longest;
-}
-
-// A cookie's value, unless a placeholder (a manual's "name=value") or a flag of one to three
-// characters ("lang=en", "consent=1").
-// A cookie's value, as its exceptions see it.
-struct CookieValue {
-    icu::UnicodeString value;
-
-    explicit CookieValue(const Found& found)
-        : value(found.secret())
-    {
-    }
-};
-
-constexpr RuleException<CookieValue> cookieValueExceptions[] = {
-    {"shorter-than-four", [](const CookieValue& m) { return m.value.length() < 4; },
-        "A value of one to three characters is a setting (\"lang=en\", \"consent=1\"), not a session.", "Cookie: lang=en"},
-    {"placeholder", [](const CookieValue& m) { return isPlaceholder(bareValue(m.value)) || isPlaceholder(unquoted(m.value)); },
-        "A variable, a template or a word that stands for the value.", "Cookie: session=$SESSION_ID"},
-};
-
-bool isCookieValue(const Found& found) { return takenUnlessKept(cookieValueExceptions, CookieValue(found)); }
-
-// A storage account's key: base64 that looks generated.
-bool isEncodedKey(const Found& found)
-{
-    return looksLikeEncodedKey(bareValue(found.secret()));
-}
-
-// A signature of a shared-access address: long, and percent-escaped or of mixed characters.
-bool isSignature(const Found& found)
-{
-    return contains(found.secret(), u"%") || looksGenerated(found.secret());
 }
 
 // A generated value of a name that says nothing of secrets, as its exceptions see it: the name in
@@ -896,8 +486,16 @@ struct CapitalValue {
 };
 
 // The defined pattern takes every value it reads, and it reads none that begins with a quote left
-// open on its line: such a quote with only signs after it is no value.
+// open on its line: such a quote with only signs after it is no value. The floor takes every value
+// of the text itself, so the judgement of a value for another line's name keeps only what it keeps.
 constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
+    {"placeholder-judged-for-another-line",
+        [](const CapitalValue& m) {
+            return secretlines::judging() && (isPlaceholder(bareValue(m.raw), true) || isPlaceholder(unquoted(m.raw), true));
+        },
+        "A value judged for a name on another line or a password's family is judged as the rule did before the floor: a "
+        "placeholder, a variable or a template stands for the secret.",
+        "ssh-keygen -t ed25519 -N ${PASSPHRASE} -f key"},
     {"quote-left-open-without-a-value",
         [](const CapitalValue& m) {
             if (m.raw.isEmpty() || (m.raw.charAt(0) != u'"' && m.raw.charAt(0) != u'\'') || m.raw.indexOf(m.raw.charAt(0), 1) >= 0)
@@ -911,65 +509,12 @@ constexpr RuleException<CapitalValue> capitalValueExceptions[] = {
         "A quote left open with only signs after it, as a sentence quotes a name and its sign.", "Is it \"DB_PASSWORD=\"?"},
 };
 
-// A value judged for a name on another line or a password's family is judged as the rule did before
-// the floor: a placeholder, a variable or a template stands for the secret. The floor still takes
-// every such value of the text itself.
-bool isCapitalAssignmentSecret(const Found& found)
-{
-    if (secretlines::judging() && (isPlaceholder(bareValue(found.secret()), true) || isPlaceholder(unquoted(found.secret()), true)))
-        return false;
-    return takenUnlessKept(capitalValueExceptions, CapitalValue(found));
-}
-
-// Thirteen or more digits, single blanks or hyphens between them: what a card number needs.
-bool holdsLongNumber(const icu::UnicodeString& text)
-{
-    int digits = 0;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        const char16_t c = text.charAt(i);
-        if (isDigit(c)) {
-            if (++digits >= 13)
-                return true;
-        } else if (!((c == u' ' || c == u'-') && i > 0 && isDigit(text.charAt(i - 1)))) {
-            digits = 0;
-        }
-    }
-    return false;
-}
-
-// A colon, a port (or "*") and a colon: how a line of the database clients' password file goes on.
-bool holdsPortField(const icu::UnicodeString& text)
-{
-    for (int32_t at = text.indexOf(u':'); at >= 0; at = text.indexOf(u':', at + 1)) {
-        int32_t end = at + 1;
-        while (end < text.length() && end - at <= 5 && isDigit(text.charAt(end)))
-            ++end;
-        if (end == at + 1 && end < text.length() && text.charAt(end) == u'*')
-            ++end;
-        if (end > at + 1 && end < text.length() && text.charAt(end) == u':')
-            return true;
-    }
-    return false;
-}
-
-// Two capitals and two digits: how a bank account number begins.
-bool holdsAccountStart(const icu::UnicodeString& text)
-{
-    for (int32_t i = 0; i + 3 < text.length(); ++i) {
-        if (isUpper(text.charAt(i)) && isUpper(text.charAt(i + 1)) && isDigit(text.charAt(i + 2)) && isDigit(text.charAt(i + 3)))
-            return true;
-    }
-    return false;
-}
+bool isCapitalAssignmentSecret(const Found& found) { return takenUnlessKept(capitalValueExceptions, CapitalValue(found)); }
 
 std::vector<secretrules::ExceptionRow> capitalValueRows() { return exceptionRows<capitalValueExceptions>(); }
 std::vector<secretrules::ExceptionRow> namedSecretRows() { return exceptionRows<namedValueExceptions, namedSecretExceptions>(); }
 std::vector<secretrules::ExceptionRow> labelledSecretRows() { return exceptionRows<labelValueExceptions, labelledSecretExceptions>(); }
 std::vector<secretrules::ExceptionRow> generatedAssignmentRows() { return exceptionRows<generatedAssignmentExceptions>(); }
 std::vector<secretrules::ExceptionRow> encodedRunRows() { return exceptionRows<encodedRunExceptions>(); }
-std::vector<secretrules::ExceptionRow> commandPasswordRows() { return exceptionRows<commandPasswordExceptions>(); }
-std::vector<secretrules::ExceptionRow> batchPasswordRows() { return exceptionRows<batchPasswordExceptions, commandPasswordExceptions>(); }
-std::vector<secretrules::ExceptionRow> smallPassNameRows() { return exceptionRows<smallPassNameExceptions>(); }
-std::vector<secretrules::ExceptionRow> cookieValueRows() { return exceptionRows<cookieValueExceptions>(); }
 
 } // namespace tessellon::core::secretdetail

@@ -105,6 +105,9 @@ bool holdsLongNumber(const icu::UnicodeString& text);
 bool holdsPortField(const icu::UnicodeString& text);
 bool holdsAccountStart(const icu::UnicodeString& text);
 
+// Where the last of the secret words in a folded name ends, -1 without one.
+int32_t secretWordEnd(const icu::UnicodeString& lowerName);
+
 // The length of the longest run of letters and digits in text[start, end).
 int32_t longestPiece(const icu::UnicodeString& text, int32_t start, int32_t end);
 
@@ -118,5 +121,14 @@ std::vector<secretrules::ExceptionRow> commandPasswordRows();
 std::vector<secretrules::ExceptionRow> batchPasswordRows();
 std::vector<secretrules::ExceptionRow> smallPassNameRows();
 std::vector<secretrules::ExceptionRow> cookieValueRows();
+std::vector<secretrules::ExceptionRow> netrcPasswordRows();
+std::vector<secretrules::ExceptionRow> credentialRows();
+std::vector<secretrules::ExceptionRow> shapedValueRows();
+std::vector<secretrules::ExceptionRow> passwordFileRows();
+std::vector<secretrules::ExceptionRow> optionValueRows();
+std::vector<secretrules::ExceptionRow> markupValueRows();
+std::vector<secretrules::ExceptionRow> storageKeyRows();
+std::vector<secretrules::ExceptionRow> signatureRows();
+std::vector<secretrules::ExceptionRow> cardNumberRows();
 
 } // namespace tessellon::core::secretdetail
