@@ -445,23 +445,30 @@ namespace {
 // A bracket or a string left open at the end makes it unfinished, as a line of code that goes on.
 enum class CodeRun { code, unfinished, notCode };
 
-bool isStringPrefix(const icu::UnicodeString& name)
+bool isStringPrefix(std::u16string_view name)
 {
-    static const char16_t* const prefixes[] = {u"r", u"b", u"f", u"u", u"rb", u"br", u"fr", u"rf", u"R", u"B", u"F", u"U", u"L",
-        u"u8", u"q", u"qq", u"qw", u"qr"};
-    return isOneOf(name, prefixes);
+    static constexpr std::u16string_view prefixes[] = {u"r", u"b", u"f", u"u", u"rb", u"br", u"fr", u"rf", u"R", u"B", u"F", u"U",
+        u"L", u"u8", u"q", u"qq", u"qw", u"qr"};
+    return std::find(std::begin(prefixes), std::end(prefixes), name) != std::end(prefixes);
 }
 
-CodeRun scanCode(const icu::UnicodeString& text, bool lineEnds)
+bool isOneOfSigns(char16_t c, std::u16string_view signs)
 {
+    return signs.find(c) != std::u16string_view::npos;
+}
+
+CodeRun scanCode(const icu::UnicodeString& whole, bool lineEnds)
+{
+    // Read through a view: the scan runs for every candidate on a line and makes no copies.
+    const std::u16string_view text(whole.getBuffer(), std::size_t(whole.length()));
     std::vector<char16_t> open;
     bool operand = false;
     bool closedTrailing = false;
     bool lastString = false;
-    icu::UnicodeString lastName;
-    const int32_t length = text.length();
+    std::u16string_view lastName;
+    const int32_t length = int32_t(text.size());
     for (int32_t i = 0; i < length;) {
-        const char16_t c = text.charAt(i);
+        const char16_t c = text[std::size_t(i)];
         if (isBlank(c)) {
             // Words apart are a keyword and its operand ("if x", "or ''", "await f()"), and past a
             // blank the statement goes on ("f(a) -> int:").
@@ -471,26 +478,26 @@ CodeRun scanCode(const icu::UnicodeString& text, bool lineEnds)
             continue;
         }
         // Past a closing bracket that closed nothing here, only what ends an outer statement follows.
-        if (closedTrailing && icu::UnicodeString(u")]};,:").indexOf(c) < 0)
+        if (closedTrailing && !isOneOfSigns(c, u")]};,:"))
             return CodeRun::notCode;
         if (isIdentifierStart(c) || c == u'$' || isDigit(c)) {
             if (operand)
                 return CodeRun::notCode;
             const int32_t start = i;
-            while (i < length && (isAlphanumeric(text.charAt(i)) || text.charAt(i) == u'_' || text.charAt(i) == u'$'
-                       || (isDigit(c) && text.charAt(i) == u'.')))
+            while (i < length && (isAlphanumeric(text[std::size_t(i)]) || text[std::size_t(i)] == u'_' || text[std::size_t(i)] == u'$'
+                       || (isDigit(c) && text[std::size_t(i)] == u'.')))
                 ++i;
             // A word's apostrophe in prose ("backup's home", "don't").
-            if (i + 1 < length && text.charAt(i) == u'\'' && isLower(text.charAt(i + 1))) {
+            if (i + 1 < length && text[std::size_t(i)] == u'\'' && isLower(text[std::size_t(i + 1)])) {
                 int32_t end = i + 1;
-                while (end < length && isLower(text.charAt(end)))
+                while (end < length && isLower(text[std::size_t(end)]))
                     ++end;
-                const icu::UnicodeString ending(text, i + 1, end - i - 1);
-                static const char16_t* const endings[] = {u"s", u"t", u"d", u"ll", u"re", u"ve", u"m"};
-                if ((end == length || isBlank(text.charAt(end))) && isOneOf(ending, endings))
+                const std::u16string_view ending = text.substr(std::size_t(i + 1), std::size_t(end - i - 1));
+                static constexpr std::u16string_view endings[] = {u"s", u"t", u"d", u"ll", u"re", u"ve", u"m"};
+                if ((end == length || isBlank(text[std::size_t(std::size_t(end))])) && std::find(std::begin(endings), std::end(endings), ending) != std::end(endings))
                     i = end;
             }
-            lastName = icu::UnicodeString(text, start, i - start);
+            lastName = text.substr(std::size_t(start), std::size_t(i - start));
             operand = true;
             lastString = false;
             continue;
@@ -500,24 +507,24 @@ CodeRun scanCode(const icu::UnicodeString& text, bool lineEnds)
             if (operand && !isStringPrefix(lastName) && !lastString)
                 return CodeRun::notCode;
             int32_t end = i + 1;
-            while (end < length && text.charAt(end) != c)
-                end += text.charAt(end) == u'\\' ? 2 : 1;
+            while (end < length && text[std::size_t(end)] != c)
+                end += text[std::size_t(end)] == u'\\' ? 2 : 1;
             if (end >= length) {
                 // Only a triple quote or a template goes on past its line.
-                const bool triple = i + 2 < length && text.charAt(i + 1) == c && text.charAt(i + 2) == c;
-                const bool tripleEnd = lastString && i >= 2 && text.charAt(i - 1) == c && text.charAt(i - 2) == c;
+                const bool triple = i + 2 < length && text[std::size_t(i + 1)] == c && text[std::size_t(i + 2)] == c;
+                const bool tripleEnd = lastString && i >= 2 && text[std::size_t(i - 1)] == c && text[std::size_t(i - 2)] == c;
                 return c == u'`' || triple || tripleEnd || !lineEnds ? CodeRun::unfinished : CodeRun::notCode;
             }
             i = end + 1;
             operand = true;
             lastString = true;
-            lastName.remove();
+            lastName = {};
             continue;
         }
-        lastName.remove();
+        lastName = {};
         lastString = false;
         // A class's private member ("this.#field").
-        if (c == u'#' && i > 0 && text.charAt(i - 1) == u'.' && i + 1 < length && isIdentifierStart(text.charAt(i + 1))) {
+        if (c == u'#' && i > 0 && text[std::size_t(i - 1)] == u'.' && i + 1 < length && isIdentifierStart(text[std::size_t(i + 1)])) {
             ++i;
             continue;
         }
@@ -539,7 +546,7 @@ CodeRun scanCode(const icu::UnicodeString& text, bool lineEnds)
             ++i;
             continue;
         }
-        if (icu::UnicodeString(u".,;:?!=<>+-*/%&|").indexOf(c) < 0)
+        if (!isOneOfSigns(c, u".,;:?!=<>+-*/%&|"))
             return CodeRun::notCode;
         operand = false;
         ++i;
@@ -568,8 +575,24 @@ bool namesReadAsWords(const icu::UnicodeString& text)
         const int32_t start = i;
         while (i < length && isAlphanumeric(text.charAt(i)))
             ++i;
-        if (i - start >= 3 && !pieceReadsAsWords(text, start, i))
-            return false;
+        if (i - start >= 3 && !pieceReadsAsWords(text, start, i)) {
+            // A standard's number inside a name ("Ed25519PrivateKey"): a generator seldom makes three
+            // digits in a row, and the letters around them still read as words.
+            icu::UnicodeString letters;
+            for (int32_t k = start; k < i;) {
+                int32_t digits = k;
+                while (digits < i && isDigit(text.charAt(digits)))
+                    ++digits;
+                if (digits - k >= 3) {
+                    k = digits;
+                    continue;
+                }
+                letters.append(text, k, std::max(digits, k + 1) - k);
+                k = std::max(digits, k + 1);
+            }
+            if (letters.length() == i - start || (letters.length() >= 3 && !pieceReadsAsWords(letters, 0, letters.length())))
+                return false;
+        }
     }
     return true;
 }
@@ -580,12 +603,12 @@ bool namesReadAsWords(const icu::UnicodeString& text)
 // code's and its names read as words, and brackets or a string it leaves open are left open by the
 // rest of its line too, or closed there ("f(a, b)", "{{ vault_password }}", a call going on to the
 // next line). "{OZhcky.Aeq" and "S3&;A%m~t;" are no code.
-bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& rest)
+bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& rest, bool restEndsLine)
 {
     bool restShown = false;
     for (int32_t i = 0; i < rest.length() && !restShown; ++i)
         restShown = !isBlank(rest.charAt(i));
-    switch (scanCode(run, !restShown)) {
+    switch (scanCode(run, !restShown && restEndsLine)) {
     case CodeRun::code: return namesReadAsWords(run);
     case CodeRun::notCode: return false;
     case CodeRun::unfinished: {
@@ -594,8 +617,8 @@ bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& res
         // Left open at the line's end, code ends with what goes on to the next line: a bracket
         // opened, a comma, an operator.
         if (!restShown)
-            return icu::UnicodeString(u"([{,+-*/%&|=<>.:?\\\"'`").indexOf(run.charAt(run.length() - 1)) >= 0;
-        return scanCode(run + rest, true) != CodeRun::notCode;
+            return !restEndsLine || icu::UnicodeString(u"([{,+-*/%&|=<>.:?\\\"'`").indexOf(run.charAt(run.length() - 1)) >= 0;
+        return scanCode(run + rest, restEndsLine) != CodeRun::notCode;
     }
     }
     return false;

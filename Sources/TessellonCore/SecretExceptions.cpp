@@ -230,16 +230,16 @@ bool isNamedSecretRun(const Found& found)
 {
     // The line around the run, far enough for a statement of code, not so far that many runs on one
     // long line cost more than its length a few times.
-    constexpr int32_t reach = 1024;
+    constexpr int32_t reach = 160;
     const icu::UnicodeString& text = found.text;
     const int32_t from = std::max(0, found.start - reach);
     const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, found.start - from) + 1);
     const int32_t to = std::min(text.length(), found.end + reach);
     const int32_t lineEnd = text.indexOf(u'\n', found.end, to - found.end);
     const icu::UnicodeString before(text, lineStart, found.start - lineStart);
+    const icu::UnicodeString rest(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end);
     // A line going on past the reach is not known to end: what is open there may close later.
-    const icu::UnicodeString rest = icu::UnicodeString(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end)
-        + (lineEnd < 0 && to < text.length() ? icu::UnicodeString(u" \u2026") : icu::UnicodeString());
+    const bool restEndsLine = lineEnd >= 0 || to == text.length();
     // A name inside a string ("'oauth_token=…&…'"): the string's quote ends its value, which the
     // name's rule read.
     for (const char16_t quote : {u'"', u'\'', u'`'}) {
@@ -250,11 +250,24 @@ bool isNamedSecretRun(const Found& found)
             return false;
     }
     const icu::UnicodeString run = found.secret();
-    // The name's rule took the run's start up to a sign: the rest goes with it unless it is code
-    // after a value ("[secret],", "[secret]);").
+    const auto kept = [&](const NamedAssignment& assignment, bool nameOnly) {
+        static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database"};
+        static constexpr std::string_view byValue[] = {"string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose",
+            "expression-before-an-operator", "name-again"};
+        return std::any_of(std::begin(namedSecretExceptions), std::end(namedSecretExceptions), [&](const auto& exception) {
+            const std::string_view name(exception.name);
+            const bool consulted = std::find(std::begin(byName), std::end(byName), name) != std::end(byName)
+                || (!nameOnly && std::find(std::begin(byValue), std::end(byValue), name) != std::end(byValue));
+            return consulted && &exception != skippedException && exception.holds(assignment);
+        });
+    };
+    // The name's rule took the run's start and stopped at a sign of code: the rest goes with it
+    // unless it is code after a value ("[secret],", "[secret]);"). Another rule's mark (an
+    // address's password before its "@host") ends a value of its own.
     if (run.startsWith(mark())) {
         const icu::UnicodeString tail(run, mark().length());
-        return tail.indexOf(mark()) < 0 && !readsAsCodeRun(tail, rest);
+        return !tail.isEmpty() && icu::UnicodeString(u"\"',;&()[]{}").indexOf(tail.charAt(0)) >= 0 && tail.indexOf(mark()) < 0
+            && !readsAsCodeRun(tail, rest, restEndsLine) && !kept(NamedAssignment(found, NamedValue(found)), true);
     }
     // Signs only at its end (a value, then "," or ");"): the name's rule read the whole value.
     int32_t valueEnd = run.length();
@@ -263,7 +276,7 @@ bool isNamedSecretRun(const Found& found)
     bool cut = false;
     for (int32_t i = 0; i < valueEnd && !cut; ++i)
         cut = icu::UnicodeString(u"\"',;&()[]{}").indexOf(run.charAt(i)) >= 0;
-    if (!cut || run.indexOf(mark()) >= 0 || readsAsCodeRun(run, rest))
+    if (!cut || run.indexOf(mark()) >= 0 || readsAsCodeRun(run, rest, restEndsLine))
         return false;
     bool letterOrDigit = false;
     for (int32_t i = 0; i < run.length() && !letterOrDigit; ++i)
@@ -273,13 +286,7 @@ bool isNamedSecretRun(const Found& found)
     NamedValue value(found);
     if (!takenUnlessKept(namedValueExceptions, value))
         return false;
-    const NamedAssignment assignment(found, std::move(value));
-    static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database",
-        "string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose", "expression-before-an-operator", "name-again"};
-    return std::none_of(std::begin(namedSecretExceptions), std::end(namedSecretExceptions), [&](const auto& exception) {
-        return std::find(std::begin(byName), std::end(byName), std::string_view(exception.name)) != std::end(byName)
-            && &exception != skippedException && exception.holds(assignment);
-    });
+    return !kept(NamedAssignment(found, std::move(value)), false);
 }
 
 // Words before a secret's name that make a prompt of it ("Enter password:", "New password:",

@@ -93,6 +93,6 @@ bool isPackageVersion(const icu::UnicodeString& value);
 bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, int32_t wordEnd);
 bool isColour(const icu::UnicodeString& value);
 bool isTagStart(const icu::UnicodeString& value);
-bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& rest);
+bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& rest, bool restEndsLine = true);
 
 } // namespace tessellon::core::secretdetail

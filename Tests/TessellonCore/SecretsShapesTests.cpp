@@ -692,7 +692,9 @@ TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
     }
     for (const char* code : {"password=getpass();", "token = tokens[i + 1];", "password={{ vault_password }}", "\"password\": null,",
              "password={this.state.pw}", "password=(char*)buf;", "password = role == ROLE_PASSWORD; if (password = next()) {}",
-             "token_count=len(x);", "  password: readPassword(),"})
+             "token_count=len(x);", "  password: readPassword(),",
+             "private_key = ed25519.Ed25519PrivateKey.from_private_bytes(secret)",
+             "passwd = getpass.getpass(\"Enter password for %s in %s at %s: \" %"})
         EXPECT_EQ(redactSecrets(code), code);
 }
 
