@@ -78,6 +78,9 @@ struct Family {
     Judge judge;
     // The group holding a name that must say password, or 0.
     int nameGroup = 0;
+    // What the line before a match's line holds whole, from one of its starts, or null. A look
+    // behind in the pattern would be tried at every reach back from every line.
+    const char16_t* lineBefore = nullptr;
 };
 
 const Family familyTable[] = {
@@ -101,8 +104,8 @@ const Family familyTable[] = {
         u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/|for|to|of|the|a|an|is|in|on|by|from|with)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
         Judge::lone},
     {"password-line", {u"pass"},
-        u"(?mi)(?<=(?:^|\\n)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}\\n)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$",
-        Judge::lone},
+        u"(?mi)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 0,
+        u"(?i)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}"},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
     {"quoted-user-list", {u"\""},
         u"(?m)^([ \\t]*+\"[^\"\\s]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
@@ -154,13 +157,16 @@ const Family familyTable[] = {
 
 struct Compiled {
     std::vector<std::unique_ptr<icu::RegexPattern>> families;
+    std::vector<std::unique_ptr<icu::RegexPattern>> linesBefore;
     std::unique_ptr<icu::RegexPattern> insert = compile(
         uR"((?i)\bINSERT[ \t]++(?:IGNORE[ \t]++)?INTO[ \t]++[\w."`\[\]]++[ \t]*+\(([^()\n]{1,1000}+)\)\s*+VALUES\s*+)");
 
     Compiled()
     {
-        for (const Family& family : familyTable)
+        for (const Family& family : familyTable) {
             families.push_back(compile(icu::UnicodeString(family.pattern)));
+            linesBefore.push_back(family.lineBefore ? compile(icu::UnicodeString(family.lineBefore)) : nullptr);
+        }
     }
 };
 
@@ -466,13 +472,46 @@ bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::U
     return shared >= 4 && shared < before.length();
 }
 
-bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::UnicodeString& text)
+bool isLineEnd(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// Whether the line that ends before lineStart holds what before matches whole, from its start or
+// from a place after any other line end in it (where a "^" would match too).
+bool followsLine(icu::RegexMatcher& before, const icu::UnicodeString& text, int32_t lineStart)
+{
+    if (lineStart == 0 || text.charAt(lineStart - 1) != u'\n')
+        return false;
+    const int32_t end = lineStart - 1;
+    int32_t start = end;
+    while (start > 0 && text.charAt(start - 1) != u'\n')
+        --start;
+    for (int32_t from = start; from < end; ++from) {
+        if (from != start && !isLineEnd(text.charAt(from - 1)))
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        before.region(from, end, status);
+        if (U_SUCCESS(status) && before.matches(status) && U_SUCCESS(status))
+            return true;
+    }
+    return false;
+}
+
+bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const icu::RegexPattern* lineBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
+    const auto before = lineBefore ? matcher(*lineBefore, text) : nullptr;
     const int32_t valueGroup = found->groupCount();
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
-    while (found->find(status) && U_SUCCESS(status)) {
+    for (bool more = found->find(status); more && U_SUCCESS(status); more = found->find(status)) {
+        // A match whose line does not follow such a line is none: the search goes on from the
+        // next character, as it would past a failed look behind.
+        while (before && !followsLine(*before, text, found->start(status))) {
+            more = found->find(found->start(status) + 1, status);
+            if (!more || U_FAILURE(status))
+                break;
+        }
+        if (!more || U_FAILURE(status))
+            break;
         Span value{found->start(valueGroup, status), found->end(valueGroup, status)};
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;
@@ -652,7 +691,7 @@ bool takeFamilies(icu::UnicodeString& text)
         for (const char16_t* cue : familyTable[i].cues)
             cued = cued || (cue && lower.indexOf(cue) >= 0);
         if (cued)
-            changed = takeFamily(familyTable[i], *patterns.families[i], text) || changed;
+            changed = takeFamily(familyTable[i], *patterns.families[i], patterns.linesBefore[i].get(), text) || changed;
     }
     if (lower.indexOf(u"insert") >= 0 && lower.indexOf(u"values") >= 0)
         changed = takeInsertedPasswords(text) || changed;

@@ -12,9 +12,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tessellon::core::secretlines {
@@ -240,16 +242,29 @@ const LabelPatterns& labelPatterns()
 
 enum class Label { none, name, words, nameField, echo };
 
+// This thread's matcher of a pattern, on the text: making one costs more than matching most
+// lines. Each use ends before the next begins (no judgement runs while one is read).
+icu::RegexMatcher& reused(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
+{
+    thread_local std::unordered_map<const icu::RegexPattern*, std::unique_ptr<icu::RegexMatcher>> matchers;
+    auto& found = matchers[&pattern];
+    if (!found)
+        found = matcher(pattern, text);
+    else
+        found->reset(text);
+    return *found;
+}
+
 bool startsPrompt(const icu::UnicodeString& line)
 {
-    auto found = matcher(*labelPatterns().prompt, line);
+    icu::RegexMatcher& found = reused(*labelPatterns().prompt, line);
     UErrorCode status = U_ZERO_ERROR;
-    return found->lookingAt(status) && U_SUCCESS(status);
+    return found.lookingAt(status) && U_SUCCESS(status);
 }
 
 bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, icu::UnicodeString* group = nullptr)
 {
-    auto found = matcher(pattern, text);
+    icu::RegexMatcher* found = &reused(pattern, text);
     UErrorCode status = U_ZERO_ERROR;
     if (!found->matches(status) || U_FAILURE(status))
         return false;
@@ -275,6 +290,16 @@ bool holdsSecretWord(const icu::UnicodeString& name)
     return false;
 }
 
+// The words a field that names a secret begins with, in the cases the pattern knows.
+bool holdsFieldWord(const icu::UnicodeString& line)
+{
+    for (const char16_t* word : {u"name", u"Name", u"NAME", u"key", u"Key", u"KEY"}) {
+        if (line.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
+}
+
 Label labelOf(const icu::UnicodeString& rawLine)
 {
     if (rawLine.length() > 200)
@@ -284,22 +309,23 @@ Label labelOf(const icu::UnicodeString& rawLine)
         return Label::none;
     const LabelPatterns& patterns = labelPatterns();
     icu::UnicodeString name;
-    if (matches(*patterns.echo, line, &name))
+    // Each pattern is tried only where the words it needs are.
+    if ((line.indexOf(u"echo") >= 0 || line.indexOf(u"print") >= 0) && matches(*patterns.echo, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::echo : Label::none;
-    if (matches(*patterns.nameField, line, &name))
+    if ((line.indexOf(u':') >= 0 || line.indexOf(u'=') >= 0) && holdsFieldWord(line) && matches(*patterns.nameField, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::nameField : Label::none;
     if (isWordsLabel(line))
         return Label::words;
-    if (matches(*patterns.name, line, &name))
+    // The name is in the line: a line without a secret's word names none.
+    if (holdsSecretWord(line) && matches(*patterns.name, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::name : Label::none;
     return Label::none;
 }
 
 // Whether a line is a label rather than a value: a name alone counts only without digits, which
 // a generated value ending in a secret's word ("b26Cdtpw") holds.
-bool isLabelLine(const icu::UnicodeString& line)
+bool isLabelLine(const icu::UnicodeString& line, Label label)
 {
-    const Label label = labelOf(line);
     if (label != Label::name)
         return label != Label::none;
     for (int32_t i = 0; i < line.length(); ++i) {
@@ -507,8 +533,11 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
     }
     const LabelPatterns& patterns = labelPatterns();
     std::vector<Span> values;
+    // A line's label, once read as the line after a label: reading it again would judge the same.
+    std::optional<std::pair<std::size_t, Label>> nextLabel;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const Label label = labelOf(icu::UnicodeString(text, lines[i].start, lines[i].end - lines[i].start));
+        const Label label = nextLabel && nextLabel->first == i ? nextLabel->second
+                                                               : labelOf(icu::UnicodeString(text, lines[i].start, lines[i].end - lines[i].start));
         if (label == Label::none)
             continue;
         const Span next = lines[i + 1];
@@ -529,7 +558,10 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             taken = U_SUCCESS(status) && isPrintedValue(icu::UnicodeString(text, value.start, value.end - value.start));
         } else {
             const icu::UnicodeString shown(text, value.start, value.end - value.start);
-            if (shown.isEmpty() || nextLine.length() > 2000 || isLabelLine(nextLine))
+            if (shown.isEmpty() || nextLine.length() > 2000)
+                continue;
+            nextLabel.emplace(i + 1, labelOf(nextLine));
+            if (isLabelLine(nextLine, nextLabel->second))
                 continue;
             if (label == Label::echo)
                 taken = !startsPrompt(shown) && isPrintedValue(shown);
