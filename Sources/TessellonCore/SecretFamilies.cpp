@@ -361,7 +361,10 @@ void replaceSpans(icu::UnicodeString& text, const std::vector<Span>& spans)
 {
     if (spans.empty())
         return;
-    icu::UnicodeString result;
+    int32_t length = text.length();
+    for (const Span& span : spans)
+        length += markText().length() - (span.end - span.start);
+    icu::UnicodeString result(length, 0, 0);
     int32_t copied = 0;
     for (const Span& span : spans) {
         result.append(text, copied, span.start - copied).append(markText());

@@ -577,7 +577,10 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
     if (values.empty())
         return false;
     // In one pass, as replacing them one at a time would move the text after each.
-    icu::UnicodeString result;
+    int32_t length = text.length();
+    for (const Span& span : values)
+        length += markText().length() - (span.end - span.start);
+    icu::UnicodeString result(length, 0, 0);
     int32_t copied = 0;
     for (const Span& span : values) {
         result.append(text, copied, span.start - copied).append(markText());
