@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace tessellon::core::secretfamilies {
 
@@ -158,6 +160,10 @@ const Family familyTable[] = {
 struct Compiled {
     std::vector<std::unique_ptr<icu::RegexPattern>> families;
     std::vector<std::unique_ptr<icu::RegexPattern>> linesBefore;
+    // Every family's cues once, and each family's by their place there: families share cues, and
+    // a cue is looked for once in a text.
+    std::vector<icu::UnicodeString> cues;
+    std::vector<std::vector<std::size_t>> familyCues;
     std::unique_ptr<icu::RegexPattern> insert = compile(
         uR"((?i)\bINSERT[ \t]++(?:IGNORE[ \t]++)?INTO[ \t]++[\w."`\[\]]++[ \t]*+\(([^()\n]{1,1000}+)\)\s*+VALUES\s*+)");
 
@@ -166,6 +172,15 @@ struct Compiled {
         for (const Family& family : familyTable) {
             families.push_back(compile(icu::UnicodeString(family.pattern)));
             linesBefore.push_back(family.lineBefore ? compile(icu::UnicodeString(family.lineBefore)) : nullptr);
+            familyCues.emplace_back();
+            for (const char16_t* cue : family.cues) {
+                if (!cue)
+                    continue;
+                const auto at = std::find(cues.begin(), cues.end(), icu::UnicodeString(cue));
+                familyCues.back().push_back(std::size_t(at - cues.begin()));
+                if (at == cues.end())
+                    cues.emplace_back(cue);
+            }
         }
     }
 };
@@ -348,6 +363,30 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
     case Judge::told: return isToldSecret(value);
     }
     return false;
+}
+
+// A judgement as judged gives it, kept for the text: the same value after the same sign comes
+// again and again in some texts, and is judged alike each time (a judgement made once is kept,
+// and one past the text's limit stays past it).
+bool judgedOnce(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign)
+{
+    thread_local std::uint64_t begun = 0;
+    thread_local std::unordered_map<std::u16string, bool> known;
+    if (begun != secretlines::judgementsBegun()) {
+        known.clear();
+        begun = secretlines::judgementsBegun();
+    }
+    // A long value is rare and is not kept.
+    if (value.length() > 256)
+        return judged(judge, value, sign);
+    std::u16string key(1, char16_t(u'0' + int(judge)));
+    key.append(sign.getBuffer(), std::size_t(sign.length())).push_back(u'\0');
+    key.append(value.getBuffer(), std::size_t(value.length()));
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    const bool result = judged(judge, value, sign);
+    known.emplace(std::move(key), result);
+    return result;
 }
 
 struct Span {
@@ -537,7 +576,7 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
             && isListItem(text, value.start, shown))
             continue;
-        if (!judged(judge, shown, sign))
+        if (!judgedOnce(judge, shown, sign))
             continue;
         taken.push_back(value);
     }
@@ -689,11 +728,15 @@ bool takeFamilies(icu::UnicodeString& text)
     const Compiled& patterns = compiled();
     const icu::UnicodeString lower = lowered(text);
     bool changed = false;
+    // Whether each cue is in the text: unknown, no, yes.
+    std::vector<signed char> cuesFound(patterns.cues.size(), -1);
+    const auto found = [&](std::size_t cue) {
+        if (cuesFound[cue] < 0)
+            cuesFound[cue] = lower.indexOf(patterns.cues[cue]) >= 0;
+        return cuesFound[cue] > 0;
+    };
     for (std::size_t i = 0; i < std::size(familyTable); ++i) {
-        bool cued = false;
-        for (const char16_t* cue : familyTable[i].cues)
-            cued = cued || (cue && lower.indexOf(cue) >= 0);
-        if (cued)
+        if (std::any_of(patterns.familyCues[i].begin(), patterns.familyCues[i].end(), found))
             changed = takeFamily(familyTable[i], *patterns.families[i], patterns.linesBefore[i].get(), text) || changed;
     }
     if (lower.indexOf(u"insert") >= 0 && lower.indexOf(u"values") >= 0)

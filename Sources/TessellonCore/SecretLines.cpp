@@ -29,6 +29,7 @@ thread_local int judgingDepth = 0;
 constexpr int judgementsPerText = 200;
 thread_local int judgementsLeft = judgementsPerText;
 thread_local std::unordered_map<std::string, bool> judged;
+thread_local std::uint64_t judgementsBegunCount = 0;
 
 std::string utf8(const icu::UnicodeString& text)
 {
@@ -101,6 +102,26 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     icu::UnicodeString result(text);
     result.toLower(icu::Locale::getRoot());
     return result;
+}
+
+// Words as ICU's strings, for a list kept for the program's life: a label is looked for on every
+// line.
+template <std::size_t count>
+const std::vector<icu::UnicodeString>& asStrings(const char16_t* const (&words)[count])
+{
+    auto* list = new std::vector<icu::UnicodeString>;
+    for (const char16_t* word : words)
+        list->emplace_back(word);
+    return *list;
+}
+
+bool holdsAny(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& words)
+{
+    for (const auto& word : words) {
+        if (text.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
 }
 
 // A capital name of a secret, whose rule takes any value but a placeholder.
@@ -176,8 +197,9 @@ bool isWordsLabel(const icu::UnicodeString& line)
         }
     }
     stripEnd();
-    for (const char16_t* word : labelWords) {
-        const icu::UnicodeString phrase(word);
+    static const auto& labels = asStrings(labelWords);
+    static const auto& actions = asStrings(actionWords);
+    for (const icu::UnicodeString& phrase : labels) {
         if (!rest.endsWith(phrase))
             continue;
         const int32_t before = rest.length() - phrase.length();
@@ -196,9 +218,8 @@ bool isWordsLabel(const icu::UnicodeString& line)
                     return false;
                 ++i;
             }
-            const icu::UnicodeString leading(rest, start, i - start);
-            for (const char16_t* action : actionWords) {
-                if (leading == icu::UnicodeString(action))
+            for (const icu::UnicodeString& action : actions) {
+                if (rest.compare(start, i - start, action) == 0)
                     return false;
             }
             if (++words > 4)
@@ -280,25 +301,18 @@ bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, i
 }
 
 // A secret's word somewhere in a name, as a first look before the rules try the name.
+constexpr const char16_t* secretWords[] = {u"pass", u"pw", u"secret", u"token", u"key", u"auth", u"credential", u"dsn"};
+
 bool holdsSecretWord(const icu::UnicodeString& name)
 {
-    const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* word : {u"pass", u"pw", u"secret", u"token", u"key", u"auth", u"credential", u"dsn"}) {
-        if (lower.indexOf(word) >= 0)
-            return true;
-    }
-    return false;
+    static const auto& words = asStrings(secretWords);
+    return holdsAny(lowered(name), words);
 }
 
 // The words a field that names a secret begins with, in the cases the pattern knows.
-bool holdsFieldWord(const icu::UnicodeString& line)
-{
-    for (const char16_t* word : {u"name", u"Name", u"NAME", u"key", u"Key", u"KEY"}) {
-        if (line.indexOf(word) >= 0)
-            return true;
-    }
-    return false;
-}
+constexpr const char16_t* fieldWords[] = {u"name", u"Name", u"NAME", u"key", u"Key", u"KEY"};
+// The words the printing commands begin with.
+constexpr const char16_t* printWords[] = {u"echo", u"print"};
 
 Label labelOf(const icu::UnicodeString& rawLine)
 {
@@ -310,9 +324,11 @@ Label labelOf(const icu::UnicodeString& rawLine)
     const LabelPatterns& patterns = labelPatterns();
     icu::UnicodeString name;
     // Each pattern is tried only where the words it needs are.
-    if ((line.indexOf(u"echo") >= 0 || line.indexOf(u"print") >= 0) && matches(*patterns.echo, line, &name))
+    static const auto& printing = asStrings(printWords);
+    static const auto& fields = asStrings(fieldWords);
+    if (holdsAny(line, printing) && matches(*patterns.echo, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::echo : Label::none;
-    if ((line.indexOf(u':') >= 0 || line.indexOf(u'=') >= 0) && holdsFieldWord(line) && matches(*patterns.nameField, line, &name))
+    if ((line.indexOf(u':') >= 0 || line.indexOf(u'=') >= 0) && holdsAny(line, fields) && matches(*patterns.nameField, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::nameField : Label::none;
     if (isWordsLabel(line))
         return Label::words;
@@ -416,7 +432,10 @@ void beginJudgements()
         return;
     judgementsLeft = judgementsPerText;
     judged.clear();
+    ++judgementsBegunCount;
 }
+
+std::uint64_t judgementsBegun() { return judgementsBegunCount; }
 
 bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value)
 {

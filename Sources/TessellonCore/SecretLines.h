@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tessellon::core::secretlines {
@@ -25,6 +26,9 @@ bool judging();
 // Starts the judgements of one text: each judges a short text, and a text holds at most so many
 // (beyond them every value counts as a secret), so a text of many names costs linear time.
 void beginJudgements();
+// How many texts' judgements this thread has begun: what is kept of one text's judgements holds
+// while this stays.
+std::uint64_t judgementsBegun();
 
 // Whether a value that stands alone where a secret's value goes (the line after a label, a
 // credential file's field) is one: placeholders, paths, code and words of prose are not.
