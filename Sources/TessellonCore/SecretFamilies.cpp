@@ -83,6 +83,8 @@ struct Family {
     // What the line before a match's line holds whole, from one of its starts, or null. A look
     // behind in the pattern would be tried at every reach back from every line.
     const char16_t* lineBefore = nullptr;
+    // Signs of which a match holds one as written, or none: a text without any is not searched.
+    std::array<const char16_t*, 2> signs = {};
 };
 
 const Family familyTable[] = {
@@ -141,13 +143,15 @@ const Family familyTable[] = {
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
     {"password-element", {u"pass", u"pw", u"authtok"},
-        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
+        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2, nullptr, {u"</"}},
     {"password-setting", {u"pass", u"pw", u"authtok"},
-        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
+        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2,
+        nullptr, {u"=\""}},
 };
 
 #undef TESSELLON_WORDS
@@ -204,23 +208,32 @@ constexpr const char16_t* passWords[] = {u"bypass", u"compass", u"encompass", u"
     u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass",
     u"askpass", u"getpass", u"minipass"};
 
+constexpr const char16_t* passwordPieces[] = {u"pass", u"pw", u"passwd", u"pwd", u"authtok", u"pswd", u"passw", u"pword",
+    u"passwort", u"kennwort"};
+
+bool isAnyOf(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& words)
+{
+    return std::find(words.begin(), words.end(), text) != words.end();
+}
+
 // A piece of a name (lower case) that says password.
 bool saysPassword(const icu::UnicodeString& piece)
 {
-    for (const char16_t* word : {u"pass", u"pw", u"passwd", u"pwd", u"authtok", u"pswd", u"passw", u"pword", u"passwort", u"kennwort"}) {
-        if (piece == icu::UnicodeString(word))
-            return true;
-    }
+    static const auto& pieces = secretlines::asStrings(passwordPieces);
+    static const auto& notPasswords = secretlines::asStrings(passWords);
+    if (isAnyOf(piece, pieces))
+        return true;
     if (piece.startsWith(u"authtok"))
         return true;
-    for (const char16_t* word : passWords) {
-        if (piece == icu::UnicodeString(word))
-            return false;
-    }
+    if (isAnyOf(piece, notPasswords))
+        return false;
     // A word joined in small letters: "bindpw", "rootpw", "smtppass", "mailpasswd".
     return (piece.endsWith(u"pass") || piece.endsWith(u"pw") || piece.endsWith(u"passwd") || piece.endsWith(u"authtok")) && piece.length() >= 5
         && piece.length() <= 16;
 }
+
+// What the names the named rules read hold.
+constexpr const char16_t* namedRuleWords[] = {u"password", u"passwd", u"passphrase", u"pwd", u"secret", u"token"};
 
 // A name that says password where the named rules do not read one: "smtpPass", "bindpw",
 // "ansible_ssh_pass". Names those rules know ("db_password", "SMTP_PASS", "imap_pass") are theirs.
@@ -229,7 +242,8 @@ bool isFamilyName(const icu::UnicodeString& path)
     // A member's name decides, not the object's ("pass.upTo").
     const icu::UnicodeString name(path, path.lastIndexOf(u'.') + 1);
     const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* known : {u"password", u"passwd", u"passphrase", u"pwd", u"secret", u"token"}) {
+    static const auto& knownNames = secretlines::asStrings(namedRuleWords);
+    for (const icu::UnicodeString& known : knownNames) {
         if (lower.indexOf(known) >= 0)
             return false;
     }
@@ -297,10 +311,9 @@ bool isToldSecret(const icu::UnicodeString& told)
         return letterOrDigit;
     }
     const icu::UnicodeString lower = lowered(value);
-    for (const char16_t* word : toldWords) {
-        if (lower == icu::UnicodeString(word))
-            return false;
-    }
+    static const auto& prose = secretlines::asStrings(toldWords);
+    if (isAnyOf(lower, prose))
+        return false;
     bool letters = true, digits = true, small = true;
     for (int32_t i = 0; i < value.length(); ++i) {
         letters = letters && u_isalpha(value.charAt(i));
@@ -413,14 +426,12 @@ void replaceSpans(icu::UnicodeString& text, const std::vector<Span>& spans)
 }
 
 // Words that are a name alone, and common words too ("in one pass: …", "Passwort vergessen?").
+constexpr const char16_t* plainWords[] = {u"pass", u"pw", u"passw", u"pword", u"passwort", u"kennwort"};
+
 bool isPlainWord(const icu::UnicodeString& name)
 {
-    const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* word : {u"pass", u"pw", u"passw", u"pword", u"passwort", u"kennwort"}) {
-        if (lower == icu::UnicodeString(word))
-            return true;
-    }
-    return false;
+    static const auto& words = secretlines::asStrings(plainWords);
+    return isAnyOf(lowered(name), words);
 }
 
 // Whether a name family's match names a password as its shape says: a variable ("$smtpPass") only
@@ -516,6 +527,24 @@ bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::U
 
 bool isLineEnd(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
+// Whether the words a line before a password line begins with can begin at from: two letters
+// of ASCII after at most eight blanks begin them only as their words do in any case (a letter
+// outside ASCII may fold into theirs, and is left to the pattern).
+bool mayBeginLineBefore(const icu::UnicodeString& text, int32_t from, int32_t end)
+{
+    for (int blanks = 0; from < end && blanks < 8 && (text.charAt(from) == u' ' || text.charAt(from) == u'\t'); ++blanks)
+        ++from;
+    if (end - from < 2 || text.charAt(from) >= 0x80 || text.charAt(from + 1) >= 0x80)
+        return true;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t pair[] = {lower(text.charAt(from)), lower(text.charAt(from + 1)), 0};
+    for (const char16_t* start : {u"ac", u"ho", u"us", u"fr", u"au", u"po", u"tl", u"pr", u"de", u"lo", u"se"}) {
+        if (pair[0] == start[0] && pair[1] == start[1])
+            return true;
+    }
+    return false;
+}
+
 // Whether the line that ends before lineStart holds what before matches whole, from its start or
 // from a place after any other line end in it (where a "^" would match too).
 bool followsLine(icu::RegexMatcher& before, const icu::UnicodeString& text, int32_t lineStart)
@@ -527,7 +556,7 @@ bool followsLine(icu::RegexMatcher& before, const icu::UnicodeString& text, int3
     while (start > 0 && text.charAt(start - 1) != u'\n')
         --start;
     for (int32_t from = start; from < end; ++from) {
-        if (from != start && !isLineEnd(text.charAt(from - 1)))
+        if ((from != start && !isLineEnd(text.charAt(from - 1))) || !mayBeginLineBefore(text, from, end))
             continue;
         UErrorCode status = U_ZERO_ERROR;
         before.region(from, end, status);
@@ -548,7 +577,13 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         // A match whose line does not follow such a line is none: the search goes on from the
         // next character, as it would past a failed look behind.
         while (before && !followsLine(*before, text, found->start(status))) {
-            more = found->find(found->start(status) + 1, status);
+            // A line begins after a line end only, and past a match that holds none the search goes
+            // on as it is.
+            const int32_t start = found->start(status), end = found->end(status);
+            bool lineEnd = false;
+            for (int32_t at = start; at < end && !lineEnd; ++at)
+                lineEnd = isLineEnd(text.charAt(at));
+            more = lineEnd ? found->find(start + 1, status) : found->find(status);
             if (!more || U_FAILURE(status))
                 break;
         }
@@ -736,7 +771,9 @@ bool takeFamilies(icu::UnicodeString& text)
         return cuesFound[cue] > 0;
     };
     for (std::size_t i = 0; i < std::size(familyTable); ++i) {
-        if (std::any_of(patterns.familyCues[i].begin(), patterns.familyCues[i].end(), found))
+        const auto& signs = familyTable[i].signs;
+        if (std::any_of(patterns.familyCues[i].begin(), patterns.familyCues[i].end(), found)
+            && (!signs[0] || std::any_of(signs.begin(), signs.end(), [&](const char16_t* sign) { return sign && text.indexOf(sign) >= 0; })))
             changed = takeFamily(familyTable[i], *patterns.families[i], patterns.linesBefore[i].get(), text) || changed;
     }
     if (lower.indexOf(u"insert") >= 0 && lower.indexOf(u"values") >= 0)

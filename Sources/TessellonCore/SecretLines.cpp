@@ -104,17 +104,6 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     return result;
 }
 
-// Words as ICU's strings, for a list kept for the program's life: a label is looked for on every
-// line.
-template <std::size_t count>
-const std::vector<icu::UnicodeString>& asStrings(const char16_t* const (&words)[count])
-{
-    auto* list = new std::vector<icu::UnicodeString>;
-    for (const char16_t* word : words)
-        list->emplace_back(word);
-    return *list;
-}
-
 bool holdsAny(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& words)
 {
     for (const auto& word : words) {

@@ -8,8 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace tessellon::core::secretlines {
+
+// Words as ICU's strings, in a list kept for the program's life: such words are compared with
+// every candidate.
+template <std::size_t count>
+const std::vector<icu::UnicodeString>& asStrings(const char16_t* const (&words)[count])
+{
+    auto* list = new std::vector<icu::UnicodeString>;
+    for (const char16_t* word : words)
+        list->emplace_back(word);
+    return *list;
+}
 
 // A character that shows nothing (every default-ignorable code point): inside a secret it hides
 // the secret's shape from the patterns, so matching takes it out.
