@@ -441,7 +441,9 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString name = found.group(family.nameGroup, status);
-    if (U_FAILURE(status) || !isFamilyName(name))
+    // A plain word alone on its line's start is no name there, and cheaper to tell first.
+    const bool nameLine = std::string_view(family.name) == "password-name-line";
+    if (U_FAILURE(status) || (nameLine && isPlainWord(name)) || !isFamilyName(name))
         return false;
     // A class's name where it is declared ("class RegionInfoPass : public FunctionPass").
     const int32_t nameStart = found.start(family.nameGroup, status);
@@ -474,8 +476,6 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         }
         return true;
     }
-    if (std::string_view(family.name) == "password-name-line")
-        return !isPlainWord(name);
     return true;
 }
 
