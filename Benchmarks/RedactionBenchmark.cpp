@@ -3,10 +3,12 @@
 // pattern rescan its input (long upper-case runs of keywords, long scheme-like runs), and texts
 // full of what the rules for names in any case, addresses, numbers, codes and commands look at.
 // Screen text's redaction of a terminal's 2,000 characters. Then 200 KB of each shape a rule looks
-// for, made to make it work hard, beside 200 KB of prose that the rules read too (it names a
-// password, a token, a secret and a key): every rule is linear, so each costs a small multiple of
-// the prose, through the exact redaction and through screen text's (there in lines of 80). And the
-// time against length of those shapes and of base64 from 64 KB to 1 MB.
+// for, made to make it work hard (the password families' and the next-line rules' among them:
+// prompts, names and password lines each on a line, options, switches and sentences), beside
+// 200 KB of prose that the rules read too (it names a password, a token, a secret and a key):
+// every rule is linear, so each costs a small multiple of the prose, through the exact redaction
+// and through screen text's (there in lines of 80). And the time against length of those shapes
+// and of base64 from 64 KB to 1 MB.
 #include "TessellonCore/Secrets.h"
 
 #include <benchmark/benchmark.h>
@@ -103,6 +105,16 @@ constexpr Shape shapes[] = {
     {"provider prefixes", "sk - Ab1 ghp_ "},
     {"scheme gaps", "postgres: //"},
     {"one-time codes", "verification code: "},
+    {"password prompts on lines", "Password:\n"},
+    {"names alone on lines", "DB_PASSWORD\n"},
+    {"password lines", "pass x\n"},
+    {"credential file lines", "user a\npassword x\n"},
+    {"password options", "-pw "},
+    {"password switches", "/pass:"},
+    {"joined names", "smtpPass="},
+    {"short names", "a pw=b "},
+    {"told passwords", "my password is "},
+    {"database clients", "mysql -p "},
 };
 
 std::string hostile(int index)

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace tessellon::core::secretfamilies {
 
@@ -78,6 +80,11 @@ struct Family {
     Judge judge;
     // The group holding a name that must say password, or 0.
     int nameGroup = 0;
+    // What the line before a match's line holds whole, from one of its starts, or null. A look
+    // behind in the pattern would be tried at every reach back from every line.
+    const char16_t* lineBefore = nullptr;
+    // Signs of which a match holds one as written, or none: a text without any is not searched.
+    std::array<const char16_t*, 2> signs = {};
 };
 
 const Family familyTable[] = {
@@ -101,8 +108,8 @@ const Family familyTable[] = {
         u"(?i)\\b((?:user(?:name)?|login)[ \\t]++(?!(?:and|or|und|oder|et|ou|y|o|e|&|/|for|to|of|the|a|an|is|in|on|by|from|with)[ \\t])(?:\"[^\"\\n]*+\"|'[^'\\n]*+'|[^\\s\"']++)[ \\t]++(?:(?:there[ \\t]++)?with[ \\t]++)?(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE,
         Judge::lone},
     {"password-line", {u"pass"},
-        u"(?mi)(?<=(?:^|\\n)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}\\n)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$",
-        Judge::lone},
+        u"(?mi)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 0,
+        u"(?i)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}"},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
     {"quoted-user-list", {u"\""},
         u"(?m)^([ \\t]*+\"[^\"\\s]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
@@ -136,13 +143,15 @@ const Family familyTable[] = {
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4},
+        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
     {"password-element", {u"pass", u"pw", u"authtok"},
-        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2},
+        u"(<(" TESSELLON_NAME u")(?:[ \\t][^<>\\n]*+)?>)(?!\\[secret\\])([^<\\n]++)(?=</)", Judge::named, 2, nullptr, {u"</"}},
     {"password-setting", {u"pass", u"pw", u"authtok"},
-        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2},
+        u"(?i)(\\b(?:key|name)[ \\t]*+=[ \\t]*+\"(" TESSELLON_NAME u")\"[ \\t]++value=\")(?!\\[secret\\])([^\"\\n]++)(?=\")", Judge::named, 2,
+        nullptr, {u"=\""}},
 };
 
 #undef TESSELLON_WORDS
@@ -154,13 +163,29 @@ const Family familyTable[] = {
 
 struct Compiled {
     std::vector<std::unique_ptr<icu::RegexPattern>> families;
+    std::vector<std::unique_ptr<icu::RegexPattern>> linesBefore;
+    // Every family's cues once, and each family's by their place there: families share cues, and
+    // a cue is looked for once in a text.
+    std::vector<icu::UnicodeString> cues;
+    std::vector<std::vector<std::size_t>> familyCues;
     std::unique_ptr<icu::RegexPattern> insert = compile(
         uR"((?i)\bINSERT[ \t]++(?:IGNORE[ \t]++)?INTO[ \t]++[\w."`\[\]]++[ \t]*+\(([^()\n]{1,1000}+)\)\s*+VALUES\s*+)");
 
     Compiled()
     {
-        for (const Family& family : familyTable)
+        for (const Family& family : familyTable) {
             families.push_back(compile(icu::UnicodeString(family.pattern)));
+            linesBefore.push_back(family.lineBefore ? compile(icu::UnicodeString(family.lineBefore)) : nullptr);
+            familyCues.emplace_back();
+            for (const char16_t* cue : family.cues) {
+                if (!cue)
+                    continue;
+                const auto at = std::find(cues.begin(), cues.end(), icu::UnicodeString(cue));
+                familyCues.back().push_back(std::size_t(at - cues.begin()));
+                if (at == cues.end())
+                    cues.emplace_back(cue);
+            }
+        }
     }
 };
 
@@ -183,23 +208,32 @@ constexpr const char16_t* passWords[] = {u"bypass", u"compass", u"encompass", u"
     u"surpass", u"subpass", u"multipass", u"renderpass", u"impass", u"firstpass", u"onepass", u"twopass", u"singlepass",
     u"askpass", u"getpass", u"minipass"};
 
+constexpr const char16_t* passwordPieces[] = {u"pass", u"pw", u"passwd", u"pwd", u"authtok", u"pswd", u"passw", u"pword",
+    u"passwort", u"kennwort"};
+
+bool isAnyOf(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& words)
+{
+    return std::find(words.begin(), words.end(), text) != words.end();
+}
+
 // A piece of a name (lower case) that says password.
 bool saysPassword(const icu::UnicodeString& piece)
 {
-    for (const char16_t* word : {u"pass", u"pw", u"passwd", u"pwd", u"authtok", u"pswd", u"passw", u"pword", u"passwort", u"kennwort"}) {
-        if (piece == icu::UnicodeString(word))
-            return true;
-    }
+    static const auto& pieces = secretlines::asStrings(passwordPieces);
+    static const auto& notPasswords = secretlines::asStrings(passWords);
+    if (isAnyOf(piece, pieces))
+        return true;
     if (piece.startsWith(u"authtok"))
         return true;
-    for (const char16_t* word : passWords) {
-        if (piece == icu::UnicodeString(word))
-            return false;
-    }
+    if (isAnyOf(piece, notPasswords))
+        return false;
     // A word joined in small letters: "bindpw", "rootpw", "smtppass", "mailpasswd".
     return (piece.endsWith(u"pass") || piece.endsWith(u"pw") || piece.endsWith(u"passwd") || piece.endsWith(u"authtok")) && piece.length() >= 5
         && piece.length() <= 16;
 }
+
+// What the names the named rules read hold.
+constexpr const char16_t* namedRuleWords[] = {u"password", u"passwd", u"passphrase", u"pwd", u"secret", u"token"};
 
 // A name that says password where the named rules do not read one: "smtpPass", "bindpw",
 // "ansible_ssh_pass". Names those rules know ("db_password", "SMTP_PASS", "imap_pass") are theirs.
@@ -208,7 +242,8 @@ bool isFamilyName(const icu::UnicodeString& path)
     // A member's name decides, not the object's ("pass.upTo").
     const icu::UnicodeString name(path, path.lastIndexOf(u'.') + 1);
     const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* known : {u"password", u"passwd", u"passphrase", u"pwd", u"secret", u"token"}) {
+    static const auto& knownNames = secretlines::asStrings(namedRuleWords);
+    for (const icu::UnicodeString& known : knownNames) {
         if (lower.indexOf(known) >= 0)
             return false;
     }
@@ -276,10 +311,9 @@ bool isToldSecret(const icu::UnicodeString& told)
         return letterOrDigit;
     }
     const icu::UnicodeString lower = lowered(value);
-    for (const char16_t* word : toldWords) {
-        if (lower == icu::UnicodeString(word))
-            return false;
-    }
+    static const auto& prose = secretlines::asStrings(toldWords);
+    if (isAnyOf(lower, prose))
+        return false;
     bool letters = true, digits = true, small = true;
     for (int32_t i = 0; i < value.length(); ++i) {
         letters = letters && u_isalpha(value.charAt(i));
@@ -344,6 +378,30 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
     return false;
 }
 
+// A judgement as judged gives it, kept for the text: the same value after the same sign comes
+// again and again in some texts, and is judged alike each time (a judgement made once is kept,
+// and one past the text's limit stays past it).
+bool judgedOnce(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign)
+{
+    thread_local std::uint64_t begun = 0;
+    thread_local std::unordered_map<std::u16string, bool> known;
+    if (begun != secretlines::judgementsBegun()) {
+        known.clear();
+        begun = secretlines::judgementsBegun();
+    }
+    // A long value is rare and is not kept.
+    if (value.length() > 256)
+        return judged(judge, value, sign);
+    std::u16string key(1, char16_t(u'0' + int(judge)));
+    key.append(sign.getBuffer(), std::size_t(sign.length())).push_back(u'\0');
+    key.append(value.getBuffer(), std::size_t(value.length()));
+    if (const auto found = known.find(key); found != known.end())
+        return found->second;
+    const bool result = judged(judge, value, sign);
+    known.emplace(std::move(key), result);
+    return result;
+}
+
 struct Span {
     int32_t start;
     int32_t end;
@@ -355,7 +413,10 @@ void replaceSpans(icu::UnicodeString& text, const std::vector<Span>& spans)
 {
     if (spans.empty())
         return;
-    icu::UnicodeString result;
+    int32_t length = text.length();
+    for (const Span& span : spans)
+        length += markText().length() - (span.end - span.start);
+    icu::UnicodeString result(length, 0, 0);
     int32_t copied = 0;
     for (const Span& span : spans) {
         result.append(text, copied, span.start - copied).append(markText());
@@ -365,14 +426,12 @@ void replaceSpans(icu::UnicodeString& text, const std::vector<Span>& spans)
 }
 
 // Words that are a name alone, and common words too ("in one pass: …", "Passwort vergessen?").
+constexpr const char16_t* plainWords[] = {u"pass", u"pw", u"passw", u"pword", u"passwort", u"kennwort"};
+
 bool isPlainWord(const icu::UnicodeString& name)
 {
-    const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* word : {u"pass", u"pw", u"passw", u"pword", u"passwort", u"kennwort"}) {
-        if (lower == icu::UnicodeString(word))
-            return true;
-    }
-    return false;
+    static const auto& words = secretlines::asStrings(plainWords);
+    return isAnyOf(lowered(name), words);
 }
 
 // Whether a name family's match names a password as its shape says: a variable ("$smtpPass") only
@@ -382,7 +441,9 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString name = found.group(family.nameGroup, status);
-    if (U_FAILURE(status) || !isFamilyName(name))
+    // A plain word alone on its line's start is no name there, and cheaper to tell first.
+    const bool nameLine = std::string_view(family.name) == "password-name-line";
+    if (U_FAILURE(status) || (nameLine && isPlainWord(name)) || !isFamilyName(name))
         return false;
     // A class's name where it is declared ("class RegionInfoPass : public FunctionPass").
     const int32_t nameStart = found.start(family.nameGroup, status);
@@ -415,8 +476,6 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
         }
         return true;
     }
-    if (std::string_view(family.name) == "password-name-line")
-        return !isPlainWord(name);
     return true;
 }
 
@@ -466,13 +525,70 @@ bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::U
     return shared >= 4 && shared < before.length();
 }
 
-bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::UnicodeString& text)
+bool isLineEnd(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// Whether the words a line before a password line begins with can begin at from: two letters
+// of ASCII after at most eight blanks begin them only as their words do in any case (a letter
+// outside ASCII may fold into theirs, and is left to the pattern).
+bool mayBeginLineBefore(const icu::UnicodeString& text, int32_t from, int32_t end)
+{
+    for (int blanks = 0; from < end && blanks < 8 && (text.charAt(from) == u' ' || text.charAt(from) == u'\t'); ++blanks)
+        ++from;
+    if (end - from < 2 || text.charAt(from) >= 0x80 || text.charAt(from + 1) >= 0x80)
+        return true;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t pair[] = {lower(text.charAt(from)), lower(text.charAt(from + 1)), 0};
+    for (const char16_t* start : {u"ac", u"ho", u"us", u"fr", u"au", u"po", u"tl", u"pr", u"de", u"lo", u"se"}) {
+        if (pair[0] == start[0] && pair[1] == start[1])
+            return true;
+    }
+    return false;
+}
+
+// Whether the line that ends before lineStart holds what before matches whole, from its start or
+// from a place after any other line end in it (where a "^" would match too).
+bool followsLine(icu::RegexMatcher& before, const icu::UnicodeString& text, int32_t lineStart)
+{
+    if (lineStart == 0 || text.charAt(lineStart - 1) != u'\n')
+        return false;
+    const int32_t end = lineStart - 1;
+    int32_t start = end;
+    while (start > 0 && text.charAt(start - 1) != u'\n')
+        --start;
+    for (int32_t from = start; from < end; ++from) {
+        if ((from != start && !isLineEnd(text.charAt(from - 1))) || !mayBeginLineBefore(text, from, end))
+            continue;
+        UErrorCode status = U_ZERO_ERROR;
+        before.region(from, end, status);
+        if (U_SUCCESS(status) && before.matches(status) && U_SUCCESS(status))
+            return true;
+    }
+    return false;
+}
+
+bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const icu::RegexPattern* lineBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
+    const auto before = lineBefore ? matcher(*lineBefore, text) : nullptr;
     const int32_t valueGroup = found->groupCount();
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
-    while (found->find(status) && U_SUCCESS(status)) {
+    for (bool more = found->find(status); more && U_SUCCESS(status); more = found->find(status)) {
+        // A match whose line does not follow such a line is none: the search goes on from the
+        // next character, as it would past a failed look behind.
+        while (before && !followsLine(*before, text, found->start(status))) {
+            // A line begins after a line end only, and past a match that holds none the search goes
+            // on as it is.
+            const int32_t start = found->start(status), end = found->end(status);
+            bool lineEnd = false;
+            for (int32_t at = start; at < end && !lineEnd; ++at)
+                lineEnd = isLineEnd(text.charAt(at));
+            more = lineEnd ? found->find(start + 1, status) : found->find(status);
+            if (!more || U_FAILURE(status))
+                break;
+        }
+        if (!more || U_FAILURE(status))
+            break;
         Span value{found->start(valueGroup, status), found->end(valueGroup, status)};
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;
@@ -495,7 +611,7 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, icu::Uni
         if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
             && isListItem(text, value.start, shown))
             continue;
-        if (!judged(judge, shown, sign))
+        if (!judgedOnce(judge, shown, sign))
             continue;
         taken.push_back(value);
     }
@@ -647,12 +763,18 @@ bool takeFamilies(icu::UnicodeString& text)
     const Compiled& patterns = compiled();
     const icu::UnicodeString lower = lowered(text);
     bool changed = false;
+    // Whether each cue is in the text: unknown, no, yes.
+    std::vector<signed char> cuesFound(patterns.cues.size(), -1);
+    const auto found = [&](std::size_t cue) {
+        if (cuesFound[cue] < 0)
+            cuesFound[cue] = lower.indexOf(patterns.cues[cue]) >= 0;
+        return cuesFound[cue] > 0;
+    };
     for (std::size_t i = 0; i < std::size(familyTable); ++i) {
-        bool cued = false;
-        for (const char16_t* cue : familyTable[i].cues)
-            cued = cued || (cue && lower.indexOf(cue) >= 0);
-        if (cued)
-            changed = takeFamily(familyTable[i], *patterns.families[i], text) || changed;
+        const auto& signs = familyTable[i].signs;
+        if (std::any_of(patterns.familyCues[i].begin(), patterns.familyCues[i].end(), found)
+            && (!signs[0] || std::any_of(signs.begin(), signs.end(), [&](const char16_t* sign) { return sign && text.indexOf(sign) >= 0; })))
+            changed = takeFamily(familyTable[i], *patterns.families[i], patterns.linesBefore[i].get(), text) || changed;
     }
     if (lower.indexOf(u"insert") >= 0 && lower.indexOf(u"values") >= 0)
         changed = takeInsertedPasswords(text) || changed;

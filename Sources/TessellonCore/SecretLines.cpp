@@ -12,9 +12,11 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tessellon::core::secretlines {
@@ -27,6 +29,7 @@ thread_local int judgingDepth = 0;
 constexpr int judgementsPerText = 200;
 thread_local int judgementsLeft = judgementsPerText;
 thread_local std::unordered_map<std::string, bool> judged;
+thread_local std::uint64_t judgementsBegunCount = 0;
 
 std::string utf8(const icu::UnicodeString& text)
 {
@@ -99,6 +102,15 @@ icu::UnicodeString lowered(const icu::UnicodeString& text)
     icu::UnicodeString result(text);
     result.toLower(icu::Locale::getRoot());
     return result;
+}
+
+bool holdsAny(const icu::UnicodeString& text, const std::vector<icu::UnicodeString>& words)
+{
+    for (const auto& word : words) {
+        if (text.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
 }
 
 // A capital name of a secret, whose rule takes any value but a placeholder.
@@ -174,8 +186,9 @@ bool isWordsLabel(const icu::UnicodeString& line)
         }
     }
     stripEnd();
-    for (const char16_t* word : labelWords) {
-        const icu::UnicodeString phrase(word);
+    static const auto& labels = asStrings(labelWords);
+    static const auto& actions = asStrings(actionWords);
+    for (const icu::UnicodeString& phrase : labels) {
         if (!rest.endsWith(phrase))
             continue;
         const int32_t before = rest.length() - phrase.length();
@@ -194,9 +207,8 @@ bool isWordsLabel(const icu::UnicodeString& line)
                     return false;
                 ++i;
             }
-            const icu::UnicodeString leading(rest, start, i - start);
-            for (const char16_t* action : actionWords) {
-                if (leading == icu::UnicodeString(action))
+            for (const icu::UnicodeString& action : actions) {
+                if (rest.compare(start, i - start, action) == 0)
                     return false;
             }
             if (++words > 4)
@@ -240,16 +252,29 @@ const LabelPatterns& labelPatterns()
 
 enum class Label { none, name, words, nameField, echo };
 
+// This thread's matcher of a pattern, on the text: making one costs more than matching most
+// lines. Each use ends before the next begins (no judgement runs while one is read).
+icu::RegexMatcher& reused(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
+{
+    thread_local std::unordered_map<const icu::RegexPattern*, std::unique_ptr<icu::RegexMatcher>> matchers;
+    auto& found = matchers[&pattern];
+    if (!found)
+        found = matcher(pattern, text);
+    else
+        found->reset(text);
+    return *found;
+}
+
 bool startsPrompt(const icu::UnicodeString& line)
 {
-    auto found = matcher(*labelPatterns().prompt, line);
+    icu::RegexMatcher& found = reused(*labelPatterns().prompt, line);
     UErrorCode status = U_ZERO_ERROR;
-    return found->lookingAt(status) && U_SUCCESS(status);
+    return found.lookingAt(status) && U_SUCCESS(status);
 }
 
 bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, icu::UnicodeString* group = nullptr)
 {
-    auto found = matcher(pattern, text);
+    icu::RegexMatcher* found = &reused(pattern, text);
     UErrorCode status = U_ZERO_ERROR;
     if (!found->matches(status) || U_FAILURE(status))
         return false;
@@ -265,15 +290,18 @@ bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, i
 }
 
 // A secret's word somewhere in a name, as a first look before the rules try the name.
+constexpr const char16_t* secretWords[] = {u"pass", u"pw", u"secret", u"token", u"key", u"auth", u"credential", u"dsn"};
+
 bool holdsSecretWord(const icu::UnicodeString& name)
 {
-    const icu::UnicodeString lower = lowered(name);
-    for (const char16_t* word : {u"pass", u"pw", u"secret", u"token", u"key", u"auth", u"credential", u"dsn"}) {
-        if (lower.indexOf(word) >= 0)
-            return true;
-    }
-    return false;
+    static const auto& words = asStrings(secretWords);
+    return holdsAny(lowered(name), words);
 }
+
+// The words a field that names a secret begins with, in the cases the pattern knows.
+constexpr const char16_t* fieldWords[] = {u"name", u"Name", u"NAME", u"key", u"Key", u"KEY"};
+// The words the printing commands begin with.
+constexpr const char16_t* printWords[] = {u"echo", u"print"};
 
 Label labelOf(const icu::UnicodeString& rawLine)
 {
@@ -284,22 +312,25 @@ Label labelOf(const icu::UnicodeString& rawLine)
         return Label::none;
     const LabelPatterns& patterns = labelPatterns();
     icu::UnicodeString name;
-    if (matches(*patterns.echo, line, &name))
+    // Each pattern is tried only where the words it needs are.
+    static const auto& printing = asStrings(printWords);
+    static const auto& fields = asStrings(fieldWords);
+    if (holdsAny(line, printing) && matches(*patterns.echo, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::echo : Label::none;
-    if (matches(*patterns.nameField, line, &name))
+    if ((line.indexOf(u':') >= 0 || line.indexOf(u'=') >= 0) && holdsAny(line, fields) && matches(*patterns.nameField, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::nameField : Label::none;
     if (isWordsLabel(line))
         return Label::words;
-    if (matches(*patterns.name, line, &name))
+    // The name is in the line: a line without a secret's word names none.
+    if (holdsSecretWord(line) && matches(*patterns.name, line, &name))
         return holdsSecretWord(name) && namesSecret(name) ? Label::name : Label::none;
     return Label::none;
 }
 
 // Whether a line is a label rather than a value: a name alone counts only without digits, which
 // a generated value ending in a secret's word ("b26Cdtpw") holds.
-bool isLabelLine(const icu::UnicodeString& line)
+bool isLabelLine(const icu::UnicodeString& line, Label label)
 {
-    const Label label = labelOf(line);
     if (label != Label::name)
         return label != Label::none;
     for (int32_t i = 0; i < line.length(); ++i) {
@@ -390,7 +421,10 @@ void beginJudgements()
         return;
     judgementsLeft = judgementsPerText;
     judged.clear();
+    ++judgementsBegunCount;
 }
+
+std::uint64_t judgementsBegun() { return judgementsBegunCount; }
 
 bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& value)
 {
@@ -507,8 +541,11 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
     }
     const LabelPatterns& patterns = labelPatterns();
     std::vector<Span> values;
+    // A line's label, once read as the line after a label: reading it again would judge the same.
+    std::optional<std::pair<std::size_t, Label>> nextLabel;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        const Label label = labelOf(icu::UnicodeString(text, lines[i].start, lines[i].end - lines[i].start));
+        const Label label = nextLabel && nextLabel->first == i ? nextLabel->second
+                                                               : labelOf(icu::UnicodeString(text, lines[i].start, lines[i].end - lines[i].start));
         if (label == Label::none)
             continue;
         const Span next = lines[i + 1];
@@ -529,7 +566,10 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             taken = U_SUCCESS(status) && isPrintedValue(icu::UnicodeString(text, value.start, value.end - value.start));
         } else {
             const icu::UnicodeString shown(text, value.start, value.end - value.start);
-            if (shown.isEmpty() || nextLine.length() > 2000 || isLabelLine(nextLine))
+            if (shown.isEmpty() || nextLine.length() > 2000)
+                continue;
+            nextLabel.emplace(i + 1, labelOf(nextLine));
+            if (isLabelLine(nextLine, nextLabel->second))
                 continue;
             if (label == Label::echo)
                 taken = !startsPrompt(shown) && isPrintedValue(shown);
@@ -545,7 +585,10 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
     if (values.empty())
         return false;
     // In one pass, as replacing them one at a time would move the text after each.
-    icu::UnicodeString result;
+    int32_t length = text.length();
+    for (const Span& span : values)
+        length += markText().length() - (span.end - span.start);
+    icu::UnicodeString result(length, 0, 0);
     int32_t copied = 0;
     for (const Span& span : values) {
         result.append(text, copied, span.start - copied).append(markText());

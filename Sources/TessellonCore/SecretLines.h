@@ -6,9 +6,22 @@
 #include <unicode/unistr.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace tessellon::core::secretlines {
+
+// Words as ICU's strings, in a list kept for the program's life: such words are compared with
+// every candidate.
+template <std::size_t count>
+const std::vector<icu::UnicodeString>& asStrings(const char16_t* const (&words)[count])
+{
+    auto* list = new std::vector<icu::UnicodeString>;
+    for (const char16_t* word : words)
+        list->emplace_back(word);
+    return *list;
+}
 
 // A character that shows nothing (every default-ignorable code point): inside a secret it hides
 // the secret's shape from the patterns, so matching takes it out.
@@ -25,6 +38,9 @@ bool judging();
 // Starts the judgements of one text: each judges a short text, and a text holds at most so many
 // (beyond them every value counts as a secret), so a text of many names costs linear time.
 void beginJudgements();
+// How many texts' judgements this thread has begun: what is kept of one text's judgements holds
+// while this stays.
+std::uint64_t judgementsBegun();
 
 // Whether a value that stands alone where a secret's value goes (the line after a label, a
 // credential file's field) is one: placeholders, paths, code and words of prose are not.

@@ -590,24 +590,38 @@ std::string repeatedLines(const std::string& line, std::size_t length)
 }
 
 // Screen text once rescanned a run of short body-like lines from every line in it, and retried a
-// capital name at every word of a line of capital words: 200 KB of either took seconds. Each now
-// costs a small multiple of 200 KB of prose.
-TEST(SecretsLinear, ScreenTextOfBodyLinesAndCapitalWordsCostsAsLittleAsProse)
+// capital name at every word of a line of capital words; a password line's line before was read
+// from every reach back of every line, and a label's patterns made anew for every line: 200 KB of
+// any of them took seconds. Each now costs a small multiple of 200 KB of prose, through screen
+// text's redaction and the exact one.
+TEST(SecretsLinear, HostileLinesCostAsLittleAsProse)
 {
     const std::string prose = repeatedLines("The quick brown fox jumps over the lazy dog, and the token of trust is kept.", 200'000);
-    // Lines that read as a key's body, none long enough to make a block of them.
-    const std::string bodies = repeatedLines("b3BlbnNzaC1rZXktdjEA", 200'000);
     std::string capitals;
     while (capitals.size() < 1900)
         capitals += "AWS SECRET KEY ";
-    const std::string capitalLines = repeatedLines(capitals, 200'000);
-    redactRecognizedText("warm up the patterns");
-    double reference = 0;
-    for (int i = 0; i < 3; ++i)
-        reference += processorSeconds([&] { redactRecognizedText(prose); });
-    reference /= 3;
-    EXPECT_LT(processorSeconds([&] { redactRecognizedText(bodies); }), 4 * reference + 0.05);
-    EXPECT_LT(processorSeconds([&] { redactRecognizedText(capitalLines); }), 4 * reference + 0.05);
+    const struct {
+        const char* name;
+        std::string text;
+    } shapes[] = {
+        // Lines that read as a key's body, none long enough to make a block of them.
+        {"key bodies", repeatedLines("b3BlbnNzaC1rZXktdjEA", 200'000)},
+        {"capital words", repeatedLines(capitals, 200'000)},
+        {"prompts", repeatedLines("Password:", 200'000)},
+        {"names alone", repeatedLines("DB_PASSWORD", 200'000)},
+        {"password lines", repeatedLines("pass x", 200'000)},
+        {"credential file lines", repeatedLines("user a\npassword x", 200'000)},
+    };
+    for (const bool screen : {true, false}) {
+        const auto redact = [&](const std::string& text) { return screen ? redactRecognizedText(text) : redactSecrets(text); };
+        redact("warm up the patterns: password: Xk29fjq8\nPassword:\nXk29fjq8");
+        double reference = 0;
+        for (int i = 0; i < 3; ++i)
+            reference += processorSeconds([&] { redact(prose); });
+        reference /= 3;
+        for (const auto& shape : shapes)
+            EXPECT_LT(processorSeconds([&] { redact(shape.text); }), 4 * reference + 0.05) << shape.name << (screen ? " on screen" : "");
+    }
 }
 
 // Generated values with the long-run rule's mix (two capitals, two small letters, three digits),
