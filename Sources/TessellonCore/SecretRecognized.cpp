@@ -150,8 +150,12 @@ void markGeneratedRuns(icu::UnicodeString& line)
             icu::UnicodeString joined;
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
-            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
-            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); })
+            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2"), a
+            // name and its number ("XK_Georgian_tar 0x10010e2") are no run.
+            const auto isNameOrNumber = [&](const Piece& piece) {
+                return readsAsWords(line, piece.start, piece.end) || isDigitsOnly(icu::UnicodeString(line, piece.start, piece.end - piece.start));
+            };
+            const bool words = std::all_of(chain.begin(), chain.end(), isNameOrNumber)
                 || isKeyFingerprint(line, chain.front().start, chain.back().end);
             if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
@@ -363,8 +367,14 @@ bool isCamelWords(const icu::UnicodeString& value)
     return true;
 }
 
-// Letters that are no word ("hunterXkqvTe", "hunterbbvbovvv"); words joined in camel case are a name.
-bool isNoName(const icu::UnicodeString& value) { return isNoWord(value) && !isCamelWords(value); }
+// Letters of both cases that are no word ("hunterXkqvTe"); words joined in camel case are a name.
+// Small letters alone are as often a word of a language the letter pairs do not know.
+bool isNoName(const icu::UnicodeString& value)
+{
+    const bool bothCases = std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isUpper)
+        && std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isLower);
+    return bothCases && isNoWord(value) && !isCamelWords(value);
+}
 
 // What a token after a secret's name shows: signs alone (a sign recognition may have misread, a
 // bracket, a comment's sign), the mark, ordinary text (a word, a number or a name of code, an
@@ -401,8 +411,12 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
     const char16_t delimiter = letters < value.length() ? value.charAt(letters) : u'\0';
     if (isQuoteOperator(prefix, delimiter) || ((prefix == u"r" || prefix == u"b" || prefix == u"rb" || prefix == u"f") && (delimiter == u'\'' || delimiter == u'"')))
         return true;
-    // An index in code ("tokens[index++]").
+    // An index in code ("tokens[index++]"), a member read if there is one ("iss.path?.[0]"), a
+    // markup's entity ("&quot;").
     if (const int32_t open = value.indexOf(u'['); open > 0 && (isAlphanumeric(value.charAt(open - 1)) || value.charAt(open - 1) == u'_'))
+        return true;
+    if (value.indexOf(u"?.") > 0 || value.indexOf(u"&quot;") >= 0 || value.indexOf(u"&lt;") >= 0 || value.indexOf(u"&gt;") >= 0
+        || value.indexOf(u"&amp;") >= 0 || value.indexOf(u"&#") >= 0)
         return true;
     return isPlaceholder(value) || isIdentifierPath(value) || isTypeWithArguments(value) || isPlainlyCode(value, u'\0', false)
         || isPathOrAddress(value);
@@ -458,14 +472,23 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
     // Letters mixed with digits, unless words of a name joined by underscores ("PKCS8_PRIV_KEY").
     if (!signs)
         return digits && letters && (value.indexOf(u'_') < 0 || !readsAsWords(value, 0, value.length())) ? Shown::Value : Shown::Ordinary;
-    // Words joined by dashes, dots or pluses ("utf-8", "v1.2.3-beta4"); other signs among letters make a value.
+    // Words joined by dashes, dots, slashes, bars, commas or quotes ("utf-8", "v1.2.3-beta4",
+    // "SHIFT|UNSHIFT", "Elliot's"); other signs among letters make a value ("P@ss!word").
     const bool joined = std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
-        [](char16_t c) { return isAlphanumeric(c) || c == u'_' || c == u'-' || c == u'.' || c == u'+'; });
+        [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"_-.+/|,'\"").indexOf(c) >= 0; });
     return joined && readsAsWords(value, 0, value.length()) ? Shown::Ordinary : Shown::Value;
 }
 
+// Whether a value shows only as generated: after an operator of code ("len(password) > 1023",
+// "token => token.id", "token == \"#x\"") a name is compared or passed, not given its value.
+bool isOperator(const icu::UnicodeString& signs)
+{
+    return signs.indexOf(u"==") >= 0 || std::any_of(signs.getBuffer(), signs.getBuffer() + signs.length(),
+        [](char16_t c) { return icu::UnicodeString(u"<>!+*&|?").indexOf(c) >= 0; });
+}
+
 // What the first token from `from` on that is not signs alone shows.
-Shown firstShown(const icu::UnicodeString& line, int32_t from, bool forPassword)
+Shown firstShown(const icu::UnicodeString& line, int32_t from, bool forPassword, bool afterOperator = false)
 {
     for (int32_t at = from; at < line.length();) {
         while (at < line.length() && isBlank(line.charAt(at)))
@@ -475,9 +498,13 @@ Shown firstShown(const icu::UnicodeString& line, int32_t from, bool forPassword)
             ++at;
         if (at == start)
             break;
-        const Shown shown = shownBy(icu::UnicodeString(line, start, at - start), forPassword);
+        const icu::UnicodeString token(line, start, at - start);
+        const Shown shown = shownBy(token, forPassword);
+        if (shown == Shown::Value && afterOperator)
+            return looksGenerated(bareValue(token)) ? Shown::Value : Shown::Ordinary;
         if (shown != Shown::Signs)
             return shown;
+        afterOperator = afterOperator || isOperator(token);
     }
     return Shown::Signs;
 }
@@ -533,11 +560,18 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
                 ++sign;
             if (sign < length && (line.charAt(sign) == u':' || line.charAt(sign) == u'=')) {
-                if (firstShown(line, sign + 1, password) == Shown::Value)
+                const bool comparison = sign + 1 < length && line.charAt(sign + 1) == u'=';
+                if (firstShown(line, sign + 1, password, comparison) == Shown::Value)
                     return true;
                 continue;
             }
             if (end < length && (u_isalnum(line.charAt(end)) || line.charAt(end) == u'_'))
+                continue;
+            // A member, a call or an index of the name ("token.name", "token?.header", "password[0]").
+            const icu::UnicodeString access(line, end, 3);
+            if ((access.startsWith(u".") || access.startsWith(u"?.") || access.startsWith(u"(") || access.startsWith(u"[")
+                    || access.startsWith(u"->") || access.startsWith(u"::"))
+                && access.length() >= 2 && (u_isalnum(access.charAt(access.length() - 1)) || access.charAt(access.length() - 1) == u'_'))
                 continue;
             // A sign right after the word ("token.name", "secret,") is read as code's unless it
             // stands alone or what it leads to looks generated ("Secret;Xk29fjq8Lm").
@@ -583,9 +617,7 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 while (w < length && !isBlank(line.charAt(w)))
                     ++w;
                 const icu::UnicodeString value = bareValue(icu::UnicodeString(line, start, w - start));
-                const bool bothCases = std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isUpper)
-                    && std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isLower);
-                if (w > start && (looksGenerated(value) || (bothCases && isNoName(value))))
+                if (w > start && (looksGenerated(value) || isNoName(value)))
                     lastGenerated = start;
             }
         }
@@ -619,7 +651,10 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         int32_t after = wordEnd;
         while (after < length && (isBlank(line.charAt(after)) || line.charAt(after) == u':' || line.charAt(after) == u'='))
             ++after;
-        if (cue.whole && before == 0 && after == length)
+        // A variable's use ("$L_KEYS", "${AUTH_KEY_FILE}") names no value here.
+        const bool variable = start > 0 && (line.charAt(start - 1) == u'$' || line.charAt(start - 1) == u'%'
+            || (start > 1 && line.charAt(start - 1) == u'{' && line.charAt(start - 2) == u'$'));
+        if (cue.whole && before == 0 && after == length && run != u"KEY" && run != u"KEYS")
             return true;
         // A name read with blanks ("AWS SECRET ACCESS KEY=…") is shown only joined.
         int32_t chain = i;
@@ -637,7 +672,11 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 return true;
             continue;
         }
-        const Shown shown = firstShown(line, wordEnd, cue.password);
+        if (variable)
+            continue;
+        // A name whose cue word is part of another word ("PKEY", "ASKPASS") only before a
+        // generated value.
+        const Shown shown = firstShown(line, wordEnd, cue.password, !cue.whole);
         if (shown == Shown::Value || shown == Shown::Mark || (cue.whole && generatedFrom(i)))
             return true;
     }
