@@ -589,7 +589,7 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 continue;
             }
             // After one blank a word with a digit is prose's as likely ("password hunter2"); after
-            // a gap (a table's columns) or a sign standing alone it is the value.
+            // a gap (a table's columns) or a sign ("password; hunter2x") it is the value.
             int32_t next = glued;
             while (next < length && isBlank(line.charAt(next)))
                 ++next;
@@ -597,7 +597,7 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             while (nextEnd < length && !isBlank(line.charAt(nextEnd)))
                 ++nextEnd;
             const icu::UnicodeString following(line, next, nextEnd - next);
-            const bool gap = next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
+            const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
             const icu::UnicodeString shown = bareValue(following);
             if (gap ? firstShown(line, glued, password) == Shown::Value : looksGenerated(shown) || isNoName(shown))
                 return true;
