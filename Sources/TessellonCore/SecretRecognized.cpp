@@ -483,8 +483,9 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
 // "token => token.id", "token == \"#x\"") a name is compared or passed, not given its value.
 bool isOperator(const icu::UnicodeString& signs)
 {
-    return signs.indexOf(u"==") >= 0 || std::any_of(signs.getBuffer(), signs.getBuffer() + signs.length(),
-        [](char16_t c) { return icu::UnicodeString(u"<>!+*&|?").indexOf(c) >= 0; });
+    // A bar alone parts a table's columns ("| password | hunter2x |").
+    return signs.indexOf(u"==") >= 0 || signs.indexOf(u"&&") >= 0 || signs.indexOf(u"||") >= 0
+        || std::any_of(signs.getBuffer(), signs.getBuffer() + signs.length(), [](char16_t c) { return icu::UnicodeString(u"<>!+*?").indexOf(c) >= 0; });
 }
 
 // What the first token from `from` on that is not signs alone shows.
