@@ -387,21 +387,49 @@ constexpr int32_t shortestValue = 6;
 
 // Code and markup around a value: a call, a template's field, an option, an escape, a regular
 // expression's literal or a string's prefix ("qr/…/", "r'…'"), a tag, a colour, a variable, a
-// placeholder, a path of names, a type, a path or an address.
+// placeholder, a path of names, a type, a path or an address. Signs that code rarely writes
+// ("!", "^", "~", an at sign or a hash inside) make a password of it whatever its shape
+// ("\\Pi0!/67", "6&PY8[L9+\"-6L!4#2C~i").
 bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& value)
 {
-    if (token.indexOf(u'(') >= 0 || value.startsWith(u"-") || value.startsWith(u"\\") || value.startsWith(u"$") || value.startsWith(u"%") || value.startsWith(u"@")
-        || value.startsWith(u">") || isColour(value))
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (c == u'!' || c == u'^' || c == u'~' || c == u'|' || (i > 0 && (c == u'@' || c == u'#')))
+            return false;
+    }
+    // The name before a bracket begins the value and reads as words ("getArrayOrObject(errors)",
+    // "tokens[index++]", "Qt.Key(0)").
+    int32_t name = 0;
+    while (name < value.length() && (isAlphanumeric(value.charAt(name)) || value.charAt(name) == u'_' || value.charAt(name) == u'.'))
+        ++name;
+    const bool named = name > 0 && isIdentifierStart(value.charAt(0)) && readsAsWords(value, 0, name);
+    const char16_t bracket = name < value.length() ? value.charAt(name) : u'\0';
+    if (named && name >= 2 && (bracket == u'(' || bracket == u'['))
         return true;
+    // An escape begins a manual's or a string's text ("\\fR", "\\-\\-option").
+    const bool escape = value.length() > 1 && value.charAt(0) == u'\\' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)) || value.charAt(1) == u'-');
+    // A variable ("$name", "${x}", "%NAME%", "%s") or a path of names ("/usr/share/doc").
+    const char16_t second = value.length() > 1 ? value.charAt(1) : u'\0';
+    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%"))
+        && (isIdentifierStart(second) || second == u'{' || second == u'(' || (value.startsWith(u"%") && isDigit(second)));
+    const bool path = value.startsWith(u"/") && std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
+        [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"/._-+").indexOf(c) >= 0; });
+    if (value.startsWith(u"-") || escape || variable || path || isColour(value))
+        return true;
+    if (value.startsWith(u"/") || value.startsWith(u"$") || value.startsWith(u"%"))
+        return false;
     int32_t opening = 0;
     while (opening < token.length() && (token.charAt(opening) == u'"' || token.charAt(opening) == u'\''))
         ++opening;
     if (token.compare(opening, 1, icu::UnicodeString(u'{')) == 0 && token.indexOf(u'}') > opening)
         return true;
-    for (int32_t i = 0; i + 1 < value.length(); ++i) {
-        const char16_t c = value.charAt(i);
-        const char16_t next = value.charAt(i + 1);
-        if ((c == u'\\' && (isUpper(next) || isLower(next))) || (c == u'<' && (isUpper(next) || isLower(next) || next == u'/')))
+    // A tag: its name ends the value or is followed by the tag's end ("alice.<span", "<db:secret>").
+    for (int32_t i = value.indexOf(u'<'); i >= 0; i = value.indexOf(u'<', i + 1)) {
+        int32_t end = i + 1 + (i + 1 < value.length() && value.charAt(i + 1) == u'/');
+        const int32_t nameStart = end;
+        while (end < value.length() && (isAlphanumeric(value.charAt(end)) || value.charAt(end) == u':' || value.charAt(end) == u'-'))
+            ++end;
+        if (end > nameStart && isIdentifierStart(value.charAt(nameStart)) && (end == value.length() || value.charAt(end) == u'>'))
             return true;
     }
     int32_t letters = 0;
@@ -411,10 +439,7 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
     const char16_t delimiter = letters < value.length() ? value.charAt(letters) : u'\0';
     if (isQuoteOperator(prefix, delimiter) || ((prefix == u"r" || prefix == u"b" || prefix == u"rb" || prefix == u"f") && (delimiter == u'\'' || delimiter == u'"')))
         return true;
-    // An index in code ("tokens[index++]"), a member read if there is one ("iss.path?.[0]"), a
-    // markup's entity ("&quot;").
-    if (const int32_t open = value.indexOf(u'['); open > 0 && (isAlphanumeric(value.charAt(open - 1)) || value.charAt(open - 1) == u'_'))
-        return true;
+    // A member read if there is one ("iss.path?.[0]"), a markup's entity ("&quot;").
     if (value.indexOf(u"?.") > 0 || value.indexOf(u"&quot;") >= 0 || value.indexOf(u"&lt;") >= 0 || value.indexOf(u"&gt;") >= 0
         || value.indexOf(u"&amp;") >= 0 || value.indexOf(u"&#") >= 0)
         return true;
@@ -432,6 +457,7 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
         ++from;
     if (token.compare(from, mark().length(), mark()) == 0)
         return Shown::Mark;
+    const int32_t quoted = from;
     // Brackets, a pointer's star and misread signs before it; punctuation, the end of a string and
     // a manual's hyphenation after it.
     while (from < token.length() && icu::UnicodeString(u"\"'`([{)]}*&=:;,|~.?!").indexOf(token.charAt(from)) >= 0)
@@ -443,6 +469,12 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
         if (trimmed)
             to -= escape ? 2 : 1;
     }
+    // An element's content after its tag, up to the tag that closes it ("<API_KEY>…</API_KEY>",
+    // "\"></a></p>"); an escaped quote is a quote.
+    if (from < to && token.charAt(from) == u'>' && token.indexOf(u"</", from) > from)
+        return shownBy(icu::UnicodeString(token, from + 1, token.indexOf(u"</", from) - from - 1), forPassword);
+    if (to - from >= 2 && token.charAt(from) == u'\\' && (token.charAt(from + 1) == u'"' || token.charAt(from + 1) == u'\''))
+        from += 2;
     const icu::UnicodeString value(token, from, to - from);
     int32_t dashes = 0;
     while (dashes < value.length() && value.charAt(dashes) == u'-')
@@ -460,22 +492,28 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
     // A password of digits alone (a PIN) under a password's name; a number of code otherwise.
     if (isDigitsOnly(value))
         return forPassword && value.length() >= 4 && !value.startsWith(u"0x") && !signs ? Shown::Value : Shown::Ordinary;
-    if (value.length() < shortestValue || (otherLetters && !digits) || isCodeOrMarkup(token, value))
+    if (to - quoted < shortestValue || (otherLetters && !digits) || isCodeOrMarkup(token, value))
         return Shown::Ordinary;
     if (isNoName(value))
         return Shown::Value;
-    // An assignment's value is judged alone ("type=bearer").
-    for (const char16_t sign : {u'=', u':'}) {
-        if (const int32_t at = value.indexOf(sign); at > 0)
-            return shownBy(icu::UnicodeString(value, at + 1), forPassword);
-    }
+    // An assignment's value after a name is judged alone ("type=bearer").
+    const int32_t at = value.indexOf(u'=');
+    bool assigned = at > 0 && isIdentifierStart(value.charAt(0));
+    for (int32_t i = 0; assigned && i < at; ++i)
+        assigned = isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || value.charAt(i) == u'.';
+    if (assigned)
+        return shownBy(icu::UnicodeString(value, at + 1), forPassword);
     // Letters mixed with digits, unless words of a name joined by underscores ("PKCS8_PRIV_KEY").
     if (!signs)
         return digits && letters && (value.indexOf(u'_') < 0 || !readsAsWords(value, 0, value.length())) ? Shown::Value : Shown::Ordinary;
-    // Words joined by dashes, dots, slashes, bars, commas or quotes ("utf-8", "v1.2.3-beta4",
+    // Words joined by dashes, dots, slashes, bars, commas or an apostrophe ("utf-8", "v1.2.3-beta4",
     // "SHIFT|UNSHIFT", "Elliot's"); other signs among letters make a value ("P@ss!word").
-    const bool joined = std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
-        [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"_-.+/|,'\"").indexOf(c) >= 0; });
+    bool joined = true;
+    for (int32_t i = 0; joined && i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        const bool apostrophe = c == u'\'' && i > 0 && i + 1 < value.length() && isLower(value.charAt(i + 1));
+        joined = isAlphanumeric(c) || icu::UnicodeString(u"_-.+/|,").indexOf(c) >= 0 || apostrophe;
+    }
     return joined && readsAsWords(value, 0, value.length()) ? Shown::Ordinary : Shown::Value;
 }
 
@@ -575,17 +613,13 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 && access.length() >= 2 && (u_isalnum(access.charAt(access.length() - 1)) || access.charAt(access.length() - 1) == u'_'))
                 continue;
             // A sign right after the word ("token.name", "secret,") is read as code's unless it
-            // stands alone or what it leads to looks generated ("Secret;Xk29fjq8Lm").
+            // stands alone or what it leads to reads as a value ("Secret;Xk29fjq8Lm").
             int32_t glued = end;
             while (glued < length && !isBlank(line.charAt(glued)))
                 ++glued;
             const icu::UnicodeString rest(line, end, glued - end);
             if (glued > end && shownBy(rest, password) != Shown::Signs) {
-                int32_t value = 0;
-                while (value < rest.length() && !u_isalnum(rest.charAt(value)))
-                    ++value;
-                const icu::UnicodeString shown = bareValue(icu::UnicodeString(rest, value));
-                if (looksGenerated(shown) || isNoName(shown))
+                if (shownBy(rest, password) == Shown::Value)
                     return true;
                 continue;
             }
@@ -599,8 +633,12 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 ++nextEnd;
             const icu::UnicodeString following(line, next, nextEnd - next);
             const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
+            // After one blank: a value of signs among its letters, or one that looks generated.
             const icu::UnicodeString shown = bareValue(following);
-            if (gap ? firstShown(line, glued, password) == Shown::Value : looksGenerated(shown) || isNoName(shown))
+            const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
+                [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
+            if (gap ? firstShown(line, glued, password) == Shown::Value
+                    : looksGenerated(shown) || isNoName(shown) || (signs && shownBy(following, password) == Shown::Value))
                 return true;
         }
     }
@@ -675,6 +713,12 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         }
         if (variable)
             continue;
+        // A closing tag's name: the element's content before it ("<credentials>x?R2QQzhcx</AUTH_TOKEN>").
+        if (start >= 2 && line.charAt(start - 1) == u'/' && line.charAt(start - 2) == u'<') {
+            const int32_t open = line.lastIndexOf(u'>', 0, start - 2);
+            if (open >= 0 && shownBy(icu::UnicodeString(line, open + 1, start - 2 - open - 1), cue.password) == Shown::Value)
+                return true;
+        }
         // A name whose cue word is part of another word ("PKEY", "ASKPASS") only before a
         // generated value.
         const Shown shown = firstShown(line, wordEnd, cue.password, !cue.whole);
