@@ -385,6 +385,37 @@ enum class Shown { Signs, Mark, Ordinary, Value };
 // A shorter piece is no value ("^p", "%1$s", "v2").
 constexpr int32_t shortestValue = 6;
 
+// Whether the pieces of letters and digits between a value's signs are those of words and names:
+// numbers, capitals, words (in camel case too), small letters with a number after them ("v1",
+// "sha256"). "6qUJ", "EFsg", "G0Jx" are a generator's.
+bool piecesAreWords(const icu::UnicodeString& value, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to;) {
+        if (!isAlphanumeric(value.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < to && isAlphanumeric(value.charAt(i)))
+            ++i;
+        int32_t letters = i;
+        while (letters > start && isDigit(value.charAt(letters - 1)))
+            --letters;
+        const icu::UnicodeString word(value, start, letters - start);
+        bool upper = true, lower = true, inner = false;
+        for (int32_t k = 0; k < word.length(); ++k) {
+            upper = upper && isUpper(word.charAt(k));
+            lower = lower && isLower(word.charAt(k));
+            inner = inner || isDigit(word.charAt(k));
+        }
+        if (word.isEmpty())
+            continue;
+        if (inner || (letters < i && !lower && !upper) || !(word.length() <= 2 || upper || isCamelWords(word)))
+            return false;
+    }
+    return true;
+}
+
 // Code and markup around a value: a call, a template's field, an option, an escape, a regular
 // expression's literal or a string's prefix ("qr/…/", "r'…'"), a tag, a colour, a variable, a
 // placeholder, a path of names, a type, a path or an address. Signs that code rarely writes
@@ -394,7 +425,7 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
 {
     for (int32_t i = 0; i < value.length(); ++i) {
         const char16_t c = value.charAt(i);
-        if (c == u'!' || c == u'^' || c == u'~' || c == u'|' || (i > 0 && (c == u'@' || c == u'#')))
+        if (c == u'!' || c == u'^' || c == u'~' || c == u'|' || c == u'`' || (i > 0 && (c == u'@' || c == u'#' || (c == u'&' && value.indexOf(u';', i) < 0))))
             return false;
     }
     // The name before a bracket begins the value and reads as words ("getArrayOrObject(errors)",
@@ -402,7 +433,7 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
     int32_t name = 0;
     while (name < value.length() && (isAlphanumeric(value.charAt(name)) || value.charAt(name) == u'_' || value.charAt(name) == u'.'))
         ++name;
-    const bool named = name > 0 && isIdentifierStart(value.charAt(0)) && readsAsWords(value, 0, name);
+    const bool named = name > 0 && isIdentifierStart(value.charAt(0)) && value.charAt(name - 1) != u'.' && piecesAreWords(value, 0, name);
     const char16_t bracket = name < value.length() ? value.charAt(name) : u'\0';
     if (named && name >= 2 && (bracket == u'(' || bracket == u'['))
         return true;
@@ -410,12 +441,15 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
     const bool escape = value.length() > 1 && value.charAt(0) == u'\\' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)) || value.charAt(1) == u'-');
     // A variable ("$name", "${x}", "%NAME%", "%s") or a path of names ("/usr/share/doc").
     const char16_t second = value.length() > 1 ? value.charAt(1) : u'\0';
-    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%"))
-        && (isIdentifierStart(second) || second == u'{' || second == u'(' || (value.startsWith(u"%") && isDigit(second)));
-    const bool path = value.startsWith(u"/") && std::all_of(value.getBuffer(), value.getBuffer() + value.length(),
-        [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"/._-+").indexOf(c) >= 0; });
-    if (value.startsWith(u"-") || escape || variable || path || isColour(value))
+    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%")) && isPlaceholder(value);
+    const bool path = value.startsWith(u"/") && piecesAreWords(value, 0, value.length())
+        && std::all_of(value.getBuffer(), value.getBuffer() + value.length(), [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"/._-+").indexOf(c) >= 0; });
+    // An option ("--keyring", "-k").
+    const bool option = value.startsWith(u"-") && value.length() > 1 && (isUpper(value.charAt(second == u'-' ? 2 : 1)) || isLower(value.charAt(second == u'-' ? 2 : 1)));
+    if (option || escape || variable || path || isColour(value))
         return true;
+    if (value.startsWith(u"-"))
+        return false;
     if (value.startsWith(u"/") || value.startsWith(u"$") || value.startsWith(u"%"))
         return false;
     int32_t opening = 0;
@@ -492,13 +526,14 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
     // A password of digits alone (a PIN) under a password's name; a number of code otherwise.
     if (isDigitsOnly(value))
         return forPassword && value.length() >= 4 && !value.startsWith(u"0x") && !signs ? Shown::Value : Shown::Ordinary;
-    if (to - quoted < shortestValue || (otherLetters && !digits) || isCodeOrMarkup(token, value))
+    if (to - quoted < shortestValue || (otherLetters && !digits && !signs) || isCodeOrMarkup(token, value))
         return Shown::Ordinary;
     if (isNoName(value))
         return Shown::Value;
     // An assignment's value after a name is judged alone ("type=bearer").
     const int32_t at = value.indexOf(u'=');
-    bool assigned = at > 0 && isIdentifierStart(value.charAt(0));
+    bool assigned = at > 0 && isIdentifierStart(value.charAt(0)) && std::none_of(value.getBuffer(), value.getBuffer() + value.length(),
+        [](char16_t c) { return icu::UnicodeString(u"!^~|`@#&$%").indexOf(c) >= 0; });
     for (int32_t i = 0; assigned && i < at; ++i)
         assigned = isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || value.charAt(i) == u'.';
     if (assigned)
@@ -506,15 +541,15 @@ Shown shownBy(const icu::UnicodeString& token, bool forPassword)
     // Letters mixed with digits, unless words of a name joined by underscores ("PKCS8_PRIV_KEY").
     if (!signs)
         return digits && letters && (value.indexOf(u'_') < 0 || !readsAsWords(value, 0, value.length())) ? Shown::Value : Shown::Ordinary;
-    // Words joined by dashes, dots, slashes, bars, commas or an apostrophe ("utf-8", "v1.2.3-beta4",
+    // Words joined by dashes, dots, slashes, bars, commas or an apostrophe ("utf-8", "v1.2.3-beta",
     // "SHIFT|UNSHIFT", "Elliot's"); other signs among letters make a value ("P@ss!word").
     bool joined = true;
     for (int32_t i = 0; joined && i < value.length(); ++i) {
         const char16_t c = value.charAt(i);
         const bool apostrophe = c == u'\'' && i > 0 && i + 1 < value.length() && isLower(value.charAt(i + 1));
-        joined = isAlphanumeric(c) || icu::UnicodeString(u"_-.+/|,").indexOf(c) >= 0 || apostrophe;
+        joined = isAlphanumeric(c) || icu::UnicodeString(u"_-./|,").indexOf(c) >= 0 || apostrophe;
     }
-    return joined && readsAsWords(value, 0, value.length()) ? Shown::Ordinary : Shown::Value;
+    return joined && piecesAreWords(value, 0, value.length()) ? Shown::Ordinary : Shown::Value;
 }
 
 // Whether a value shows only as generated: after an operator of code ("len(password) > 1023",
@@ -633,12 +668,12 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 ++nextEnd;
             const icu::UnicodeString following(line, next, nextEnd - next);
             const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
-            // After one blank: a value of signs among its letters, or one that looks generated.
+            // After one blank: a value that looks generated, or one of signs or a generator's pieces.
             const icu::UnicodeString shown = bareValue(following);
             const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
                 [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
             if (gap ? firstShown(line, glued, password) == Shown::Value
-                    : looksGenerated(shown) || isNoName(shown) || (signs && shownBy(following, password) == Shown::Value))
+                    : looksGenerated(shown) || isNoName(shown) || ((signs || !piecesAreWords(shown, 0, shown.length())) && shownBy(following, password) == Shown::Value))
                 return true;
         }
     }
