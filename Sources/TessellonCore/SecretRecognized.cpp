@@ -386,8 +386,8 @@ enum class Shown { Signs, Mark, Ordinary, Value };
 constexpr int32_t shortestValue = 6;
 
 // Whether the pieces of letters and digits between a value's signs are those of words and names:
-// numbers, capitals, words (in camel case too), small letters with a number after them ("v1",
-// "sha256"). "6qUJ", "EFsg", "G0Jx" are a generator's.
+// numbers, words, and names whose letters with digits among them are in one case or capitalised
+// ("sha256", "d2i", "PKCS12", "Ed25519"). "6qUJ", "G0Jx", "B3j8LP" are a generator's.
 bool piecesAreWords(const icu::UnicodeString& value, int32_t from, int32_t to)
 {
     for (int32_t i = from; i < to;) {
@@ -396,21 +396,14 @@ bool piecesAreWords(const icu::UnicodeString& value, int32_t from, int32_t to)
             continue;
         }
         const int32_t start = i;
-        while (i < to && isAlphanumeric(value.charAt(i)))
-            ++i;
-        int32_t letters = i;
-        while (letters > start && isDigit(value.charAt(letters - 1)))
-            --letters;
-        const icu::UnicodeString word(value, start, letters - start);
-        bool upper = true, lower = true, inner = false;
-        for (int32_t k = 0; k < word.length(); ++k) {
-            upper = upper && isUpper(word.charAt(k));
-            lower = lower && isLower(word.charAt(k));
-            inner = inner || isDigit(word.charAt(k));
+        bool digits = false, lower = false, upperAfterFirst = false;
+        for (; i < to && isAlphanumeric(value.charAt(i)); ++i) {
+            digits = digits || isDigit(value.charAt(i));
+            lower = lower || isLower(value.charAt(i));
+            upperAfterFirst = upperAfterFirst || (i > start && isUpper(value.charAt(i)));
         }
-        if (word.isEmpty())
-            continue;
-        if (inner || (letters < i && !lower && !upper) || !(word.length() <= 2 || upper || isCamelWords(word)))
+        const bool oneCase = !lower || !upperAfterFirst;
+        if (digits ? !oneCase : !pieceReadsAsWords(value, start, i))
             return false;
     }
     return true;
@@ -441,7 +434,7 @@ bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& v
     const bool escape = value.length() > 1 && value.charAt(0) == u'\\' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)) || value.charAt(1) == u'-');
     // A variable ("$name", "${x}", "%NAME%", "%s") or a path of names ("/usr/share/doc").
     const char16_t second = value.length() > 1 ? value.charAt(1) : u'\0';
-    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%")) && isPlaceholder(value);
+    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%")) && (isPlaceholder(value) || piecesAreWords(value, 0, value.length()));
     const bool path = value.startsWith(u"/") && piecesAreWords(value, 0, value.length())
         && std::all_of(value.getBuffer(), value.getBuffer() + value.length(), [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"/._-+").indexOf(c) >= 0; });
     // An option ("--keyring", "-k").
