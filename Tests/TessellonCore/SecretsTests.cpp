@@ -435,7 +435,8 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
 {
     const char* const valueShapes[] = {"DB_PASSWORD @V@", "DB_PASSWORD ; @V@", "DBPASSWORD @V@", "export APIKEY @V@",
         "--kms-key=KMS_KEY @V@", "EC_KEY @V@,", "#define DB_PASS @V@", "Secret ; @V@", "db password; @V@", "password  @V@",
-        "password\t@V@", "| password | @V@ |", "API KEY: @V@", "client_secret = @V@", "access_token: @V@;"};
+        "password\t@V@", "| password | @V@ |", "API KEY: @V@", "client_secret = @V@", "access_token: @V@;",
+        "set API_KEY @V@", "<credentials>@V@</AUTH_TOKEN>"};
     const char* const pinShapes[] = {"ROOT_PASSWORD @V@", "db password  @V@"};
     const char* const generatedShapes[] = {"your KEY is @V@", "KEYWORD @V@", "OPpPADHV_ISKEYS @V@", "password @V@",
         "Secret;@V@", "len(password) > @V@"};
