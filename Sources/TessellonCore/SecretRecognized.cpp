@@ -150,8 +150,12 @@ void markGeneratedRuns(icu::UnicodeString& line)
             icu::UnicodeString joined;
             for (const Piece& piece : chain)
                 joined.append(line, piece.start, piece.end - piece.start);
-            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2") are no run.
-            const bool words = std::all_of(chain.begin(), chain.end(), [&](const Piece& piece) { return readsAsWords(line, piece.start, piece.end); })
+            // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2"), a
+            // name and its number ("XK_Georgian_tar 0x10010e2") are no run.
+            const auto isNameOrNumber = [&](const Piece& piece) {
+                return readsAsWords(line, piece.start, piece.end) || isDigitsOnly(icu::UnicodeString(line, piece.start, piece.end - piece.start));
+            };
+            const bool words = std::all_of(chain.begin(), chain.end(), isNameOrNumber)
                 || isKeyFingerprint(line, chain.front().start, chain.back().end);
             if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
                 result.append(line, copied, chain.front().start - copied).append(mark);
@@ -328,81 +332,425 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
     return showsUnredactedCue(toUnicode(redactSecrets(utf8(exact)))) ? rewritten : exact;
 }
 
-// Whether a redacted line still shows a secret's cue without the mark in its place.
+// Words joined in camel case, each with a vowel and the letter pairs words have, an acronym of
+// up to four capitals among them ("matchingKey", "serverId", "XMLParser"): a name, not a value.
+bool isCamelWords(const icu::UnicodeString& value)
+{
+    for (int32_t at = 0; at < value.length();) {
+        const int32_t start = at;
+        while (at < value.length() && isUpper(value.charAt(at)))
+            ++at;
+        // Capitals before a word: all but the last are an acronym.
+        if (at - start > 1) {
+            if (at < value.length() && isLower(value.charAt(at)))
+                --at;
+            if (at - start > 4)
+                return false;
+            continue;
+        }
+        while (at < value.length() && isLower(value.charAt(at)))
+            ++at;
+        if (at == start)
+            return false;
+        bool vowel = false;
+        int consonants = 0;
+        for (int32_t k = start; k < at; ++k) {
+            const bool isVowelHere = isVowel(value.charAt(k));
+            vowel = vowel || isVowelHere;
+            consonants = isVowelHere ? 0 : consonants + 1;
+            if (consonants >= 5 || (k > start && !isWordLetterPair(value.charAt(k - 1), value.charAt(k))))
+                return false;
+        }
+        if (!vowel)
+            return false;
+    }
+    return true;
+}
+
+// Letters of both cases that are no word ("hunterXkqvTe"); words joined in camel case are a name.
+// Small letters alone are as often a word of a language the letter pairs do not know.
+bool isNoName(const icu::UnicodeString& value)
+{
+    const bool bothCases = std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isUpper)
+        && std::any_of(value.getBuffer(), value.getBuffer() + value.length(), isLower);
+    return bothCases && isNoWord(value) && !isCamelWords(value);
+}
+
+// What a token after a secret's name shows: signs alone (a sign recognition may have misread, a
+// bracket, a comment's sign), the mark, ordinary text (a word, a number or a name of code, an
+// option, a placeholder, markup, a path, a short piece), or a value: one that looks generated,
+// letters that are no word, letters mixed with digits or with signs, digits under a password's name.
+enum class Shown { Signs, Mark, Ordinary, Value };
+
+// A shorter piece is no value ("^p", "%1$s", "v2").
+constexpr int32_t shortestValue = 6;
+
+// Whether the pieces of letters and digits between a value's signs are those of words and names:
+// numbers, words, and names whose letters with digits among them are in one case or capitalised
+// ("sha256", "d2i", "PKCS12", "Ed25519"). "6qUJ", "G0Jx", "B3j8LP" are a generator's.
+bool piecesAreWords(const icu::UnicodeString& value, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to;) {
+        if (!isAlphanumeric(value.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        bool digits = false, lower = false, upperAfterFirst = false;
+        for (; i < to && isAlphanumeric(value.charAt(i)); ++i) {
+            digits = digits || isDigit(value.charAt(i));
+            lower = lower || isLower(value.charAt(i));
+            upperAfterFirst = upperAfterFirst || (i > start && isUpper(value.charAt(i)));
+        }
+        const bool oneCase = !lower || !upperAfterFirst;
+        if (digits ? !oneCase : !pieceReadsAsWords(value, start, i))
+            return false;
+    }
+    return true;
+}
+
+// Code and markup around a value: a call, a template's field, an option, an escape, a regular
+// expression's literal or a string's prefix ("qr/…/", "r'…'"), a tag, a colour, a variable, a
+// placeholder, a path of names, a type, a path or an address. Signs that code rarely writes
+// ("!", "^", "~", an at sign or a hash inside) make a password of it whatever its shape
+// ("\\Pi0!/67", "6&PY8[L9+\"-6L!4#2C~i").
+bool isCodeOrMarkup(const icu::UnicodeString& token, const icu::UnicodeString& value)
+{
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (c == u'!' || c == u'^' || c == u'~' || c == u'|' || c == u'`' || (i > 0 && (c == u'@' || c == u'#' || (c == u'&' && value.indexOf(u';', i) < 0))))
+            return false;
+    }
+    // The name before a bracket begins the value and reads as words ("getArrayOrObject(errors)",
+    // "tokens[index++]", "Qt.Key(0)").
+    int32_t name = 0;
+    while (name < value.length() && (isAlphanumeric(value.charAt(name)) || value.charAt(name) == u'_' || value.charAt(name) == u'.'))
+        ++name;
+    const bool named = name > 0 && isIdentifierStart(value.charAt(0)) && value.charAt(name - 1) != u'.' && piecesAreWords(value, 0, name);
+    const char16_t bracket = name < value.length() ? value.charAt(name) : u'\0';
+    if (named && name >= 2 && (bracket == u'(' || bracket == u'['))
+        return true;
+    // An escape begins a manual's or a string's text ("\\fR", "\\-\\-option").
+    const bool escape = value.length() > 1 && value.charAt(0) == u'\\' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)) || value.charAt(1) == u'-');
+    // A variable ("$name", "${x}", "%NAME%", "%s") or a path of names ("/usr/share/doc").
+    const char16_t second = value.length() > 1 ? value.charAt(1) : u'\0';
+    const bool variable = (value.startsWith(u"$") || value.startsWith(u"%")) && (isPlaceholder(value) || piecesAreWords(value, 0, value.length()));
+    const bool path = value.startsWith(u"/") && piecesAreWords(value, 0, value.length())
+        && std::all_of(value.getBuffer(), value.getBuffer() + value.length(), [](char16_t c) { return isAlphanumeric(c) || icu::UnicodeString(u"/._-+").indexOf(c) >= 0; });
+    // An option ("--keyring", "-k").
+    const bool option = value.startsWith(u"-") && value.length() > 1 && (isUpper(value.charAt(second == u'-' ? 2 : 1)) || isLower(value.charAt(second == u'-' ? 2 : 1)));
+    if (option || escape || variable || path || isColour(value))
+        return true;
+    if (value.startsWith(u"-"))
+        return false;
+    if (value.startsWith(u"/") || value.startsWith(u"$") || value.startsWith(u"%"))
+        return false;
+    int32_t opening = 0;
+    while (opening < token.length() && (token.charAt(opening) == u'"' || token.charAt(opening) == u'\''))
+        ++opening;
+    if (token.compare(opening, 1, icu::UnicodeString(u'{')) == 0 && token.indexOf(u'}') > opening)
+        return true;
+    // A tag: its name ends the value or is followed by the tag's end ("alice.<span", "<db:secret>").
+    for (int32_t i = value.indexOf(u'<'); i >= 0; i = value.indexOf(u'<', i + 1)) {
+        int32_t end = i + 1 + (i + 1 < value.length() && value.charAt(i + 1) == u'/');
+        const int32_t nameStart = end;
+        while (end < value.length() && (isAlphanumeric(value.charAt(end)) || value.charAt(end) == u':' || value.charAt(end) == u'-'))
+            ++end;
+        if (end > nameStart && isIdentifierStart(value.charAt(nameStart)) && (end == value.length() || value.charAt(end) == u'>'))
+            return true;
+    }
+    int32_t letters = 0;
+    while (letters < value.length() && isLower(value.charAt(letters)))
+        ++letters;
+    const icu::UnicodeString prefix(value, 0, letters);
+    const char16_t delimiter = letters < value.length() ? value.charAt(letters) : u'\0';
+    if (isQuoteOperator(prefix, delimiter) || ((prefix == u"r" || prefix == u"b" || prefix == u"rb" || prefix == u"f") && (delimiter == u'\'' || delimiter == u'"')))
+        return true;
+    // A member read if there is one ("iss.path?.[0]"), a markup's entity ("&quot;").
+    if (value.indexOf(u"?.") > 0 || value.indexOf(u"&quot;") >= 0 || value.indexOf(u"&lt;") >= 0 || value.indexOf(u"&gt;") >= 0
+        || value.indexOf(u"&amp;") >= 0 || value.indexOf(u"&#") >= 0)
+        return true;
+    return isPlaceholder(value) || isIdentifierPath(value) || isTypeWithArguments(value) || isPlainlyCode(value, u'\0', false)
+        || isPathOrAddress(value);
+}
+
+Shown shownBy(const icu::UnicodeString& token, bool forPassword)
+{
+    const bool signsAlone = std::none_of(token.getBuffer(), token.getBuffer() + token.length(), [](char16_t c) { return u_isalnum(c); });
+    if (signsAlone && token.indexOf(mark()) < 0)
+        return Shown::Signs;
+    int32_t from = 0;
+    while (from < token.length() && (token.charAt(from) == u'"' || token.charAt(from) == u'\''))
+        ++from;
+    if (token.compare(from, mark().length(), mark()) == 0)
+        return Shown::Mark;
+    const int32_t quoted = from;
+    // Brackets, a pointer's star and misread signs before it; punctuation, the end of a string and
+    // a manual's hyphenation after it.
+    while (from < token.length() && icu::UnicodeString(u"\"'`([{)]}*&=:;,|~.?!").indexOf(token.charAt(from)) >= 0)
+        ++from;
+    int32_t to = token.length();
+    for (bool trimmed = true; trimmed && to > from;) {
+        const bool escape = to - from >= 2 && token.charAt(to - 2) == u'\\' && icu::UnicodeString(u"ntr").indexOf(token.charAt(to - 1)) >= 0;
+        trimmed = escape || icu::UnicodeString(u"\"'`)]}>,;:.!?{[(").indexOf(token.charAt(to - 1)) >= 0 || isHyphenation(token.charAt(to - 1));
+        if (trimmed)
+            to -= escape ? 2 : 1;
+    }
+    // An element's content after its tag, up to the tag that closes it ("<API_KEY>…</API_KEY>",
+    // "\"></a></p>"); an escaped quote is a quote.
+    if (from < to && token.charAt(from) == u'>' && token.indexOf(u"</", from) > from)
+        return shownBy(icu::UnicodeString(token, from + 1, token.indexOf(u"</", from) - from - 1), forPassword);
+    if (to - from >= 2 && token.charAt(from) == u'\\' && (token.charAt(from + 1) == u'"' || token.charAt(from + 1) == u'\''))
+        from += 2;
+    const icu::UnicodeString value(token, from, to - from);
+    int32_t dashes = 0;
+    while (dashes < value.length() && value.charAt(dashes) == u'-')
+        ++dashes;
+    if (looksGenerated(value) || looksGenerated(icu::UnicodeString(value, dashes)))
+        return Shown::Value;
+    bool letters = false, digits = false, signs = false, otherLetters = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        letters |= isUpper(c) || isLower(c);
+        digits |= isDigit(c);
+        otherLetters |= c > u'~' && u_isalpha(c);
+        signs |= !isAlphanumeric(c) && c != u'_' && !(c > u'~' && u_isalpha(c));
+    }
+    // A password of digits alone (a PIN) under a password's name; a number of code otherwise.
+    if (isDigitsOnly(value))
+        return forPassword && value.length() >= 4 && !value.startsWith(u"0x") && !signs ? Shown::Value : Shown::Ordinary;
+    if (to - quoted < shortestValue || (otherLetters && !digits && !signs) || isCodeOrMarkup(token, value))
+        return Shown::Ordinary;
+    if (isNoName(value))
+        return Shown::Value;
+    // An assignment's value after a name is judged alone ("type=bearer").
+    const int32_t at = value.indexOf(u'=');
+    bool assigned = at > 0 && isIdentifierStart(value.charAt(0)) && std::none_of(value.getBuffer(), value.getBuffer() + value.length(),
+        [](char16_t c) { return icu::UnicodeString(u"!^~|`@#&$%").indexOf(c) >= 0; });
+    for (int32_t i = 0; assigned && i < at; ++i)
+        assigned = isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u'-' || value.charAt(i) == u'.';
+    if (assigned)
+        return shownBy(icu::UnicodeString(value, at + 1), forPassword);
+    // Letters mixed with digits, unless words of a name joined by underscores ("PKCS8_PRIV_KEY").
+    if (!signs)
+        return digits && letters && (value.indexOf(u'_') < 0 || !readsAsWords(value, 0, value.length())) ? Shown::Value : Shown::Ordinary;
+    // Words joined by dashes, dots, slashes, bars, commas or an apostrophe ("utf-8", "v1.2.3-beta",
+    // "SHIFT|UNSHIFT", "Elliot's"); other signs among letters make a value ("P@ss!word").
+    bool joined = true;
+    for (int32_t i = 0; joined && i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        const bool apostrophe = c == u'\'' && i > 0 && i + 1 < value.length() && isLower(value.charAt(i + 1));
+        joined = isAlphanumeric(c) || icu::UnicodeString(u"_-./|,").indexOf(c) >= 0 || apostrophe;
+    }
+    return joined && piecesAreWords(value, 0, value.length()) ? Shown::Ordinary : Shown::Value;
+}
+
+// Whether a value shows only as generated: after an operator of code ("len(password) > 1023",
+// "token => token.id", "token == \"#x\"") a name is compared or passed, not given its value.
+bool isOperator(const icu::UnicodeString& signs)
+{
+    // A bar alone parts a table's columns ("| password | hunter2x |").
+    return signs.indexOf(u"==") >= 0 || signs.indexOf(u"&&") >= 0 || signs.indexOf(u"||") >= 0
+        || std::any_of(signs.getBuffer(), signs.getBuffer() + signs.length(), [](char16_t c) { return icu::UnicodeString(u"<>!+*?").indexOf(c) >= 0; });
+}
+
+// What the first token from `from` on that is not signs alone shows.
+Shown firstShown(const icu::UnicodeString& line, int32_t from, bool forPassword, bool afterOperator = false)
+{
+    for (int32_t at = from; at < line.length();) {
+        while (at < line.length() && isBlank(line.charAt(at)))
+            ++at;
+        const int32_t start = at;
+        while (at < line.length() && !isBlank(line.charAt(at)))
+            ++at;
+        if (at == start)
+            break;
+        const icu::UnicodeString token(line, start, at - start);
+        const Shown shown = shownBy(token, forPassword);
+        if (shown == Shown::Value && afterOperator)
+            return looksGenerated(bareValue(token)) ? Shown::Value : Shown::Ordinary;
+        if (shown != Shown::Signs)
+            return shown;
+        afterOperator = afterOperator || isOperator(token);
+    }
+    return Shown::Signs;
+}
+
+// A capital name's parts, split at underscores and digits, that make it a secret's: a cue word
+// whole ("DB_PASSWORD", "API_KEY"), or one that ends a part joined to another word
+// ("PGPASSWORD", "APIKEY"). "KEYWORD", "MONKEY", "BYPASS" and "ASKPASS" hold none.
+struct CueName {
+    bool whole = false;
+    bool password = false;
+};
+
+CueName cueName(const icu::UnicodeString& run)
+{
+    static const char16_t* const words[] = {u"KEY", u"KEYS", u"SECRET", u"SECRETS", u"TOKEN", u"TOKENS", u"PASS", u"PASSWORD",
+        u"PASSWORDS", u"PASSWD", u"PASSPHRASE", u"CREDENTIAL", u"CREDENTIALS"};
+    static const char16_t* const endings[] = {u"PASSWORD", u"PASSWORDS", u"PASSWD", u"PASSPHRASE", u"SECRET", u"SECRETS", u"TOKEN",
+        u"TOKENS", u"CREDENTIAL", u"CREDENTIALS", u"APIKEY", u"APIKEYS", u"ACCESSKEY", u"SECRETKEY", u"PRIVATEKEY"};
+    CueName cue;
+    for (int32_t i = 0; i < run.length();) {
+        while (i < run.length() && !isUpper(run.charAt(i)))
+            ++i;
+        const int32_t start = i;
+        while (i < run.length() && isUpper(run.charAt(i)))
+            ++i;
+        const icu::UnicodeString part(run, start, i - start);
+        const bool whole = isOneOf(part, words)
+            || std::any_of(std::begin(endings), std::end(endings), [&](const char16_t* ending) { return part.endsWith(ending); });
+        cue.whole |= whole;
+        cue.password |= whole && part.indexOf(u"PASS") >= 0;
+    }
+    return cue;
+}
+
+// Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
+// name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
+// no value) with something after it that reads as a value.
 bool showsUnredactedCue(const icu::UnicodeString& line)
 {
-    const icu::UnicodeString mark = toUnicode(secretMark);
     const int32_t length = line.length();
-    // A secret's word in any case before a sign ("db password: …", its underscore read as a blank)
-    // is followed only by the mark or nothing.
+    // A secret's word in any case ("db password: …", its underscore read as a blank): before a
+    // sign, or before a value with its sign lost or misread ("Secret ; Xk29fjq8Lm").
     const icu::UnicodeString lower = folded(line);
     for (const char16_t* word : {u"password", u"passwd", u"secret", u"token", u"api key", u"api_key", u"apikey"}) {
         const icu::UnicodeString cue(word);
-        for (int32_t at = lower.indexOf(cue); at >= 0; at = lower.indexOf(cue, at + 1)) {
-            int32_t sign = at + cue.length();
+        const bool password = cue.startsWith(u"pass");
+        for (int32_t at = lower.indexOf(cue); at >= 0 && at + cue.length() <= length; at = lower.indexOf(cue, at + 1)) {
+            // The mark's own word.
+            if (at > 0 && line.compare(at - 1, mark().length(), mark()) == 0)
+                continue;
+            const int32_t end = at + cue.length();
+            int32_t sign = end;
             while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
                 ++sign;
-            if (sign == length || (line.charAt(sign) != u':' && line.charAt(sign) != u'='))
+            if (sign < length && (line.charAt(sign) == u':' || line.charAt(sign) == u'=')) {
+                const bool comparison = sign + 1 < length && line.charAt(sign + 1) == u'=';
+                if (firstShown(line, sign + 1, password, comparison) == Shown::Value)
+                    return true;
                 continue;
-            int32_t value = sign + 1;
-            while (value < length && isBlank(line.charAt(value)))
-                ++value;
-            int32_t valueEnd = value;
-            while (valueEnd < length && !isBlank(line.charAt(valueEnd)))
-                ++valueEnd;
-            // A placeholder, a call in code ("token = next_token();") or prose ("Password: at least
-            // 12 characters") shows no secret.
-            const icu::UnicodeString shown(line, value, valueEnd - value);
-            if (value < length && shown.indexOf(mark) != 0 && !isPlaceholder(bareValue(shown)) && shown.indexOf(u'(') < 0
-                && !startsProse(bareValue(shown), icu::UnicodeString(line, valueEnd)))
+            }
+            if (end < length && (u_isalnum(line.charAt(end)) || line.charAt(end) == u'_'))
+                continue;
+            // A member, a call or an index of the name ("token.name", "token?.header", "password[0]").
+            const icu::UnicodeString access(line, end, 3);
+            if ((access.startsWith(u".") || access.startsWith(u"?.") || access.startsWith(u"(") || access.startsWith(u"[")
+                    || access.startsWith(u"->") || access.startsWith(u"::"))
+                && access.length() >= 2 && (u_isalnum(access.charAt(access.length() - 1)) || access.charAt(access.length() - 1) == u'_'))
+                continue;
+            // A sign right after the word ("token.name", "secret,") is read as code's unless it
+            // stands alone or what it leads to reads as a value ("Secret;Xk29fjq8Lm").
+            int32_t glued = end;
+            while (glued < length && !isBlank(line.charAt(glued)))
+                ++glued;
+            const icu::UnicodeString rest(line, end, glued - end);
+            if (glued > end && shownBy(rest, password) != Shown::Signs) {
+                if (shownBy(rest, password) == Shown::Value)
+                    return true;
+                continue;
+            }
+            // After one blank a word with a digit is prose's as likely ("password hunter2"); after
+            // a gap (a table's columns) or a sign ("password; hunter2x") it is the value.
+            int32_t next = glued;
+            while (next < length && isBlank(line.charAt(next)))
+                ++next;
+            int32_t nextEnd = next;
+            while (nextEnd < length && !isBlank(line.charAt(nextEnd)))
+                ++nextEnd;
+            const icu::UnicodeString following(line, next, nextEnd - next);
+            const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
+            // After one blank: a value that looks generated, or one of signs or a generator's pieces.
+            const icu::UnicodeString shown = bareValue(following);
+            const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
+                [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
+            if (gap ? firstShown(line, glued, password) == Shown::Value
+                    : looksGenerated(shown) || isNoName(shown) || ((signs || !piecesAreWords(shown, 0, shown.length())) && shownBy(following, password) == Shown::Value))
                 return true;
         }
     }
-    // A name holding a cue word is shown only as an assignment of the mark.
+    // A capital name holding a cue word: before a sign, only the mark or nothing follows; without
+    // a sign, neither a value nor the mark (the value's rest may follow it), and for a secret's
+    // name no generated value later on the line ("your KEY is Xk29fjq8Lm").
+    int32_t lastGenerated = -2;
+    const auto generatedFrom = [&](int32_t from) {
+        if (lastGenerated == -2) {
+            lastGenerated = -1;
+            for (int32_t w = 0; w < length;) {
+                while (w < length && isBlank(line.charAt(w)))
+                    ++w;
+                const int32_t start = w;
+                while (w < length && !isBlank(line.charAt(w)))
+                    ++w;
+                const icu::UnicodeString value = bareValue(icu::UnicodeString(line, start, w - start));
+                if (w > start && (looksGenerated(value) || isNoName(value)))
+                    lastGenerated = start;
+            }
+        }
+        return lastGenerated >= from;
+    };
     for (int32_t i = 0; i < length;) {
         if (!isCapitalCharacter(line.charAt(i))) {
             ++i;
             continue;
         }
-        const int32_t start = i;
+        int32_t start = i;
         while (i < length && isCapitalCharacter(line.charAt(i)))
             ++i;
-        if (!holdsAny(utf8(icu::UnicodeString(line, start, i - start)), cueWords))
+        // A manual's font escape before a name ("\fIKEY") is no part of it; before a small letter
+        // the last capital begins the next word ("SECRETKey").
+        if (start >= 2 && line.charAt(start - 1) == u'f' && line.charAt(start - 2) == u'\\' && i - start > 1)
+            ++start;
+        const int32_t end = i < length && isLower(line.charAt(i)) && i - start > 1 ? i - 1 : i;
+        const icu::UnicodeString run(line, start, end - start);
+        if (!holdsAny(utf8(run), cueWords))
             continue;
-        // A cue word alone between words of a sentence ("the value of KEY to VALUE", "if KEY is
-        // writable") is a usage's placeholder, not a label.
-        const icu::UnicodeString run(line, start, i - start);
-        const bool bare = run == u"KEY" || run == u"KEYS" || run == u"SECRET" || run == u"TOKEN" || run == u"PASS";
-        const bool wordBefore = start >= 2 && isBlank(line.charAt(start - 1)) && isLower(line.charAt(start - 2));
-        int32_t wordEnd = i + 1;
-        while (wordEnd < length && isLower(line.charAt(wordEnd)))
+        const CueName cue = cueName(run);
+        // What follows the word the name is part of ("SECKEYPrivateKey *key").
+        int32_t wordEnd = i;
+        while (wordEnd < length && (isAlphanumeric(line.charAt(wordEnd)) || line.charAt(wordEnd) == u'_'))
             ++wordEnd;
-        static const char16_t* const sentenceWords[] = {u"is", u"was", u"are", u"to", u"and", u"or", u"in", u"for", u"of",
-            u"with", u"within", u"from", u"starts", u"ends", u"exists", u"must", u"should", u"can", u"will", u"not", u"does",
-            u"has", u"failed", u"names", u"the", u"at", u"on", u"by", u"as", u"into"};
-        const bool wordAfter = i + 1 < length && isBlank(line.charAt(i)) && (wordEnd == length || !u_isalnum(line.charAt(wordEnd)))
-            && isOneOf(icu::UnicodeString(line, i + 1, wordEnd - i - 1), sentenceWords);
-        // Unless what follows shows a value that looks generated ("your KEY is Xk29fjq8Lm").
-        bool generatedAfter = false;
-        for (int32_t w = wordEnd; w < length && !generatedAfter;) {
-            while (w < length && isBlank(line.charAt(w)))
-                ++w;
-            const int32_t from = w;
-            while (w < length && !isBlank(line.charAt(w)))
-                ++w;
-            generatedAfter = w > from && (looksGenerated(bareValue(icu::UnicodeString(line, from, w - from))) || isNoWord(bareValue(icu::UnicodeString(line, from, w - from))));
-        }
-        if (bare && wordBefore && wordAfter && !generatedAfter)
-            continue;
+        // A secret's name alone on its line, its value perhaps not read at all.
+        int32_t before = start;
+        while (before > 0 && isBlank(line.charAt(before - 1)))
+            --before;
+        int32_t after = wordEnd;
+        while (after < length && (isBlank(line.charAt(after)) || line.charAt(after) == u':' || line.charAt(after) == u'='))
+            ++after;
+        // A variable's use ("$L_KEYS", "${AUTH_KEY_FILE}") names no value here.
+        const bool variable = start > 0 && (line.charAt(start - 1) == u'$' || line.charAt(start - 1) == u'%'
+            || (start > 1 && line.charAt(start - 1) == u'{' && line.charAt(start - 2) == u'$'));
+        if (cue.whole && before == 0 && after == length && run != u"KEY" && run != u"KEYS")
+            return true;
+        // A name read with blanks ("AWS SECRET ACCESS KEY=…") is shown only joined.
+        int32_t chain = i;
+        while (chain < length && (isCapitalCharacter(line.charAt(chain)) || line.charAt(chain) == u' ' || line.charAt(chain) == u'/'))
+            ++chain;
+        if (chain > i && chain < length && (line.charAt(chain) == u'=' || line.charAt(chain) == u':')
+            && std::any_of(line.getBuffer() + i, line.getBuffer() + chain, isUpper))
+            return true;
         int32_t at = i;
         while (at < length && isBlank(line.charAt(at)))
             ++at;
-        if (at == length || (line.charAt(at) != u'=' && line.charAt(at) != u':'))
-            return true;
-        ++at;
-        while (at < length && isBlank(line.charAt(at)))
-            ++at;
-        if (line.compare(at, mark.length(), mark) != 0)
+        if (at < length && (line.charAt(at) == u'=' || line.charAt(at) == u':')) {
+            const Shown value = firstShown(line, at + 1, cue.password);
+            if (value == Shown::Value || (value != Shown::Mark && cue.whole && generatedFrom(at + 1)))
+                return true;
+            continue;
+        }
+        if (variable)
+            continue;
+        // A closing tag's name: the element's content before it ("<credentials>x?R2QQzhcx</AUTH_TOKEN>").
+        if (start >= 2 && line.charAt(start - 1) == u'/' && line.charAt(start - 2) == u'<') {
+            const int32_t open = line.lastIndexOf(u'>', 0, start - 2);
+            if (open >= 0 && shownBy(icu::UnicodeString(line, open + 1, start - 2 - open - 1), cue.password) == Shown::Value)
+                return true;
+        }
+        // A name whose cue word is part of another word ("PKEY", "ASKPASS") only before a
+        // generated value.
+        const Shown shown = firstShown(line, wordEnd, cue.password, !cue.whole);
+        if (shown == Shown::Value || shown == Shown::Mark || (cue.whole && generatedFrom(i)))
             return true;
     }
     // A private key's first line.
@@ -420,7 +768,7 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         bool plainUser = colon > hostStart;
         for (int32_t i = hostStart; i < colon; ++i)
             plainUser = plainUser && !isBlank(line.charAt(i)) && line.charAt(i) != u'@';
-        icu::UnicodeString markThenAt(mark);
+        icu::UnicodeString markThenAt(mark());
         markThenAt.append(u'@');
         if (!plainUser || line.compare(colon + 1, markThenAt.length(), markThenAt) != 0)
             return true;
@@ -590,16 +938,18 @@ std::string redactRecognizedOnce(std::string_view text)
     const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
     // A line the redaction leaves as matching read it comes back as given (no-break spaces,
     // full-width signs and joiners of a script stay), unless the text as given shows a secret.
+    // Such a line comes back byte for byte, so bytes that are not valid UTF-8 survive too.
     std::vector<icu::UnicodeString> givenLines;
-    const icu::UnicodeString given = toUnicode(text);
-    for (int32_t start = 0; start <= given.length();) {
-        const int32_t end = given.indexOf(u'\n', start) >= 0 ? given.indexOf(u'\n', start) : given.length();
-        givenLines.emplace_back(given, start, end - start);
+    std::vector<std::string_view> givenBytes;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        givenBytes.push_back(text.substr(start, end - start));
+        givenLines.push_back(toUnicode(givenBytes.back()));
         start = end + 1;
     }
     const bool aligned = givenLines.size() == normalizedLines.size() && std::size_t(std::count(redacted.getBuffer(), redacted.getBuffer() + redacted.length(), u'\n') + 1) == normalizedLines.size();
     std::size_t lineNumber = 0;
-    icu::UnicodeString kept;
+    std::string kept;
     bool first = true;
     for (int32_t start = 0; start <= redacted.length(); ++lineNumber) {
         int32_t end = redacted.indexOf(u'\n', start);
@@ -623,13 +973,16 @@ std::string redactRecognizedOnce(std::string_view text)
         const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
         if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
-                kept.append(u'\n');
-            kept.append(shown);
+                kept += '\n';
+            if (aligned && shown == givenLines[lineNumber])
+                kept += givenBytes[lineNumber];
+            else
+                shown.toUTF8String(kept);
             first = false;
         }
         start = end + 1;
     }
-    return utf8(kept);
+    return kept;
 }
 
 } // namespace

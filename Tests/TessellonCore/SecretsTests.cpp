@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/Secrets.h"
 
+#include "SecretsDraws.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <random>
 #include <string>
 
 using tessellon::core::redactRecognizedText;
@@ -375,6 +380,104 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"InvisibleBoundaryAsGivenStillRedacted", "\u00e9\u200bAPI_KEY=abc123", "\u00e9API_KEY=[secret]"},
         RedactCase{"MarkInPlaceKeepsTheLines", "API_KEY=[secret]\npostgres://u:[secret]@h", "API_KEY=[secret]\npostgres://u:[secret]@h"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Lines of code, manuals and translations that hold a secret's word as part of another word, as a
+// placeholder, a type, a member, a call or a constant: screen text keeps them whole, byte for byte.
+TEST(RecognizedText, OrdinaryLinesHoldingASecretsWordStay)
+{
+    const std::string lines[] = {
+        "OSSL_DEPRECATEDIN_3_0 void EC_KEY_set_conv_form(EC_KEY *eckey,",
+        "from pygments.lexers._ada_builtins import KEYWORD_LIST, BUILTIN_LIST",
+        "#define GL_NUM_INSTRUCTIONS_PER_PASS_ATI  0x8971",
+        "call contains the \\fBBYPASS_PROVIDER\\fP option.",
+        "sub FIRSTKEY {",
+        "if len(data) != ed25519._ED25519_KEY_SIZE:",
+        "res[ERROR_KEY] = getArrayOrObject(errors)",
+        "#ifndef QT_NO_KEYWORDS",
+        "--kms-key=KMS_KEY",
+        "--keyring=KEYRING",
+        "\\fB\\-\\-salesforce\\-password\\fR=\\fISALESFORCE_PASSWORD\\fR",
+        "msgid \"Query the description for KEY\"",
+        "msgstr \"\u5c07 KEY \u8a2d\u5b9a\u70ba\u9810\u8a2d\u503c\"",
+        "\"  -p, --password PASSWORD       change the password to this (encrypted)\\n\"",
+        "access_token: z.ZodString;",
+        "client_secret: z.ZodOptional<z.ZodString>;",
+        "client_secret=self.consumer.secret,",
+        "token = Comment.Single",
+        "const identityToken = await this.getIdentityToken();",
+        "    OPpPADHV_ISKEYS          => [qw(padhv)],",
+        "For each (KEY, VALUE) pair in the CODEHASHREF, this routine will",
+        "PKCS8_PRIV_KEY_INFO *PKCS12_decrypt_skey_ex(const PKCS12_SAFEBAG *bag,",
+        "        elif ch in (curses.ascii.DLE, curses.KEY_UP):          # ^p",
+        "#define X509_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY 6",
+        "      ERROR3[ERROR3[\"INVALID_HEADER_TOKEN\"] = 10] = \"INVALID_HEADER_TOKEN\";",
+        "msgid \"Maximum number of days between password change\\t\\t: %ld\\n\"",
+        "\treturn await verify(token, matchingKey, {",
+        "        if len(password) > 1023:",
+        "\tput $L_KEYS .ssh/authorized_keys",
+        "=item changing of list values: o conf KEY SHIFT|UNSHIFT|PUSH|POP|SPLICE|LIST",
+        "#define XK_Georgian_tar               0x10010e2  /* U+10E2 GEORGIAN LETTER TAR */",
+        "<p><a id=\"ERR_CRYPTO_INVALID_KEYTYPE\"></a></p>",
+        "    progressToken: z.ZodOptional<z.ZodUnion<readonly [z.ZodString, z.ZodNumber]>>;",
+        "password hunter2",
+        // Bytes that are not UTF-8 (a Latin-1 translation).
+        "msgstr \"Contrase\xf1" "a cambiada\"",
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(redactRecognizedText(line), line);
+}
+
+// A secret's name before a value, its sign lost or misread by recognition: whatever the name's
+// case and whatever stands between them, the value does not stay. A value drawn with letters and
+// digits (signs that read as code's left out), or one of both cases and digits in turn where the
+// name is no label by itself (a cue word inside another word, one blank after a small word).
+TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
+{
+    const char* const valueShapes[] = {"DB_PASSWORD @V@", "DB_PASSWORD ; @V@", "DBPASSWORD @V@", "export APIKEY @V@",
+        "--kms-key=KMS_KEY @V@", "EC_KEY @V@,", "#define DB_PASS @V@", "Secret ; @V@", "db password; @V@", "password  @V@",
+        "password\t@V@", "| password | @V@ |", "API KEY: @V@", "client_secret = @V@", "access_token: @V@;",
+        "set API_KEY @V@", "<credentials>@V@</AUTH_TOKEN>"};
+    const char* const pinShapes[] = {"ROOT_PASSWORD @V@", "db password  @V@"};
+    const char* const generatedShapes[] = {"your KEY is @V@", "KEYWORD @V@", "OPpPADHV_ISKEYS @V@", "password @V@",
+        "Secret;@V@", "len(password) > @V@"};
+    std::string excluded;
+    for (char c = '!'; c <= '~'; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '^')
+            excluded += c;
+    }
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    std::mt19937 random(seed);
+    const auto drawValue = [&] {
+        for (;;) {
+            const std::string value = tessellon::test::drawPassword(random, excluded);
+            const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+            const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+            if (std::any_of(value.begin(), value.end(), letter) && std::any_of(value.begin(), value.end(), digit))
+                return value;
+        }
+    };
+    const auto drawGenerated = [&] {
+        const std::string classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
+        std::string value;
+        for (std::size_t i = 0, n = 10 + random() % 15; i < n; ++i)
+            value += classes[i % 3][random() % classes[i % 3].size()];
+        return value;
+    };
+    const auto expectGone = [](const char* shape, const std::string& value) {
+        const std::string text = tessellon::test::withValue(shape, value);
+        EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+    };
+    for (int draw = 0; draw < 20; ++draw) {
+        for (const char* shape : valueShapes)
+            expectGone(shape, drawValue());
+        for (const char* shape : generatedShapes)
+            expectGone(shape, drawGenerated());
+        // A password of digits alone (a PIN).
+        for (const char* shape : pinShapes)
+            expectGone(shape, std::to_string(1000 + random() % 99999000));
+    }
+}
 
 struct TitleCase {
     const char* title;
