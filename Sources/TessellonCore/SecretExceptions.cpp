@@ -163,8 +163,14 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"name-of-code", [](const NamedAssignment& m) {
          return m.equals && !m.quotedValue && isNameOfCode(m.value, m.assignment, m.found.before(), m.found.next()) && !looksGenerated(m.value); },
         "A statement of code whose value is a name of code: a class, a constant, a target of the statement.", "    token = Punctuation"},
-    {"account-database", [](const NamedAssignment& m) { return !m.equals && m.colon && m.lowerName == u"passwd"; },
-        "\"passwd:\" names the account database of the name service's configuration.", "passwd:         files systemd"},
+    {"account-database", [](const NamedAssignment& m) {
+         // The name service's sources, not any value after "passwd:" (a password in YAML).
+         static const char16_t* const sources[] = {u"files", u"systemd", u"compat", u"db", u"nis", u"nisplus", u"ldap", u"sss",
+             u"winbind", u"hesiod", u"extrausers", u"altfiles", u"cache", u"mymachines", u"usrfiles"};
+         return !m.equals && m.colon && !m.quotedName && !m.quotedValue && m.lowerName == u"passwd"
+             && (isOneOf(m.bare, sources) || m.bare.startsWith(icu::UnicodeString(u"["))); },
+        "\"passwd:\" names the account database of the name service's configuration, before its sources.",
+        "passwd:         files systemd"},
     {"blank-in-a-sentence", [](const NamedAssignment& m) {
          return !m.equals && !m.colon && !m.generated() && !(m.assignment.indexOf(u'\t') >= 0 && isNamePosition(m.found.before())); },
         "A name and a blank without a sign or a table's tab: words of a sentence, where only a value that looks generated is a secret.",

@@ -748,9 +748,10 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 return true;
         }
         // A name whose cue word is part of another word ("PKEY", "ASKPASS") only before a
-        // generated value.
+        // generated value. A secret's name with a generated value anywhere on its line: a column
+        // read out of order may put the value first ("Xk29fjq8Lm=; DB_PASSWORD").
         const Shown shown = firstShown(line, wordEnd, cue.password, !cue.whole);
-        if (shown == Shown::Value || shown == Shown::Mark || (cue.whole && generatedFrom(i)))
+        if (shown == Shown::Value || shown == Shown::Mark || (cue.whole && generatedFrom(0)))
             return true;
     }
     // A private key's first line.

@@ -43,7 +43,7 @@ struct Rule {
     // Whether screen text's redaction gives the same for the examples below.
     bool screenToo = false;
     // Texts the rule takes, with what the redaction makes of them, and texts it keeps as they are.
-    Example takes[4]{};
+    Example takes[6]{};
     const char* keeps[5]{};
     // The rule's exceptions, in the order its decision consults them.
     std::vector<secretrules::ExceptionRow> (*exceptions)() = nullptr;
