@@ -576,6 +576,38 @@ Shown firstShown(const icu::UnicodeString& line, int32_t from, bool forPassword,
     return Shown::Signs;
 }
 
+// The first word after `from` is a short piece of letters and digits, and read with the word after
+// it makes a value.
+bool splitValueFollows(const icu::UnicodeString& line, int32_t from, bool forPassword)
+{
+    int32_t at = from;
+    while (at < line.length() && isBlank(line.charAt(at)))
+        ++at;
+    const int32_t first = at;
+    while (at < line.length() && !isBlank(line.charAt(at)))
+        ++at;
+    const int32_t firstEnd = at;
+    if (first == firstEnd || firstEnd - first >= shortestValue)
+        return false;
+    bool letters = false, digits = false;
+    for (int32_t i = first; i < firstEnd; ++i) {
+        letters = letters || isUpper(line.charAt(i)) || isLower(line.charAt(i));
+        digits = digits || isDigit(line.charAt(i));
+    }
+    if (!letters || !digits)
+        return false;
+    while (at < line.length() && isBlank(line.charAt(at)))
+        ++at;
+    const int32_t second = at;
+    while (at < line.length() && !isBlank(line.charAt(at)))
+        ++at;
+    if (second == at)
+        return false;
+    icu::UnicodeString joined(line, first, firstEnd - first);
+    joined.append(line, second, at - second);
+    return shownBy(joined, forPassword) == Shown::Value;
+}
+
 // A capital name's parts, split at underscores and digits, that make it a secret's: a cue word
 // whole ("DB_PASSWORD", "API_KEY"), or one that ends a part joined to another word
 // ("PGPASSWORD", "APIKEY"). "KEYWORD", "MONKEY", "BYPASS" and "ASKPASS" hold none.
@@ -752,6 +784,10 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         // read out of order may put the value first ("Xk29fjq8Lm=; DB_PASSWORD").
         const Shown shown = firstShown(line, wordEnd, cue.password, !cue.whole);
         if (shown == Shown::Value || shown == Shown::Mark || (cue.whole && generatedFrom(0)))
+            return true;
+        // Recognition may cut a value with a blank ("DB_PASSWORD Tg7k Lm2pQx9"): a short piece of
+        // letters and digits is read with the piece after it.
+        if (cue.whole && shown == Shown::Ordinary && splitValueFollows(line, wordEnd, cue.password))
             return true;
     }
     // A private key's first line.

@@ -476,6 +476,18 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
         // A password of digits alone (a PIN).
         for (const char* shape : pinShapes)
             expectGone(shape, std::to_string(1000 + random() % 99999000));
+        // A value cut by a blank as recognition reads it: neither piece stays.
+        const std::string generated = drawGenerated();
+        const std::string piece = generated.substr(0, 2 + random() % 3);
+        for (const char* shape : {"DB_PASSWORD @V@", "set API_KEY @V@", "AWS_SECRET_ACCESS_KEY @V@"}) {
+            const std::string text = tessellon::test::withValue(shape, piece + " " + generated.substr(piece.size()));
+            const std::string shown = redactRecognizedText(text);
+            EXPECT_EQ(shown.find(piece), std::string::npos) << text;
+            EXPECT_EQ(shown.find(generated.substr(piece.size())), std::string::npos) << text;
+        }
+        // A generated value before a secret's name, as a table read out of order shows it.
+        expectGone("@V@; DB_PASSWORD", drawGenerated());
+        expectGone("@V@ \u2014 AUTH_TOKEN", drawGenerated());
     }
 }
 
