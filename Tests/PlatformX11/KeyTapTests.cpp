@@ -723,29 +723,40 @@ TEST(X11KeyTap, GrabsOfLettersThatMoveFollowRandomLayoutSwitches)
     for (int step = 0; step < 8; ++step) {
         const auto& next = layouts[random() % std::size(layouts)];
         SCOPED_TRACE(std::string("step ") + std::to_string(step) + ": " + next.layout + " group " + std::to_string(next.group));
+        // One letter that moved shows when the tap has taken a change in.
+        const auto heardMoved = [&](const std::map<char, std::uint8_t>& from, const std::map<char, std::uint8_t>& to) {
+            for (const char letter : letters) {
+                if (to.at(letter) != from.at(letter))
+                    return tapHearsKeyAs(tap, keyboard, to.at(letter), std::string(1, letter));
+            }
+            return true;
+        };
+        auto passed = before;
         if (loaded != next.layout) {
             ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", next.layout}), 0);
             loaded = next.layout;
+            // A layout loads with its first group in use: taken in before the next switch, so that
+            // keys moving away and back ("fr,us" group 1 after "us") are seen to.
+            keyboard.lockGroup(0);
+            const auto first = keysOf(0);
+            ASSERT_TRUE(heardMoved(before, first));
+            passed = first;
         }
         keyboard.lockGroup(next.group);
         const auto now = keysOf(next.group);
         for (const char letter : letters)
             ASSERT_NE(now.at(letter), 0) << letter;
-        // One letter that moved shows when the tap has taken the change in.
-        for (const char letter : letters) {
-            if (now.at(letter) != before.at(letter)) {
-                ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, now.at(letter), std::string(1, letter)));
-                break;
-            }
-        }
+        ASSERT_TRUE(heardMoved(passed, now));
         std::set<std::uint8_t> held;
         for (const char letter : letters) {
             held.insert(now.at(letter));
             EXPECT_TRUE(keyboard.heldByAnother(now.at(letter), controlAlt)) << letter << " on " << int(now.at(letter));
         }
-        for (const auto& [letter, key] : before) {
-            if (!held.count(key)) {
-                EXPECT_FALSE(keyboard.heldByAnother(key, controlAlt)) << "the key that typed " << letter;
+        for (const auto* keys : {&before, &passed}) {
+            for (const auto& [letter, key] : *keys) {
+                if (!held.count(key)) {
+                    EXPECT_FALSE(keyboard.heldByAnother(key, controlAlt)) << "the key that typed " << letter;
+                }
             }
         }
         before = now;
