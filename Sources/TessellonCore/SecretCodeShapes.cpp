@@ -227,19 +227,26 @@ bool isNoWord(const icu::UnicodeString& value)
                 continue;
             return true;
         }
-        bool vowel = false;
-        int consonants = 0;
-        for (int32_t k = start; k < at; ++k) {
-            const bool isVowelHere = isVowel(value.charAt(k));
-            vowel = vowel || isVowelHere;
-            consonants = isVowelHere ? 0 : consonants + 1;
-            if (consonants >= 5 || (k > start && !isWordLetterPair(value.charAt(k - 1), value.charAt(k))))
-                return true;
-        }
-        if (!vowel)
+        if (!lettersReadAsAWord(value, start, at))
             return true;
     }
     return false;
+}
+
+// Whether letters read as one word: a vowel, never five consonants in a row, and every pair of
+// letters one that words hold.
+bool lettersReadAsAWord(const icu::UnicodeString& value, int32_t start, int32_t end)
+{
+    bool vowel = false;
+    int consonants = 0;
+    for (int32_t k = start; k < end; ++k) {
+        const bool isVowelHere = isVowel(value.charAt(k));
+        vowel = vowel || isVowelHere;
+        consonants = isVowelHere ? 0 : consonants + 1;
+        if (consonants >= 5 || (k > start && !isWordLetterPair(value.charAt(k - 1), value.charAt(k))))
+            return false;
+    }
+    return vowel;
 }
 
 // A shell's operator after a value: a redirection, a pipe, "||", a comment ("// prod").

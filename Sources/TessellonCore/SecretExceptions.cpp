@@ -234,6 +234,32 @@ bool isNamedSecret(const Found& found)
 // on, a string that ends at the sign) and placeholders still keep it.
 bool isNamedSecretRun(const Found& found)
 {
+    static const icu::UnicodeString codeSigns(u"\"',;&()[]{}");
+    const icu::UnicodeString run = found.secret();
+    // What the run must show before its line is read, cheap tests first: every name and sign met
+    // on a line comes here.
+    const bool afterMark = run.startsWith(mark());
+    if (afterMark) {
+        // The name's rule took the run's start and stopped at a sign of code: the rest goes with
+        // it unless it is code after a value ("[secret],", "[secret]);"). Another rule's mark (an
+        // address's password before its "@host") ends a value of its own.
+        if (run.length() == mark().length() || codeSigns.indexOf(run.charAt(mark().length())) < 0
+            || run.indexOf(mark(), mark().length()) >= 0)
+            return false;
+    } else {
+        // Signs only at its end (a value, then "," or ");"): the name's rule read the whole value.
+        int32_t valueEnd = run.length();
+        while (valueEnd > 0 && icu::UnicodeString(u",;)]}").indexOf(run.charAt(valueEnd - 1)) >= 0)
+            --valueEnd;
+        bool cut = false;
+        for (int32_t i = 0; i < valueEnd && !cut; ++i)
+            cut = codeSigns.indexOf(run.charAt(i)) >= 0;
+        bool letterOrDigit = false;
+        for (int32_t i = 0; i < run.length() && !letterOrDigit; ++i)
+            letterOrDigit = u_isalnum(run.charAt(i));
+        if (!cut || !letterOrDigit || run.indexOf(mark()) >= 0)
+            return false;
+    }
     // The line around the run, far enough for a statement of code, not so far that many runs on one
     // long line cost more than its length a few times.
     constexpr int32_t reach = 160;
@@ -242,20 +268,20 @@ bool isNamedSecretRun(const Found& found)
     const int32_t lineStart = std::max(from, text.lastIndexOf(u'\n', from, found.start - from) + 1);
     const int32_t to = std::min(text.length(), found.end + reach);
     const int32_t lineEnd = text.indexOf(u'\n', found.end, to - found.end);
-    const icu::UnicodeString before(text, lineStart, found.start - lineStart);
-    const icu::UnicodeString rest(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end);
-    // A line going on past the reach is not known to end: what is open there may close later.
-    const bool restEndsLine = lineEnd >= 0 || to == text.length();
     // A name inside a string ("'oauth_token=…&…'"): the string's quote ends its value, which the
     // name's rule read.
     for (const char16_t quote : {u'"', u'\'', u'`'}) {
         int quotes = 0;
-        for (int32_t i = 0; i < before.length(); ++i)
-            quotes += before.charAt(i) == quote && (i == 0 || before.charAt(i - 1) != u'\\');
+        for (int32_t i = lineStart; i < found.start; ++i)
+            quotes += text.charAt(i) == quote && (i == lineStart || text.charAt(i - 1) != u'\\');
         if (quotes % 2 == 1)
             return false;
     }
-    const icu::UnicodeString run = found.secret();
+    const icu::UnicodeString rest(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end);
+    // A line going on past the reach is not known to end: what is open there may close later.
+    const bool restEndsLine = lineEnd >= 0 || to == text.length();
+    if (readsAsCodeRun(afterMark ? icu::UnicodeString(run, mark().length()) : run, rest, restEndsLine))
+        return false;
     const auto kept = [&](const NamedAssignment& assignment, bool nameOnly) {
         static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database"};
         static constexpr std::string_view byValue[] = {"string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose",
@@ -267,28 +293,8 @@ bool isNamedSecretRun(const Found& found)
             return consulted && &exception != skippedException && exception.holds(assignment);
         });
     };
-    // The name's rule took the run's start and stopped at a sign of code: the rest goes with it
-    // unless it is code after a value ("[secret],", "[secret]);"). Another rule's mark (an
-    // address's password before its "@host") ends a value of its own.
-    if (run.startsWith(mark())) {
-        const icu::UnicodeString tail(run, mark().length());
-        return !tail.isEmpty() && icu::UnicodeString(u"\"',;&()[]{}").indexOf(tail.charAt(0)) >= 0 && tail.indexOf(mark()) < 0
-            && !readsAsCodeRun(tail, rest, restEndsLine) && !kept(NamedAssignment(found, NamedValue(found)), true);
-    }
-    // Signs only at its end (a value, then "," or ");"): the name's rule read the whole value.
-    int32_t valueEnd = run.length();
-    while (valueEnd > 0 && icu::UnicodeString(u",;)]}").indexOf(run.charAt(valueEnd - 1)) >= 0)
-        --valueEnd;
-    bool cut = false;
-    for (int32_t i = 0; i < valueEnd && !cut; ++i)
-        cut = icu::UnicodeString(u"\"',;&()[]{}").indexOf(run.charAt(i)) >= 0;
-    if (!cut || run.indexOf(mark()) >= 0 || readsAsCodeRun(run, rest, restEndsLine))
-        return false;
-    bool letterOrDigit = false;
-    for (int32_t i = 0; i < run.length() && !letterOrDigit; ++i)
-        letterOrDigit = u_isalnum(run.charAt(i));
-    if (!letterOrDigit)
-        return false;
+    if (afterMark)
+        return !kept(NamedAssignment(found, NamedValue(found)), true);
     NamedValue value(found);
     if (!takenUnlessKept(namedValueExceptions, value))
         return false;

@@ -352,16 +352,7 @@ bool isCamelWords(const icu::UnicodeString& value)
             ++at;
         if (at == start)
             return false;
-        bool vowel = false;
-        int consonants = 0;
-        for (int32_t k = start; k < at; ++k) {
-            const bool isVowelHere = isVowel(value.charAt(k));
-            vowel = vowel || isVowelHere;
-            consonants = isVowelHere ? 0 : consonants + 1;
-            if (consonants >= 5 || (k > start && !isWordLetterPair(value.charAt(k - 1), value.charAt(k))))
-                return false;
-        }
-        if (!vowel)
+        if (!lettersReadAsAWord(value, start, at))
             return false;
     }
     return true;

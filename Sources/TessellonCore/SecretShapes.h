@@ -85,6 +85,7 @@ bool isNumberSecret(const icu::UnicodeString& value, const icu::UnicodeString& l
 bool isDigitsOnly(const icu::UnicodeString& value);
 bool isQuoteOperator(const icu::UnicodeString& value, char16_t next);
 bool isNoWord(const icu::UnicodeString& value);
+bool lettersReadAsAWord(const icu::UnicodeString& value, int32_t start, int32_t end);
 bool startsShellOperator(const icu::UnicodeString& after);
 bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName);
 bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& assignment, const icu::UnicodeString& before, char16_t next);
