@@ -88,11 +88,12 @@ struct Family {
 };
 
 const Family familyTable[] = {
-    // Options that say password by their own word, on any command.
+    // Options that say password by their own word, on any command: each begins a word of the
+    // command, as a password's own signs ("x{/rp", "a(-pw") do not.
     {"password-option", {u"-pw", u"-passw"},
-        u"((?<![\\w\\-\\\\])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
+        u"((?<![^\\s\"'])-(?:pw|passwd|password)(?:[ \\t]++|=))" TESSELLON_VALUE, Judge::option},
     {"password-switch", {u"/pass", u"/pw", u"/rp"},
-        u"(?i)((?<![\\w/])/(?:(?:pass|password|pw):|rp[ \\t]++))" TESSELLON_VALUE, Judge::option},
+        u"(?i)((?<![^\\s\"'])/(?:(?:pass|password|pw):|rp[ \\t]++))" TESSELLON_VALUE, Judge::option},
     // Key tools' old and new passphrases.
     {"key-tool-passphrase", {u"ssh-keygen", u"dropbearkey", u"puttygen"},
         u"\\b((?:ssh-keygen|dropbearkey|puttygen)(?:\\.exe)?\\b" TESSELLON_WORDS u"[ \\t]-[NP][ \\t]*+)" TESSELLON_VALUE, Judge::shaped},

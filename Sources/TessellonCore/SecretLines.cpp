@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SecretLines.h"
 #include "SecretEngine.h"
+#include "SecretShapes.h"
 
 #include "TessellonCore/Secrets.h"
 
@@ -236,9 +237,10 @@ struct LabelPatterns {
     // Code: names joined by dots or arrows, perhaps a call, an index or braces, then the
     // statement's end ("req.headers.authorization;", "createRenderPass();", "entry{};", "f(x),"),
     // a slice ("pw[:-1]") or a member's entry ("self.passwords[netloc]"); a pointer's star or a
-    // reference's ampersand before it ("*createAAEvalPass();").
+    // reference's ampersand before a name ("*createAAEvalPass();"), never before a method's dot;
+    // a constant whose parts are capitals, then perhaps digits ("SHA256;", "AES_128;").
     std::unique_ptr<icu::RegexPattern> code = compile(
-        uR"(^[*&]?+(?:[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)++\[[\w.'"\-]*+\][;,)]*+|(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+\[-?\w*+:-?\w*+\][;,)]*+|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z][A-Z0-9_]*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
+        uR"(^(?:[*&](?!\.))?+(?:[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)++\[[\w.'"\-]*+\][;,)]*+|(?<name>[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+)(?:\([\w.,:'" \-]*+\)(?:\.[\w.()]*+)?|\[[\w.'"\-]*+\]|\{[\w.,:'" ]*+\})[;,]|[A-Za-z_]\w*+(?:(?:\.|->|::)[A-Za-z_]\w*+)*+\[-?\w*+:-?\w*+\][;,)]*+|[a-z_]\w*+(?:(?:\.|->|::)[a-z_]\w*+)++;|[A-Z]++[0-9]*+(?:_++[A-Z]*+[0-9]*+)*+;|\.[A-Za-z][\w.]*+(?:\([^()]*+\))?[;,]?|[a-z_][a-z_.]{2,}+\([\w.,:'" \-]*+\)(?:\.\w.*+|[;,)]*+))$)");
     std::unique_ptr<icu::RegexPattern> address = compile(uR"(^[A-Za-z][A-Za-z0-9+.\-]++://[\w\[].*+$)");
     // A shell's prompt: a line that begins one is no printed value.
     std::unique_ptr<icu::RegexPattern> prompt = compile(uR"(^(?:[$#%>][ \t]|\[?[\w.\-]++@[\w.\-]++(?::[~/\w.\-]*+| [~/\w.\-]*+\])[$#%>](?:[ \t]|$)))");
@@ -495,9 +497,20 @@ bool isLoneValue(const icu::UnicodeString& value)
     // Placeholders, variables, templates and masks are no value.
     if (!markedAfter(icu::UnicodeString(capitalName), value))
         return false;
+    // Without what ends a sentence: one sign, or one sign repeated ("...", "!!"), with a quote
+    // before or after it. Other signs in a row ("?:,") are a generator's.
     int32_t end = value.length();
-    while (end > 1 && icu::UnicodeString(u".,;:!?\"'").indexOf(value.charAt(end - 1)) >= 0)
-        --end;
+    const auto quote = [&] {
+        if (end > 1 && (value.charAt(end - 1) == u'"' || value.charAt(end - 1) == u'\''))
+            --end;
+    };
+    quote();
+    if (end > 1 && icu::UnicodeString(u".,;:!?").indexOf(value.charAt(end - 1)) >= 0) {
+        const char16_t sign = value.charAt(end - 1);
+        while (end > 1 && value.charAt(end - 1) == sign)
+            --end;
+    }
+    quote();
     const icu::UnicodeString core(value, 0, end);
     bool letters = true, digits = true;
     for (int32_t i = 0; i < core.length(); ++i) {
@@ -515,6 +528,13 @@ bool isLoneValue(const icu::UnicodeString& value)
             small = small || u_islower(core.charAt(i));
         }
         if (innerCapital && small)
+            return true;
+        // Latin capitals alone as long as few acronyms are, whose letters read as no word
+        // ("NVBQHAE"), are a generator's too.
+        bool latinCapitals = core.length() >= 6;
+        for (int32_t i = 0; latinCapitals && i < core.length(); ++i)
+            latinCapitals = core.charAt(i) >= u'A' && core.charAt(i) <= u'Z';
+        if (latinCapitals && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
             return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
     }

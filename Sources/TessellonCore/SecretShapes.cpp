@@ -292,26 +292,35 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
 }
 
 // A format's directives among signs ("%s", "%lu", "%d\\n", "'%s:%s'", "%(name)s"): what a
-// program fills in later.
+// program fills in later. What lies between directives is a format's own short text: quotes,
+// brackets and separators, never a run of signs as a generated password has.
 bool isFormatDirectives(const icu::UnicodeString& value)
 {
+    static const icu::UnicodeString literal(u" :,;'\"/-.[](){}<>=|@#_");
     bool directive = false;
+    int gap = 0;
     for (int32_t i = 0; i < value.length();) {
         const char16_t c = value.charAt(i);
         if (c == u'\\' && i + 1 < value.length() && isLower(value.charAt(i + 1))) {
             i += 2;
+            gap = 0;
             continue;
         }
         if (c != u'%') {
-            if (isAlphanumeric(c))
+            if (literal.indexOf(c) < 0 || ++gap > 4)
                 return false;
             ++i;
             continue;
         }
+        gap = 0;
         ++i;
+        // A mapping key is a name ("%(asctime)s"); anything else in parentheses is no directive.
         if (i < value.length() && value.charAt(i) == u'(') {
-            while (i < value.length() && value.charAt(i) != u')')
+            const int32_t start = ++i;
+            while (i < value.length() && (isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_'))
                 ++i;
+            if (i == start || i >= value.length() || value.charAt(i) != u')' || isDigit(value.charAt(start)))
+                return false;
             ++i;
         }
         while (i < value.length() && icu::UnicodeString(u"0123456789$#-+ .*").indexOf(value.charAt(i)) >= 0)
@@ -633,7 +642,15 @@ bool isPathOrAddress(const icu::UnicodeString& value)
     while (scheme < value.length() && (isAlphanumeric(value.charAt(scheme)) || icu::UnicodeString(u"+.-:").indexOf(value.charAt(scheme)) >= 0)
         && !(value.charAt(scheme) == u':' && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0))
         ++scheme;
-    const bool address = scheme > 1 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
+    // A scheme of schemes ("jdbc:postgresql") is written in small letters; capitals among colons
+    // are a generator's ("Ka:wPGTjz:w").
+    bool chained = false, capitals = false;
+    for (int32_t i = 0; i < scheme; ++i) {
+        chained = chained || value.charAt(i) == u':';
+        capitals = capitals || isUpper(value.charAt(i));
+    }
+    const bool address = scheme > 1 && (isUpper(value.charAt(0)) || isLower(value.charAt(0))) && !(chained && capitals)
+        && value.compare(scheme, 3, icu::UnicodeString(u"://")) == 0;
     return isPort(value) || address || value.startsWith(u"~/") || (value.charAt(0) == u'/' && !looksLikeEncodedKey(value));
 }
 

@@ -238,7 +238,9 @@ TEST(BrowserWindowPrivacy, TellsPrivateWindowsInAnyLanguage)
     EXPECT_EQ(tessellon::core::browserFamily(""), BrowserFamily::none);
     // Asked again and again, as at every switch: a browser its desktop entry names later is one
     // from then on, though it was asked about before.
-    const char* surfer = "org.example.SurferSwitchTest";
+    // A new name at each run of the case: the browsers added stay for the process's life.
+    static int runs = 0;
+    const std::string surfer = "org.example.SurferSwitchTest" + std::to_string(++runs);
     EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::none);
     EXPECT_EQ(tessellon::core::browserFamily(surfer), BrowserFamily::none);
     tessellon::core::addWebBrowsers({surfer});

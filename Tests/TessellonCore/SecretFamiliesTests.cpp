@@ -137,6 +137,32 @@ TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
     }
 }
 
+// A password that holds an option's word behind one of its own signs ("x{/rp", "a[-pw") is one
+// value: the options begin a word of the command, so the rest of the command stays.
+TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const words[] = {"/rp", "/pass:", "/pw:", "-pw", "-passwd=", "-password"};
+    const std::pair<const char*, const char*> forms[] = {
+        {"mongosh -u admin -p @V@ --authenticationDatabase admin", "mongosh -u admin -p [secret] --authenticationDatabase admin"},
+        {"cqlsh -u cassandra -p @V@ db1", "cqlsh -u cassandra -p [secret] db1"},
+        {"mysql -u root -p@V@ shop", "mysql -u root -p[secret] shop"},
+    };
+    for (int draw = 0; draw < 200; ++draw) {
+        // Without the shell's own signs, as the family's rows draw them.
+        std::string value = drawPassword(random, shellSigns);
+        value += "{[,:"[random() % 4];
+        value += words[random() % std::size(words)];
+        for (const auto& [form, expected] : forms) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text), expected) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+}
+
 // Text of the same look that holds no password stays as it is in both redactions.
 TEST(SecretFamilies, OrdinaryTextOfTheirLookStays)
 {

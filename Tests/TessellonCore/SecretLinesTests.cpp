@@ -11,6 +11,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,48 @@ TEST(SecretLines, AValueOnTheLineAfterItsNameGoesAndTheNameStays)
         EXPECT_EQ(kept, 0) << example;
         EXPECT_EQ(keptOnScreen, 0) << "on screen: " << screenExample;
     }
+}
+
+// A value that reads as a word or as code only once its signs are taken for a sentence's end
+// ("UVXXV?:,", "NVBQHAE?") or a reference's ampersand ("&.mgoRC_") goes: a sentence ends in one
+// sign, perhaps repeated, long capitals that are a word read as one, and an ampersand or a star
+// comes before a name, never before a method's dot.
+TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto letters = [&](const char* from, std::size_t count) {
+        std::string drawn;
+        for (std::size_t i = 0; i < count; ++i)
+            drawn += from[random() % std::strlen(from)];
+        return drawn;
+    };
+    const char* const forms[] = {"Password *\n@V@", "Password:\n@V@", "ann * @V@ *"};
+    for (int draw = 0; draw < 200; ++draw) {
+        std::string value;
+        if (draw % 3 == 2) {
+            // Capitals as long as few acronyms are and reading as no word, then one sign.
+            value = letters("BCDFGHJKLMNPQRSTVWXZ", 6 + random() % 6) + "?!.,"[random() % 4];
+        } else if (draw % 3 == 0) {
+            // Capitals, then two or three different signs of a sentence's end.
+            value = letters("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 4 + random() % 8);
+            std::string ends = "?:,;!.";
+            std::shuffle(ends.begin(), ends.end(), random);
+            value += ends.substr(0, 2 + random() % 2);
+        } else {
+            value = std::string(1, "&*"[random() % 2]) + "." + letters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", 5 + random() % 8);
+        }
+        for (const char* form : forms) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* text : {"Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!",
+             "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
+             "Password:\nreq.body.toString();"})
+        EXPECT_EQ(redactSecrets(text), text);
 }
 
 // Recognition puts blanks into a long value; its pieces go together.

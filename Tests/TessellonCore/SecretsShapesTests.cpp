@@ -712,6 +712,69 @@ TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
         EXPECT_EQ(redactSecrets(code), code);
 }
 
+// A password of signs after a format's directive ("%.r<^$~=^", "%(y7XW-B)i") goes: a
+// format is directives among a format's own short text, and a mapping key is a name. Formats stay.
+TEST(SecretsTables, SignsAroundADirectiveAreNoFormat)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Without brackets, pipes and ampersands, which code's rules read as code's.
+    const std::string signs = "!#$*+,-./:;=?@^_~";
+    // One sign no code has, which makes the run up to the blank one value.
+    const std::string unlikeAFormat = "^~";
+    const char* const directives[] = {"%s", "%.r", "%d", "%-5i", "%lu", "%x"};
+    const char* const forms[] = {"password=@V@", "pwd: @V@", "password: {{ @V@ }}", "db_password=@V@"};
+    for (int draw = 0; draw < 300; ++draw) {
+        std::string value;
+        for (std::size_t i = 0, n = 5 + random() % 8; i < n; ++i)
+            value += signs[random() % signs.size()];
+        value[random() % value.size()] = unlikeAFormat[random() % unlikeAFormat.size()];
+        // The directive leads, as a value that begins with other signs is read as code's.
+        if (random() % 3 == 0) {
+            // A mapping key that is no name.
+            std::string key = tessellon::test::drawPassword(random, "()%'\"` ");
+            key.insert(random() % key.size(), 1, "-+.!"[random() % 4]);
+            value.insert(0, "%(" + key.substr(0, 6 + random() % 4) + ")i");
+        } else {
+            value.insert(0, directives[random() % std::size(directives)]);
+        }
+        if (value.find_first_of("'\"`") != std::string::npos || value[0] == '|')
+            continue;
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* format : {"password: '%s'", "password=%(password)s", "token: \"%s:%s\"", "password: %(db_pass)s",
+             "secret: [%s]", "password: {{ %(name)s }}"})
+        EXPECT_EQ(redactSecrets(format), format);
+}
+
+// A password holding "://" after pieces joined by colons ("Ka:wPGTjz:w://Y9!X9") is no address:
+// a scheme of schemes is written in small letters ("jdbc:postgresql://"), and such addresses stay.
+TEST(SecretsTables, CapitalsAmongASchemesColonsMakeNoAddress)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const forms[] = {"password=@V@", "api_token: \"@V@\"", "pwd: @V@"};
+    for (int draw = 0; draw < 300; ++draw) {
+        // Letters and digits before the colons, one capital among them.
+        std::string head = tessellon::test::drawPassword(random, "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+        head[random() % head.size()] = char('A' + random() % 26);
+        head.insert(1 + random() % (head.size() - 1), 1, ':');
+        const std::string value = head + ":w://" + tessellon::test::drawPassword(random, "'\"` ");
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* address : {"password=jdbc:postgresql://db.example.com/app", "token: git+ssh://git@example.com/repo.git"})
+        EXPECT_EQ(redactSecrets(address), address);
+}
+
 // A password that ends as a tag of markup begins (".<ax") opens no tag at its line's end or inside
 // its quotes: only code shown in a page, the tag going on with an attribute, keeps its name's value.
 TEST(SecretsTables, APasswordEndingAsATagBeginsOpensNone)
