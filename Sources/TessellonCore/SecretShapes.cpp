@@ -296,7 +296,7 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
 // brackets and separators, never a run of signs as a generated password has.
 bool isFormatDirectives(const icu::UnicodeString& value)
 {
-    static const icu::UnicodeString literal(u" :,;'\"/-.[](){}<>=|@#_");
+    static const icu::UnicodeString literal(u":,;'\"/-.[](){}<>=|@#_");
     bool directive = false;
     int gap = 0;
     for (int32_t i = 0; i < value.length();) {
@@ -307,6 +307,12 @@ bool isFormatDirectives(const icu::UnicodeString& value)
             continue;
         }
         if (c != u'%') {
+            // A blank parts the format's words, and text in another script is its message's.
+            if (c == u' ' || c > 0x7f) {
+                gap = c == u' ' ? 0 : gap;
+                ++i;
+                continue;
+            }
             if (literal.indexOf(c) < 0 || ++gap > 4)
                 return false;
             ++i;

@@ -748,8 +748,11 @@ TEST(SecretsTables, SignsAroundADirectiveAreNoFormat)
         }
     }
     for (const char* format : {"password: '%s'", "password=%(password)s", "token: \"%s:%s\"", "password: %(db_pass)s",
-             "secret: [%s]", "password: {{ %(name)s }}"})
+             "secret: [%s]", "password: {{ %(name)s }}", "password: \"%s -> %s\"", "token: \"\u4ee4\u724c\uff1a%s\""})
         EXPECT_EQ(redactSecrets(format), format);
+    // A translation's message in another script around its directive is shown on screen too.
+    const std::string message = "msgstr \"PASS \u6307\u4ee4\u51fa\u9519\uff0c\u670d\u52a1\u5668\u54cd\u5e94\uff1a%s\"";
+    EXPECT_EQ(redactRecognizedText(message), message);
 }
 
 // A password holding "://" after pieces joined by colons ("Ka:wPGTjz:w://Y9!X9") is no address:
