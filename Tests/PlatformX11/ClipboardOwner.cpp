@@ -3,7 +3,7 @@
 //
 //   ClipboardOwner [--text TEXT] [--data TYPE:BYTES] [--hint VALUE] [--delay TARGET:MS] [--refuse TARGET]
 //                  [--never TARGET] [--wrong-time TARGET] [--exit-on TARGET] [--incr CHUNK] [--stall]
-//                  [--endless] [--class INSTANCE,CLASS] [--in-child] [--wait]
+//                  [--endless] [--class INSTANCE,CLASS] [--unlisted] [--in-child] [--wait]
 //
 // --text offers UTF8_STRING; --data offers TYPE with BYTES bytes (in the order given); --hint offers
 // x-kde-passwordManagerHint with VALUE. TARGETS lists TARGETS, TIMESTAMP, the types, then the hint.
@@ -11,7 +11,8 @@
 // --wrong-time with another time stamp, --exit-on exits when it is asked for. --incr sends data
 // larger than CHUNK bytes in CHUNK pieces; --stall stops after the first piece, --endless never ends.
 // --class maps a window with that WM_CLASS and _NET_WM_PID, while the selection is owned by a bare
-// unmapped window (as Qt does); --in-child has a windowless child process own it instead.
+// unmapped window (as Qt does); --unlisted leaves that window unmapped, so no window manager lists
+// it; --in-child has a windowless child process own it instead.
 // --wait takes the selection only on the line "own" on standard input. Standard output says
 // "shown PID" (of the window's process), "owned PID" (of the owner's), "request TARGET" and
 // "answered TARGET"; the line "quit", or the end of input, ends it.
@@ -42,7 +43,7 @@ struct Options {
     std::map<std::string, int> delays;
     std::set<std::string> refuse, never, wrongTime, exitOn;
     std::size_t chunk = 0;
-    bool stall = false, endless = false, inChild = false, wait = false;
+    bool stall = false, endless = false, inChild = false, wait = false, unlisted = false;
     std::string instance, windowClass;
 };
 
@@ -249,6 +250,12 @@ xcb_connection_t* showWindow(const Options& options)
     const std::uint32_t pid = std::uint32_t(::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
     std::free(reply);
+    if (options.unlisted) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        std::printf("shown %d\n", int(::getpid()));
+        std::fflush(stdout);
+        return c;
+    }
     xcb_map_window(c, window);
     // Listed once the window manager has framed it.
     const char listName[] = "_NET_CLIENT_LIST";
@@ -313,6 +320,8 @@ int main(int argc, char** argv)
             options.windowClass = windowClass;
         } else if (arg == "--in-child") {
             options.inChild = true;
+        } else if (arg == "--unlisted") {
+            options.unlisted = true;
         } else if (arg == "--wait") {
             options.wait = true;
         } else {

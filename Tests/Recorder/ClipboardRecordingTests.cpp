@@ -25,6 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace tessellon::recorder {
@@ -37,6 +43,22 @@ using testing::waitFor;
 platform::WindowInfo window(quint64 id, const char* app, qint64 pid, const char* title)
 {
     return platform::WindowInfo{id, QString::fromUtf8(title), QString::fromUtf8(app), pid, QRect(0, 0, 400, 300), false};
+}
+
+// Whether the window manager lists a window of this class (_NET_CLIENT_LIST).
+bool listsWindowOfClass(const std::string& windowClass)
+{
+    std::string list, found;
+    testing::XSession::instance().run({"xprop", "-root", "_NET_CLIENT_LIST"}, &list);
+    testing::XSession::instance().run({"xdotool", "search", "--class", "^" + windowClass + "$"}, &found);
+    std::istringstream ids(found);
+    for (std::string id; ids >> id;) {
+        std::ostringstream hex;
+        hex << "0x" << std::hex << std::stoul(id);
+        if (list.find(hex.str() + ",") != std::string::npos || list.find(hex.str() + "\n") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 class ClipboardRecording : public ::testing::Test {
@@ -192,15 +214,40 @@ TEST_F(ClipboardRecording, AnXclipCopyFromAPrivateTerminalIsNeverTheFrontWindows
         }
     }
     // In a normal terminal, an xclip that stays in the foreground is the terminal's: its copy is
-    // recorded with its text.
+    // recorded with its text. It copies once the terminal's window is listed (before, the terminal
+    // may be a private one: see the next test).
     const auto before = clipboard->current().changeCount;
-    testing::BackgroundProcess terminal({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-e", "sh", "-c",
-        "printf %s 'release notes' | xclip -quiet -selection clipboard; sleep 60"});
+    const std::string go = folder.filePath(QStringLiteral("go")).toStdString();
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    testing::BackgroundProcess terminal({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-class", "XTerm", "-e", "sh", "-c",
+        "read go < '" + go + "'; printf %s 'release notes' | xclip -quiet -selection clipboard; sleep 60"});
+    ASSERT_TRUE(waitFor([] { return listsWindowOfClass("XTerm"); }, 20s));
+    int writer = -1;
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20s));
+    ASSERT_EQ(::write(writer, "go\n", 3), 3);
+    ::close(writer);
     ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QStringLiteral("release notes"); }));
     const auto stored = copies();
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back().appBundle, std::optional<std::string>("xterm"));
     EXPECT_EQ(stored.back().payload.at("text"), core::JSONValue("release notes"));
+}
+
+// A copy made under a program with a display connection whose window the window manager does not
+// list yet (a terminal whose first command copies while its window is still being mapped) is no
+// one's and keeps no text: that program may be a private one, and the application of a process
+// above it (here the test's own) would be a guess.
+TEST_F(ClipboardRecording, ACopyUnderAProgramWhoseWindowIsNotListedYetKeepsNoText)
+{
+    const std::string secret = "pin 5150 for the vault";
+    const auto before = clipboard->current().changeCount;
+    ClipboardOwnerProcess owner({"--text", secret, "--class", "TelegramDesktop,TelegramDesktop", "--unlisted", "--in-child"});
+    ASSERT_TRUE(owner.owned());
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+    EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+    const auto stored = copies();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_FALSE(stored.back().payload.count("text"));
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)

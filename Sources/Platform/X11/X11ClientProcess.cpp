@@ -59,6 +59,24 @@ QString scriptOf(qint64 pid)
     return {};
 }
 
+// The processes of every local client of the server; empty where the server can't tell.
+std::set<qint64> connectedProcesses(X11Connection& x)
+{
+    std::set<qint64> processes;
+    if (!x.hasClientIds())
+        return processes;
+    // No client named: every client's ids.
+    const xcb_res_client_id_spec_t spec{XCB_NONE, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), xcb_res_query_client_ids(x.get(), 1, &spec), nullptr));
+    if (!reply)
+        return processes;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            processes.insert(*xcb_res_client_id_value_value(it.data));
+    }
+    return processes;
+}
+
 qint64 resourcePid(X11Connection& x, xcb_window_t window)
 {
     const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -184,6 +202,7 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
     }
     if (pid > 0) {
         const auto windows = managedWindows(x);
+        const auto connected = connectedProcesses(x);
         std::set<qint64> seen;
         for (qint64 process = pid; process > 1 && seen.size() < maxAncestors && seen.insert(process).second;
              process = parentProcess(process)) {
@@ -201,6 +220,11 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
             if (hasWindow && process == pid)
                 break;
             if (hasWindow)
+                return {QString(), process};
+            // A program with a display connection of its own and no window listed yet (a terminal
+            // whose first command copies before the window manager lists its window) may be a
+            // private one: the application above it would be a guess.
+            if (process != pid && connected.count(process))
                 return {QString(), process};
         }
     }
