@@ -12,6 +12,7 @@
 #include "TessellonCore/SecretFloor.h"
 #include "TessellonCore/SecretRules.h"
 
+#include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -153,8 +154,13 @@ void markGeneratedRuns(icu::UnicodeString& line)
                 joined.append(line, piece.start, piece.end - piece.start);
             // Names made of words side by side ("SHA256WithRSAEncryption x509Certificate2"), a
             // name and its number ("XK_Georgian_tar 0x10010e2") are no run.
+            // A commit's abbreviated hash before its subject ("9bc0f922 ApplyFiltersAndEncode") is
+            // a number in hexadecimal.
             const auto isNameOrNumber = [&](const Piece& piece) {
-                return readsAsWords(line, piece.start, piece.end) || isDigitsOnly(icu::UnicodeString(line, piece.start, piece.end - piece.start));
+                const icu::UnicodeString text(line, piece.start, piece.end - piece.start);
+                const bool hexadecimal = std::all_of(text.getBuffer(), text.getBuffer() + text.length(),
+                    [](char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f'); });
+                return readsAsWords(line, piece.start, piece.end) || isDigitsOnly(text) || hexadecimal;
             };
             const bool words = std::all_of(chain.begin(), chain.end(), isNameOrNumber)
                 || isKeyFingerprint(line, chain.front().start, chain.back().end);
@@ -523,6 +529,37 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
     return false;
 }
 
+// Whether two pieces between blanks and signs are words of prose: four or more letters in one
+// case or capitalised that read as a word, without a letter three times in a row ("Merge
+// changes"; "EAAAAABGS" is a key's).
+bool holdsProseWords(const icu::UnicodeString& line)
+{
+    int words = 0;
+    for (int32_t i = 0; i < line.length();) {
+        if (!isUpper(line.charAt(i)) && !isLower(line.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        bool innerCapital = false, small = false;
+        while (i < line.length() && (isUpper(line.charAt(i)) || isLower(line.charAt(i)))) {
+            innerCapital = innerCapital || (i > start && isUpper(line.charAt(i)));
+            small = small || isLower(line.charAt(i));
+            ++i;
+        }
+        // Only a whole piece: letters that run on into digits or a run character are a key's.
+        const bool whole = (start == 0 || !isRunCharacter(line.charAt(start - 1))) && (i == line.length() || !isRunCharacter(line.charAt(i)));
+        const icu::UnicodeString letters = icu::UnicodeString(line, start, i - start).toLower(icu::Locale::getRoot());
+        bool tripled = false;
+        for (int32_t k = 2; k < letters.length(); ++k)
+            tripled = tripled || (letters.charAt(k) == letters.charAt(k - 1) && letters.charAt(k) == letters.charAt(k - 2));
+        if (whole && letters.length() >= 4 && !(innerCapital && small) && !tripled && lettersReadAsAWord(letters, 0, letters.length())
+            && ++words == 2)
+            return true;
+    }
+    return false;
+}
+
 // How a recognised line looks as a line of a key's base64 body: a body line is almost all body
 // characters, in long pieces (recognition puts a few blanks into it), of both cases and digits.
 struct BodyLine {
@@ -565,8 +602,10 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
             ++others;
         }
     }
-    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body.
-    if (characters >= 16 && readsAsWords(line, 0, line.length()))
+    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body, nor one with
+    // words of prose among its pieces ("1b989874 Merge changes I9cd84125,…"): a key's pieces are
+    // random, and random pieces are almost never such words.
+    if (characters >= 16 && (readsAsWords(line, 0, line.length()) || holdsProseWords(line)))
         return {};
     BodyLine result;
     result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1

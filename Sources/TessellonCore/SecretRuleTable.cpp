@@ -65,7 +65,9 @@ constexpr std::array<Rule, 72> ruleTable{{
         .screenToo = true,
         .takes = {{"postgres://app:Tr0ub4dor3@db/orders", "postgres://app:[secret]@db/orders"},
             {"postgres://app:$Tr0ub4dor3xQ@db/app", "postgres://app:[secret]@db/app"},
-            {"see https://ann:p@ss/w0rd@host/a@b", "see https://ann:[secret]@b"}},
+            {"see https://ann:p@ss/w0rd@host/a@b", "see https://ann:[secret]@b"},
+            // A driver's password property counts as one only after a port.
+            {"postgres://app:<NXy;Pwd=[*l\\>@db/app", "postgres://app:[secret]@db/app"}},
         .keeps = {"https://example.com:8443/path",
             "http://localhost:5432",
             "ssh://git@host/repo"}},

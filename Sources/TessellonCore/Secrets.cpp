@@ -316,11 +316,14 @@ bool replaceAddressPasswords(const icu::RegexPattern& pattern, icu::UnicodeStrin
             continue;
         const icu::UnicodeString secret(text, password, lastAt - password);
         // A port and a driver's properties (JDBC's "db:1433;user=app;password=…@…"): the password
-        // property's own rule takes its value whole.
+        // property's own rule takes its value whole. Only after a port: a password that holds
+        // such a property ("<NXy;Pwd=…") goes whole, its head too.
         const icu::UnicodeString properties = folded(secret);
         static const icu::UnicodeString passwordProperty(u";password" u"="), pwdProperty(u";pwd" u"=");
-        if (secret == mark() || isPlaceholder(bareValue(secret), true) || properties.indexOf(passwordProperty) >= 0
-            || properties.indexOf(pwdProperty) >= 0)
+        const int32_t semicolon = secret.indexOf(u';');
+        const bool port = semicolon > 0 && isDigitsOnly(icu::UnicodeString(secret, 0, semicolon));
+        if (secret == mark() || isPlaceholder(bareValue(secret), true)
+            || (port && (properties.indexOf(passwordProperty) >= 0 || properties.indexOf(pwdProperty) >= 0)))
             continue;
         result.append(text, copied, password - copied).append(mark());
         copied = lastAt;

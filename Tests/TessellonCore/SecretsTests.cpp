@@ -366,6 +366,13 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "a\n[secret]\nGITHUB TOKEN: [secret]\nMeeting notes"},
         RedactCase{"ProseWithNumbersIsNoKeyBody", "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before",
             "Release 2041 Notes Fixed 318 Bugs In 12 Days And More Than Before"},
+        // A change log's lines: words of prose beside hashes and change ids, a short hash before a
+        // name of code.
+        RedactCase{"ChangeLogLinesAreNoKeyBodies",
+            "1b989874 Merge changes I9cd84125,Iee7e387f,I7548be72\n  * Add A5189DB69C1164D33002936646502EF796917195 (Bernhard Voelker) to\n"
+            "9bc0f922 ApplyFiltersAndEncode: only copy lossless stats",
+            "1b989874 Merge changes I9cd84125,Iee7e387f,I7548be72\n  * Add A5189DB69C1164D33002936646502EF796917195 (Bernhard Voelker) to\n"
+            "9bc0f922 ApplyFiltersAndEncode: only copy lossless stats"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
         RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
         RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
