@@ -333,18 +333,34 @@ bool isToldSecret(const icu::UnicodeString& told)
     return secretlines::markedAfter(icu::UnicodeString(capitalName), value);
 }
 
+bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign);
+
+// A value judged as one standing alone where a secret's goes; beside code when a name of code and
+// its sign or an option comes before it.
+bool loneJudged(const icu::UnicodeString& value, const icu::UnicodeString& sign, bool besideCode)
+{
+    // A variable of make or a shell in quotes stands for a value, as in a shaped line.
+    if (value.startsWith(icu::UnicodeString(u"\"$")))
+        return judged(Judge::shaped, value, sign);
+    // A quoted value without blanks is judged by what its quotes hold.
+    const char16_t first = value.charAt(0);
+    if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first)) && value.indexOf(u' ') < 0)
+        return secretlines::isLoneValue(icu::UnicodeString(value, 1, value.length() - 2), besideCode);
+    return secretlines::isLoneValue(value, besideCode);
+}
+
 // Whether the family's value is a secret; sign is what stood between a name and the value.
 bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeString& sign)
 {
     switch (judge) {
     // As the long options' rule judges, or as a lone value ("iLdUyJp," is no word).
-    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || judged(Judge::lone, value, sign);
+    case Judge::option: return secretlines::markedAfter(icu::UnicodeString(optionName), value) || loneJudged(value, sign, true);
     // What the name rule keeps for its code, placeholders and prose, unless it reads no value there
     // (one that begins with a sign) and the value stands alone as one: a word without blanks that
     // is no variable.
     case Judge::named:
         return secretlines::markedAfter(icu::UnicodeString(u"password") + (sign.isEmpty() ? icu::UnicodeString(u"=") : sign), value)
-            || (value.charAt(0) != u'$' && value.indexOf(u' ') < 0 && judged(Judge::lone, value, sign));
+            || (value.charAt(0) != u'$' && value.indexOf(u' ') < 0 && loneJudged(value, sign, true));
     case Judge::shaped:
         // A variable of make or a shell in quotes ("$(DESTINSTALLBIN)") stands for a value.
         if (value.startsWith(icu::UnicodeString(u"\"$(")) || value.startsWith(icu::UnicodeString(u"\"${")))
@@ -353,17 +369,7 @@ bool judged(Judge judge, const icu::UnicodeString& value, const icu::UnicodeStri
         if (value.startsWith(icu::UnicodeString(u"\"$")))
             return secretlines::markedAfter(icu::UnicodeString(u"password="), value);
         return value != u"\"\"" && value != u"''" && secretlines::markedAfter(icu::UnicodeString(capitalName), value);
-    case Judge::lone: {
-        // A variable of make or a shell in quotes stands for a value, as in a shaped line.
-        if (value.startsWith(icu::UnicodeString(u"\"$")))
-            return judged(Judge::shaped, value, sign);
-        // A quoted value without blanks is judged by what its quotes hold.
-        const char16_t first = value.charAt(0);
-        if ((first == u'"' || first == u'\'') && value.length() > 2 && value.endsWith(icu::UnicodeString(first))
-            && value.indexOf(u' ') < 0)
-            return secretlines::isLoneValue(icu::UnicodeString(value, 1, value.length() - 2));
-        return secretlines::isLoneValue(value);
-    }
+    case Judge::lone: return loneJudged(value, sign, false);
     case Judge::clientArgument: {
         // A name in small letters, then signs only (a quote, a bracket that ends the line's code).
         int32_t i = 0;

@@ -2,6 +2,7 @@
 #include "SecretLines.h"
 #include "SecretEngine.h"
 #include "SecretShapes.h"
+#include "SecretShownValues.h"
 
 #include "TessellonCore/Secrets.h"
 
@@ -452,7 +453,7 @@ bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& val
     return marked;
 }
 
-bool isLoneValue(const icu::UnicodeString& value)
+bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
 {
     if (value.isEmpty() || value.startsWith(markText()))
         return false;
@@ -491,12 +492,21 @@ bool isLoneValue(const icu::UnicodeString& value)
             lower = lower || u_islower(value.charAt(i));
             digit = digit || u_isdigit(value.charAt(i));
         }
-        if (!(upper && lower && digit))
+        bool camelNames = true;
+        for (int32_t i = 0; !besideCode && upper && lower && camelNames && i < value.length();) {
+            while (i < value.length() && !u_isalpha(value.charAt(i)))
+                ++i;
+            const int32_t start = i;
+            while (i < value.length() && u_isalpha(value.charAt(i)))
+                ++i;
+            camelNames = i == start || secretdetail::isCamelWords(icu::UnicodeString(value, start, i - start));
+            // One small letter between capitals is no word's, but for an acronym's plural ("IDsFor").
+            for (int32_t k = start + 1; camelNames && k + 1 < i; ++k)
+                camelNames = !(u_isupper(value.charAt(k - 1)) && u_islower(value.charAt(k)) && u_isupper(value.charAt(k + 1)) && value.charAt(k) != u's');
+        }
+        if (!(upper && lower && digit) && camelNames)
             return false;
     }
-    // Placeholders, variables, templates and masks are no value.
-    if (!markedAfter(icu::UnicodeString(capitalName), value))
-        return false;
     // Without what ends a sentence: one sign, or one sign repeated ("...", "!!"), with a quote
     // before or after it. Other signs in a row ("?:,") are a generator's.
     int32_t end = value.length();
@@ -512,6 +522,18 @@ bool isLoneValue(const icu::UnicodeString& value)
     }
     quote();
     const icu::UnicodeString core(value, 0, end);
+    // Latin capitals as long as few acronyms are, whose letters read as no word ("NVBQHAE"), are a
+    // generator's, not a placeholder's word ("CHANGEME") or mask ("XXXXXXXX").
+    bool latinCapitals = core.length() >= 6, oneLetter = true;
+    for (int32_t i = 0; latinCapitals && i < core.length(); ++i) {
+        latinCapitals = core.charAt(i) >= u'A' && core.charAt(i) <= u'Z';
+        oneLetter = oneLetter && core.charAt(i) == core.charAt(0);
+    }
+    if (latinCapitals && !oneLetter && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
+        return true;
+    // Placeholders, variables, templates and masks are no value.
+    if (!markedAfter(icu::UnicodeString(capitalName), value))
+        return false;
     bool letters = true, digits = true;
     for (int32_t i = 0; i < core.length(); ++i) {
         letters = letters && u_isalpha(core.charAt(i));
@@ -528,13 +550,6 @@ bool isLoneValue(const icu::UnicodeString& value)
             small = small || u_islower(core.charAt(i));
         }
         if (innerCapital && small)
-            return true;
-        // Latin capitals alone as long as few acronyms are, whose letters read as no word
-        // ("NVBQHAE"), are a generator's too.
-        bool latinCapitals = core.length() >= 6;
-        for (int32_t i = 0; latinCapitals && i < core.length(); ++i)
-            latinCapitals = core.charAt(i) >= u'A' && core.charAt(i) <= u'Z';
-        if (latinCapitals && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
             return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
     }

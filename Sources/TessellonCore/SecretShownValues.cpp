@@ -11,8 +11,6 @@
 
 namespace tessellon::core::secretdetail {
 
-namespace {
-
 // Words joined in camel case, each with a vowel and the letter pairs words have, an acronym of
 // up to four capitals among them ("matchingKey", "serverId", "XMLParser"): a name, not a value.
 bool isCamelWords(const icu::UnicodeString& value)
@@ -38,8 +36,6 @@ bool isCamelWords(const icu::UnicodeString& value)
     }
     return true;
 }
-
-} // namespace
 
 // Letters of both cases that are no word ("hunterXkqvTe"); words joined in camel case are a name.
 // Small letters alone are as often a word of a language the letter pairs do not know.

@@ -13,6 +13,9 @@ namespace tessellon::core::secretdetail {
 // letters that are no word, letters mixed with digits or with signs, digits under a password's name.
 enum class Shown { Signs, Mark, Ordinary, Value };
 
+// Words joined in camel case, each with a vowel and the letter pairs words have, an acronym of up
+// to four capitals among them ("matchingKey", "XMLParser"): a name, not a value.
+bool isCamelWords(const icu::UnicodeString& value);
 // Letters of both cases that are no word ("hunterXkqvTe").
 bool isNoName(const icu::UnicodeString& value);
 // Whether the pieces of letters and digits between a value's signs are those of words and names

@@ -82,9 +82,10 @@ TEST(SecretLines, AValueOnTheLineAfterItsNameGoesAndTheNameStays)
 }
 
 // A value that reads as a word or as code only once its signs are taken for a sentence's end
-// ("UVXXV?:,", "NVBQHAE?") or a reference's ampersand ("&.mgoRC_") goes: a sentence ends in one
-// sign, perhaps repeated, long capitals that are a word read as one, and an ampersand or a star
-// comes before a name, never before a method's dot.
+// ("UVXXV?:,", "NVBQHAE?"), a reference's ampersand ("&.mgoRC_") or a call ("otx(ueuHUbXA)")
+// goes: a sentence ends in one sign, perhaps repeated, long capitals that are a word read as one,
+// an ampersand or a star comes before a name, never before a method's dot, and code's names alone
+// where a value goes read as words.
 TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
 {
     const unsigned seed = seedForThisRun();
@@ -96,10 +97,16 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             drawn += from[random() % std::strlen(from)];
         return drawn;
     };
-    const char* const forms[] = {"Password *\n@V@", "Password:\n@V@", "ann * @V@ *"};
+    const char* const forms[] = {"Password *\n@V@", "Password:\n@V@", "ann * @V@ *", "rootpw @V@", "influx -username ann -password @V@"};
     for (int draw = 0; draw < 200; ++draw) {
         std::string value;
-        if (draw % 3 == 2) {
+        if (draw % 4 == 3) {
+            // A call or a member whose name mixes cases as a generator does: one small letter
+            // between capitals.
+            std::string name = letters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 4 + random() % 6);
+            name.insert(random() % name.size(), std::string(1, char('A' + random() % 26)) + char('a' + random() % 18) + char('A' + random() % 26));
+            value = letters("abcdefghijklmnopqrstuvwxyz", 3) + (random() % 2 ? "(" + name + ")" : "." + name + ";");
+        } else if (draw % 3 == 2) {
             // Capitals as long as few acronyms are and reading as no word, then one sign.
             value = letters("BCDFGHJKLMNPQRSTVWXZ", 6 + random() % 6) + "?!.,"[random() % 4];
         } else if (draw % 3 == 0) {
@@ -117,7 +124,7 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
-    for (const char* text : {"Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!",
+    for (const char* text : {"Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
              "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
              "Password:\nreq.body.toString();"})
         EXPECT_EQ(redactSecrets(text), text);
