@@ -504,6 +504,9 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
             for (int32_t k = start + 1; camelNames && k + 1 < i; ++k)
                 camelNames = !(u_isupper(value.charAt(k - 1)) && u_islower(value.charAt(k)) && u_isupper(value.charAt(k + 1)) && value.charAt(k) != u's');
         }
+        // Nor does a name hold a digit between letters ("dd5z.tm65;").
+        for (int32_t k = 1; !besideCode && camelNames && k + 1 < value.length(); ++k)
+            camelNames = !(u_isdigit(value.charAt(k)) && u_isalpha(value.charAt(k - 1)) && u_isalpha(value.charAt(k + 1)));
         if (!(upper && lower && digit) && camelNames)
             return false;
     }

@@ -106,6 +106,10 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             std::string name = letters("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 4 + random() % 6);
             name.insert(random() % name.size(), std::string(1, char('A' + random() % 26)) + char('a' + random() % 18) + char('A' + random() % 26));
             value = letters("abcdefghijklmnopqrstuvwxyz", 3) + (random() % 2 ? "(" + name + ")" : "." + name + ";");
+            // Or small letters with a digit between them ("dd5z.tm65;").
+            if (random() % 3 == 0)
+                value = letters("abcdefghijklmnopqrstuvwxyz", 2) + letters("0123456789", 1) + letters("abcdefghijklmnopqrstuvwxyz", 1) + "."
+                    + letters("abcdefghijklmnopqrstuvwxyz0123456789", 4) + ";";
         } else if (draw % 3 == 2) {
             // Capitals as long as few acronyms are and reading as no word, then one sign.
             value = letters("BCDFGHJKLMNPQRSTVWXZ", 6 + random() % 6) + "?!.,"[random() % 4];
