@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -59,22 +60,31 @@ QString scriptOf(qint64 pid)
     return {};
 }
 
+// The local processes in an answer to a client-ids question asked with the local-pid mask, in
+// the answer's order; `first` stops at the first.
+std::vector<qint64> localClientPids(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie, bool first)
+{
+    std::vector<qint64> pids;
+    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), cookie, nullptr));
+    if (!reply)
+        return pids;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem && !(first && !pids.empty());
+         xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+            pids.push_back(*xcb_res_client_id_value_value(it.data));
+    }
+    return pids;
+}
+
 // The processes of every local client of the server; empty where the server can't tell.
 std::set<qint64> connectedProcesses(X11Connection& x)
 {
-    std::set<qint64> processes;
     if (!x.hasClientIds())
-        return processes;
+        return {};
     // No client named: every client's ids.
     const xcb_res_client_id_spec_t spec{XCB_NONE, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), xcb_res_query_client_ids(x.get(), 1, &spec), nullptr));
-    if (!reply)
-        return processes;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
-            processes.insert(*xcb_res_client_id_value_value(it.data));
-    }
-    return processes;
+    const auto pids = localClientPids(x, xcb_res_query_client_ids(x.get(), 1, &spec), false);
+    return {pids.begin(), pids.end()};
 }
 
 qint64 resourcePid(X11Connection& x, xcb_window_t window)
@@ -127,14 +137,8 @@ qint64 parentProcess(qint64 pid)
 
 qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t cookie)
 {
-    auto reply = adopt(xcb_res_query_client_ids_reply(x.get(), cookie, nullptr));
-    if (!reply)
-        return 0;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
-        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
-            return *xcb_res_client_id_value_value(it.data);
-    }
-    return 0;
+    const auto pids = localClientPids(x, cookie, true);
+    return pids.empty() ? 0 : pids.front();
 }
 
 bool isRelayProgram(const QString& program)
@@ -202,7 +206,9 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
     }
     if (pid > 0) {
         const auto windows = managedWindows(x);
-        const auto connected = connectedProcesses(x);
+        // Asked only once the search passes a process without a window: most owners' own process
+        // or its parent has one.
+        std::optional<std::set<qint64>> connected;
         std::set<qint64> seen;
         for (qint64 process = pid; process > 1 && seen.size() < maxAncestors && seen.insert(process).second;
              process = parentProcess(process)) {
@@ -224,8 +230,12 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
             // A program with a display connection of its own and no window listed yet (a terminal
             // whose first command copies before the window manager lists its window) may be a
             // private one: the application above it would be a guess.
-            if (process != pid && connected.count(process))
-                return {QString(), process};
+            if (process != pid) {
+                if (!connected)
+                    connected = connectedProcesses(x);
+                if (connected->count(process))
+                    return {QString(), process};
+            }
         }
     }
     auto hints = readWindowHints(x, window);
