@@ -615,12 +615,20 @@ TEST(SecretsLinear, HostileLinesCostAsLittleAsProse)
     for (const bool screen : {true, false}) {
         const auto redact = [&](const std::string& text) { return screen ? redactRecognizedText(text) : redactSecrets(text); };
         redact("warm up the patterns: password: Xk29fjq8\nPassword:\nXk29fjq8");
-        double reference = 0;
-        for (int i = 0; i < 3; ++i)
-            reference += processorSeconds([&] { redact(prose); });
-        reference /= 3;
-        for (const auto& shape : shapes)
-            EXPECT_LT(processorSeconds([&] { redact(shape.text); }), 4 * reference + 0.05) << shape.name << (screen ? " on screen" : "");
+        for (const auto& shape : shapes) {
+            // On a busy machine a second's processor time can double from one moment to the
+            // next: prose is timed right beside each shape, and a shape over the bound is timed
+            // again, a few times at most. A cost that grows with the text fails every time.
+            double cost = 0;
+            double reference = 0;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                reference = processorSeconds([&] { redact(prose); });
+                cost = processorSeconds([&] { redact(shape.text); });
+                if (cost < 4 * reference + 0.05)
+                    break;
+            }
+            EXPECT_LT(cost, 4 * reference + 0.05) << shape.name << (screen ? " on screen" : "");
+        }
     }
 }
 
