@@ -413,16 +413,6 @@ ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
     return &found->second;
 }
 
-QStringList wordsOf(QByteArray bytes)
-{
-    if (bytes.endsWith('\0'))
-        bytes.chop(1);
-    QStringList words;
-    for (const auto& word : bytes.split('\0'))
-        words << QString::fromLocal8Bit(word);
-    return words;
-}
-
 std::optional<QStringList> readCommandLine(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
@@ -431,7 +421,7 @@ std::optional<QStringList> readCommandLine(qint64 pid)
     const QByteArray bytes = file.read(maxCommandLineBytes);
     if (bytes.isEmpty())
         return std::nullopt;
-    return wordsOf(bytes);
+    return commandLineWords(bytes);
 }
 
 // The process's command line, as read with its run; none when it shows none (a kernel thread, or
@@ -442,7 +432,7 @@ const QStringList* commandLineOf(ProcessAnswers::Known& known)
         return &*known.commandLine;
     if (known.run.commandLine.isEmpty())
         return nullptr;
-    known.commandLine = wordsOf(known.run.commandLine);
+    known.commandLine = commandLineWords(known.run.commandLine);
     return &*known.commandLine;
 }
 

@@ -569,11 +569,7 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
     // the next question, not by the listeners, which would ask at once.
     if (started.commandLine.isEmpty())
         return false;
-    QStringList arguments;
-    for (const auto& argument : started.commandLine.split('\0'))
-        arguments << QString::fromLocal8Bit(argument);
-    if (arguments.size() > 1 && arguments.back().isEmpty())
-        arguments.removeLast();
+    const QStringList arguments = commandLineWords(started.commandLine);
     bool answer = false;
     if (const auto qutebrowser = BrowserProcesses::qutebrowserCommandLine(arguments)) {
         answer = QutebrowserConfig::privateBrowsing(pid, *qutebrowser, [pid](const QString& folder) {

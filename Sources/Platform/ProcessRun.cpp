@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -60,6 +61,20 @@ std::optional<ProcessRun> readProcessRun(qint64 pid)
         ::sched_yield();
     }
     return std::nullopt;
+}
+
+QStringList commandLineWords(QByteArray bytes)
+{
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    if (!bytes.contains('\0') && (bytes.contains(' ') || bytes.contains('\t'))) {
+        static const QRegularExpression blanks(QStringLiteral("[ \t]+"));
+        return QString::fromLocal8Bit(bytes).split(blanks, Qt::SkipEmptyParts);
+    }
+    QStringList words;
+    for (const auto& word : bytes.split('\0'))
+        words << QString::fromLocal8Bit(word);
+    return words;
 }
 
 QString pathAsSeenBy(qint64 pid, const QString& path)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,11 @@ inline constexpr qint64 maxCommandLineBytes = 256 * 1024;
 // The process's run now; none when it is gone, or when it ran another program while being read.
 // Any thread: reads /proc only.
 std::optional<ProcessRun> readProcessRun(qint64 pid);
+
+// The words of a command line as /proc/PID/cmdline shows it. A process that set its own title
+// (setproctitle: Chromium's helpers, and Chromium itself when run through an exec) shows its whole
+// line as one string of words between blanks, then nothing or empty words: its pieces are its words.
+QStringList commandLineWords(QByteArray bytes);
 
 // A path as the process sees it, made absolute from its working folder when relative, reached
 // from here through /proc/PID/root: that link leads into the process's own mount namespace (a

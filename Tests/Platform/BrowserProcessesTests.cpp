@@ -181,6 +181,63 @@ TEST(BrowserEngines, ReadAgainAfterAnExec)
     end(process);
 }
 
+// A process that set its own title shows its whole command line as one string, its words between
+// blanks: Chromium does so when run through an exec, and its window was taken for a normal one.
+// Both shapes the kernel shows: the title ended within the arguments' place (then nothing), and a
+// title that fills it to its end.
+TEST(BrowserEngines, AProcessThatSetItsOwnTitleIsReadByItsWords)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.filePath(QStringLiteral("thorium/"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    for (const char* file : {"icudtl.dat", "resources.pak"}) {
+        QFile data(base + QLatin1String(file));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    }
+    const QString program = base + QStringLiteral("thorium");
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
+    // Writes the title given last over its arguments' place, as setproctitle does, then waits.
+    const QString retitle = QStringLiteral(
+        "import sys\n"
+        "fields = open('/proc/self/stat').read().rsplit(')', 1)[1].split()\n"
+        "start, end = int(fields[45]), int(fields[46])\n"
+        "title = sys.argv[-1].encode()\n"
+        "area = end - start\n"
+        "data = title.ljust(area, b' ') if sys.argv[-2] == 'fill' else title.ljust(area, b'\\0')\n"
+        "with open('/proc/self/mem', 'r+b', buffering=0) as mem:\n"
+        "    mem.seek(start)\n"
+        "    mem.write(data)\n"
+        "print('ready', flush=True)\n"
+        "sys.stdin.readline()\n");
+    const struct {
+        const char* shape;
+        const char* arguments;
+        bool private_;
+    } cases[] = {
+        {"ended", " --no-first-run --incognito about:blank", true},
+        {"fill", " --no-first-run --incognito about:blank", true},
+        {"ended", "\t--incognito", true},
+        {"ended", " --no-first-run about:blank", false},
+        {"fill", " --no-first-run about:blank", false},
+    };
+    for (const auto& each : cases) {
+        const QString title = program + QLatin1String(each.arguments);
+        SCOPED_TRACE(title.toStdString() + " " + each.shape);
+        QProcess process;
+        process.start(program, {QStringLiteral("-c"), retitle, QLatin1String(each.shape), title});
+        ASSERT_TRUE(process.waitForReadyRead()) << process.readAllStandardError().toStdString();
+        ASSERT_EQ(process.readAll().trimmed(), "ready");
+        const qint64 pid = process.processId();
+        QFile shown(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(shown.readAll().startsWith(title.toLocal8Bit())) << "the kernel shows the title as one string";
+        EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+        EXPECT_EQ(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid), each.private_);
+        end(process);
+    }
+}
+
 // Real builds of Chromium and Firefox ESR, their programs renamed as forks and rebuilt browsers
 // are installed: known by their engine, and private by their own family's rule.
 TEST(BrowserEngines, RealBrowsersUnderOtherNames)

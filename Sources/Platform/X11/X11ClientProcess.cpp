@@ -2,6 +2,7 @@
 #include "Platform/X11/X11ClientProcess.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/ProcessRun.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11WindowInfo.h"
 #include "TessellonCore/ProcessStat.h"
@@ -51,11 +52,11 @@ QString scriptOf(qint64 pid)
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const auto words = file.read(64 * 1024).split('\0');
+    const auto words = commandLineWords(file.read(64 * 1024));
     for (qsizetype i = 1; i < words.size(); ++i) {
-        if (words[i].isEmpty() || words[i].startsWith('-'))
+        if (words[i].isEmpty() || words[i].startsWith(QLatin1Char('-')))
             continue;
-        return QString::fromLocal8Bit(words[i]).section(QLatin1Char('/'), -1);
+        return words[i].section(QLatin1Char('/'), -1);
     }
     return {};
 }
