@@ -659,9 +659,9 @@ void ActivityRecording::entriesChanged()
 
 void ActivityRecording::lookUpURL(std::function<void()> then)
 {
-    m_input->deliverHeld();
     auto& front = m_recorder->context;
     if (!front.bundle || m_recorder->privateBundles.contains(*front.bundle)) {
+        m_input->deliverHeld();
         // A window that names no application is private by its title and its process.
         if (!front.bundle)
             front.privateWindow = isPrivateWindow({}, front.window, m_front && m_front->privateBrowsing);
@@ -670,8 +670,11 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
         return;
     }
     const bool earlier = m_recorder->isPrivate();
+    // A click heard since the switch began (the listener runs on) goes now: a browser's window
+    // is unchecked from here, its page may be a private one.
     if (BrowserSource::supports(front.bundle))
         front.unchecked = true;
+    m_input->deliverHeld();
     publishTargetPid();
     const std::string asked = *front.bundle;
     QPointer<ActivityRecording> self(this);

@@ -1235,6 +1235,36 @@ TEST_F(ActivityRecordingTest, AWindowKnownNormalAfterItCameToTheFrontIsRecordedA
     })) << ::testing::PrintToString(kinds(all));
 }
 
+// A click heard while a browser's window comes to the front, handed over after the switch took it
+// up and before its page was asked for: its window is private by its page alone (a private window
+// of a browser started normally), and no fact of it is known yet. The click keeps no title.
+TEST_F(ActivityRecordingTest, AClickHandedOverBeforeABrowsersPageIsReadKeepsNothingOfIt)
+{
+    windows.open(window(4, "xterm", 400, "build shell"));
+    windows.focus(4);
+    browserShows.set(500, shows("bank.example/konto", "Kontoauszug - Chromium (anonym)"));
+    auto browser = window(5, "chromium", 500, "Kontoauszug - Chromium");
+    browser.frame = QRect(0, 0, 400, 400);
+    windows.open(browser);
+    pointer.move({10, 10});
+    // The listener hears a click at every step of the switch: before it is taken up, and in it.
+    int heard = 0;
+    windows.onFrontRead = [&] {
+        ++heard;
+        pointer.press(1, QDateTime::currentMSecsSinceEpoch());
+    };
+    windows.focus(5);
+    windows.onFrontRead = nullptr;
+    ASSERT_GE(heard, 2);
+    testing::waitFor([] { return false; }, std::chrono::milliseconds(BrowserSource::debounceMs + 300));
+    ASSERT_TRUE(recording->recorder().isPrivate());
+    recording->input().finishAll();
+    for (const auto& event : events()) {
+        EXPECT_NE(event.window.value_or(""), "Kontoauszug - Chromium") << event.kind.rawValue.str();
+        EXPECT_NE(event.appBundle.value_or(""), "chromium") << event.kind.rawValue.str();
+    }
+}
+
 // A browser in front whose address was never read becomes private the moment a site is made
 // private, until its address is read.
 TEST_F(ActivityRecordingTest, AnUnreadBrowserInFrontIsPrivateOnceASiteIsMadePrivate)

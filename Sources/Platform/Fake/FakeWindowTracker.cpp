@@ -9,6 +9,8 @@ std::optional<WindowInfo> FakeWindowTracker::frontWindow() const
 {
     if (!m_supported)
         return std::nullopt;
+    if (onFrontRead)
+        onFrontRead();
     for (const auto& window : m_windows) {
         if (window.id == m_active)
             return window;

@@ -3,6 +3,8 @@
 
 #include "Platform/WindowTracker.h"
 
+#include <functional>
+
 namespace tessellon::platform {
 
 // Windows opened, focused and retitled by the test.
@@ -26,6 +28,9 @@ public:
     void setPrivateBrowsing(quint64 id, bool privateBrowsing);
     // Minimises (false) or restores the window; it keeps its place and frame.
     void setShown(quint64 id, bool shown);
+    // Called at every read of the front window, before it is answered: what another thread does
+    // while the main thread is in the middle of a switch.
+    std::function<void()> onFrontRead;
 
 private:
     bool forget(quint64 id);
