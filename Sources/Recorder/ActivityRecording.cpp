@@ -407,6 +407,11 @@ void ActivityRecording::handleWindow(const WindowSource::Change& change)
     contextChanged("switch");
 }
 
+quint64 ActivityRecording::clipboardChangeHandled() const
+{
+    return m_clipboard ? m_clipboard->changeCount() : 0;
+}
+
 void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
 {
     core::JSONValue::Array types;

@@ -102,6 +102,8 @@ public:
     Recorder& recorder() { return *m_recorder; }
     const Recorder& recorder() const { return *m_recorder; }
     InputSource& input() { return *m_input; }
+    // The last change of the clipboard handed to the recording; 0 before the sources start.
+    quint64 clipboardChangeHandled() const;
     bool isAway() const { return m_away; }
 
     // "ok", "no_permission" or "error" per source, for the heartbeat.

@@ -167,6 +167,9 @@ public:
 
     ClipboardSource(platform::Clipboard& clipboard, std::function<void(const Copy&)> onCopy, QObject* parent = nullptr);
 
+    // The last change handed on.
+    quint64 changeCount() const { return m_changeCount; }
+
 private:
     void changed();
 

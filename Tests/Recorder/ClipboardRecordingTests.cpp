@@ -89,11 +89,14 @@ protected:
     // everything recorded so far.
     bool awaitRead(quint64 after, const std::function<bool(const platform::ClipboardContent&)>& done)
     {
+        quint64 change = 0;
         const bool read = waitFor([&] {
             const auto content = clipboard->current();
+            change = content.changeCount;
             return content.changeCount > after && done(content);
         }, 6s);
-        waitFor([] { return false; }, 100ms); // its report reaches the recording
+        // Its report reaches the recording.
+        waitFor([&] { return recording->clipboardChangeHandled() >= change; }, 6s);
         recording->flush();
         return read;
     }
