@@ -11,6 +11,10 @@
 
 namespace tessellon::core::secretdetail {
 
+namespace {
+bool namesReadAsWords(const icu::UnicodeString& text);
+}
+
 // Words that begin a sentence rather than a value: "Password: at least 12 characters", "Token:
 // the basic unit of text", "Secret: a novel by …".
 constexpr const char16_t* proseWords[] = {u"a", u"an", u"the", u"at", u"least", u"most", u"must", u"should", u"can", u"may",
@@ -73,9 +77,11 @@ bool isNamePosition(const icu::UnicodeString& before)
 }
 
 // "self.token", "std::move", "config->password": a value read from elsewhere in code. Generated
-// values hold digits; these words do not.
+// values hold digits, or letters that read as no word ("rsJTMVB.mVNPk"); these names do not.
 bool isIdentifierPath(const icu::UnicodeString& value)
 {
+    if (!namesReadAsWords(value))
+        return false;
     bool separated = false;
     for (int32_t i = 0; i < value.length();) {
         if (!isIdentifierStart(value.charAt(i)))
@@ -308,7 +314,7 @@ bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberNa
         underscore = underscore || (c == u'_' && i > 0 && i + 1 < value.length());
         digit = digit || isDigit(c);
     }
-    if (next == u'(' || next == u'[' || path || memberName)
+    if (next == u'(' || next == u'[' || memberName || (path && namesReadAsWords(value)))
         return true;
     return underscore && !digit && readsAsWords(value, 0, value.length());
 }

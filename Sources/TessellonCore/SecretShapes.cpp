@@ -439,7 +439,8 @@ bool isDimensions(const icu::UnicodeString& text, int32_t start, int32_t end)
 // Abbreviations code writes without a vowel: a name's prefix before a capital ("vkCreate",
 // "xmlSec"), a word of a long name ("vkCmdDraw", "srcStageMask").
 constexpr const char16_t* shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"ptr", u"cnt", u"msg", u"str", u"pfn", u"hdr",
-    u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr", u"xml"};
+    u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr", u"xml", u"smtp", u"http", u"https", u"sftp", u"ssh", u"ssl", u"tls",
+    u"jwt", u"pgp", u"gpg", u"sql", u"dns", u"tcp", u"mqtt", u"pwd", u"kms", u"gcp"};
 
 // Whether a piece of letters and digits (no separators) reads as words: a number, letters in one
 // case with at most two runs of digits ("x509", "ed25519", "sha256sum"), or words joined in camel

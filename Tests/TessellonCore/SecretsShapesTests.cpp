@@ -7,6 +7,7 @@
 #include "SecretsDraws.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <ctime>
 #include <random>
@@ -717,6 +718,43 @@ TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
              "token_count=len(x);", "  password: readPassword(),",
              "private_key = ed25519.Ed25519PrivateKey.from_private_bytes(secret)",
              "passwd = getpass.getpass(\"Enter password for %s in %s at %s: \" %"})
+        EXPECT_EQ(redactSecrets(code), code);
+}
+
+// Letters joined by a dot after a secret's name ("RootPW=rsJTMVB.mVNPk;") are a password unless
+// each name reads as code's names do: a path of names that read as no word is no value read from
+// elsewhere in code. Each draw ends a name in a capital and a small letter, no vowel in either,
+// which no word of code does. Paths of code stay.
+TEST(SecretsTables, LettersJoinedByADotAreNoPathOfCodeUnlessTheyReadAsNames)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const std::string consonants = "BCDFGHJKLMNPQRSTVWXZ";
+    const auto draw = [&](std::size_t length) {
+        std::string piece;
+        while (piece.size() < length)
+            piece += letters[random() % letters.size()];
+        return piece;
+    };
+    const char* const joins[] = {".", "->", "::"};
+    const char* const forms[] = {"password=@V@", "RootPW=@V@;", "pwd: @V@", "API Key: @V@", "db_password = @V@", "smtp_pass=@V@"};
+    for (int round = 0; round < 400; ++round) {
+        std::string last = draw(1 + random() % 4);
+        last += consonants[random() % consonants.size()];
+        last += char(std::tolower(consonants[random() % consonants.size()]));
+        const std::string join = joins[random() % std::size(joins)];
+        const std::string value = random() % 2 ? draw(2 + random() % 6) + join + last : last + join + draw(3 + random() % 5);
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* code : {"password = self.token", "smtpPass = config.smtpPass;", "password=settings.DB_PASSWORD",
+             "API Key: config.api_key", "token = std::move(t)", "password: this.mPassword", "passwd = cfg->dbPass;",
+             "password=os.environ"})
         EXPECT_EQ(redactSecrets(code), code);
 }
 
