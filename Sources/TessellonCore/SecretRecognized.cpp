@@ -370,9 +370,12 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 continue;
             // A member, a call or an index of the name ("token.name", "token?.header", "password[0]").
             const icu::UnicodeString access(line, end, 3);
-            if ((access.startsWith(u".") || access.startsWith(u"?.") || access.startsWith(u"(") || access.startsWith(u"[")
-                    || access.startsWith(u"->") || access.startsWith(u"::"))
-                && access.length() >= 2 && (u_isalnum(access.charAt(access.length() - 1)) || access.charAt(access.length() - 1) == u'_'))
+            const auto nameAt = [&](int32_t k) { return k < access.length() && (u_isalnum(access.charAt(k)) || access.charAt(k) == u'_'); };
+            // An index or a call's first argument: a name, a number, a string ("token[0]", "password['x']").
+            const bool indexed = (access.startsWith(u"[") || access.startsWith(u"("))
+                && (nameAt(1) || (access.length() >= 3 && (access.charAt(1) == u'\'' || access.charAt(1) == u'"') && nameAt(2)));
+            if (indexed || ((access.startsWith(u".") || access.startsWith(u"?.") || access.startsWith(u"->") || access.startsWith(u"::"))
+                    && access.length() >= 2 && nameAt(access.length() - 1)))
                 continue;
             // A sign right after the word ("token.name", "secret,") is read as code's unless it
             // stands alone or what it leads to reads as a value ("Secret;Xk29fjq8Lm").

@@ -417,8 +417,10 @@ icu::UnicodeString bareValue(const icu::UnicodeString& secret)
     for (bool trimmed = true; trimmed && !value.isEmpty();) {
         const int32_t last = value.length() - 1;
         const char16_t c = value.charAt(last);
-        const bool escape = last >= 1 && value.charAt(last - 1) == u'\\' && (c == u'n' || c == u't' || c == u'r');
-        trimmed = escape || icu::UnicodeString(u",;).\"'").indexOf(c) >= 0;
+        // An escape of a line's end, or of a closing quote or backtick (markdown's code span in a
+        // template: "\\`npm token create\\`,").
+        const bool escape = last >= 1 && value.charAt(last - 1) == u'\\' && (c == u'n' || c == u't' || c == u'r' || c == u'`' || c == u'"' || c == u'\'');
+        trimmed = escape || icu::UnicodeString(u",;).\"'`").indexOf(c) >= 0;
         if (trimmed)
             value.truncate(escape ? last - 1 : last);
     }

@@ -373,6 +373,12 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "9bc0f922 ApplyFiltersAndEncode: only copy lossless stats",
             "1b989874 Merge changes I9cd84125,Iee7e387f,I7548be72\n  * Add A5189DB69C1164D33002936646502EF796917195 (Bernhard Voelker) to\n"
             "9bc0f922 ApplyFiltersAndEncode: only copy lossless stats"},
+        // Code that indexes a secret's name or calls on it, and a code span escaped in a template.
+        RedactCase{"IndexesOfASecretsNameAndEscapedCodeSpansStay",
+            "if token[0].token_type != 'attribute':\nselector.append(ops[token[0]](next, token))\n"
+            "When creating a Granular Access Token with \\`npm token create\\`,",
+            "if token[0].token_type != 'attribute':\nselector.append(ops[token[0]](next, token))\n"
+            "When creating a Granular Access Token with \\`npm token create\\`,"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
         RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
         RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
