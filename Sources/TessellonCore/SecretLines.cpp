@@ -554,6 +554,12 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
         }
         if (innerCapital && small)
             return true;
+        // Latin letters alone on the line, one of whose pairs no word holds ("Wqnviqq?").
+        bool latin = core.length() >= 5;
+        for (int32_t i = 0; latin && i < core.length(); ++i)
+            latin = (core.charAt(i) >= u'a' && core.charAt(i) <= u'z') || (core.charAt(i) >= u'A' && core.charAt(i) <= u'Z');
+        if (latin && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
+            return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
     }
     if (digits)

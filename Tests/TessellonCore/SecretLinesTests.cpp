@@ -128,7 +128,17 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
-    for (const char* text : {"Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
+    // A capitalised run of letters holding a pair no word holds ("Wqnviqq?").
+    for (int draw = 0; draw < 100; ++draw) {
+        const std::string value = letters("BCDFGHJKLMNPRSTVWXYZ", 1) + letters("abcdefghijklmnopqrstuvwxyz", 1 + random() % 3) + "q"
+            + letters("bcdfghjklmnprtvwxz", 1) + letters("abcdefghijklmnopqrstuvwxyz", 1 + random() % 3) + "?!."[random() % 3];
+        for (const char* form : {"Password\n@V@", "Password:\n@V@"}) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
+    for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
              "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
              "Password:\nreq.body.toString();"})
         EXPECT_EQ(redactSecrets(text), text);
