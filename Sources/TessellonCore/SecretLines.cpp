@@ -12,6 +12,7 @@
 #include <unicode/uniset.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -525,14 +526,21 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
     }
     quote();
     const icu::UnicodeString core(value, 0, end);
+    // Latin letters, at least so many, that read as no word: one of their pairs no word holds.
+    const auto latinNoWord = [&core](int32_t least, bool capitalsOnly) {
+        if (core.length() < least)
+            return false;
+        for (int32_t i = 0; i < core.length(); ++i) {
+            const char16_t c = core.charAt(i);
+            if (!(c >= u'A' && c <= u'Z') && (capitalsOnly || !(c >= u'a' && c <= u'z')))
+                return false;
+        }
+        return !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length());
+    };
     // Latin capitals as long as few acronyms are, whose letters read as no word ("NVBQHAE"), are a
     // generator's, not a placeholder's word ("CHANGEME") or mask ("XXXXXXXX").
-    bool latinCapitals = core.length() >= 6, oneLetter = true;
-    for (int32_t i = 0; latinCapitals && i < core.length(); ++i) {
-        latinCapitals = core.charAt(i) >= u'A' && core.charAt(i) <= u'Z';
-        oneLetter = oneLetter && core.charAt(i) == core.charAt(0);
-    }
-    if (latinCapitals && !oneLetter && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
+    const bool oneLetter = std::all_of(core.getBuffer(), core.getBuffer() + core.length(), [&core](char16_t c) { return c == core.charAt(0); });
+    if (!oneLetter && latinNoWord(6, true))
         return true;
     // Placeholders, variables, templates and masks are no value.
     if (!markedAfter(icu::UnicodeString(capitalName), value))
@@ -555,10 +563,7 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
         if (innerCapital && small)
             return true;
         // Latin letters alone on the line, one of whose pairs no word holds ("Wqnviqq?").
-        bool latin = core.length() >= 5;
-        for (int32_t i = 0; latin && i < core.length(); ++i)
-            latin = (core.charAt(i) >= u'a' && core.charAt(i) <= u'z') || (core.charAt(i) >= u'A' && core.charAt(i) <= u'Z');
-        if (latin && !secretdetail::lettersReadAsAWord(icu::UnicodeString(core).toLower(icu::Locale::getRoot()), 0, core.length()))
+        if (latinNoWord(5, false))
             return true;
         return markedAfter(icu::UnicodeString(inASentence), core);
     }

@@ -142,20 +142,28 @@ TEST(BrowserEngines, KnownByTheFilesBesideTheProgramWhateverItIsCalled)
     EXPECT_EQ(BrowserProcesses::programEngine(::getpid()), Engine::none) << "the tests are no browser";
 }
 
-// A process read as normal that runs its program again with a private option is read again: exec
-// keeps its id and start time, not its command line.
-TEST(BrowserEngines, ReadAgainAfterAnExec)
+// Python installed as a Chromium build under another name: an interpreter beside the engine's
+// files, which the tests' scripts then run as the browser's process.
+void installAsChromiumBuild(const QTemporaryDir& root, QString& program)
 {
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
     const QString base = root.filePath(QStringLiteral("thorium/"));
     ASSERT_TRUE(QDir().mkpath(base));
     for (const char* file : {"icudtl.dat", "resources.pak"}) {
         QFile data(base + QLatin1String(file));
         ASSERT_TRUE(data.open(QIODevice::WriteOnly));
     }
-    const QString program = base + QStringLiteral("thorium");
+    program = base + QStringLiteral("thorium");
     ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
+}
+
+// A process read as normal that runs its program again with a private option is read again: exec
+// keeps its id and start time, not its command line.
+TEST(BrowserEngines, ReadAgainAfterAnExec)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(installAsChromiumBuild(root, program));
     QProcess process;
     // Says "ready", waits for a line, then runs its program again with --incognito, which says
     // "ready" again.
@@ -189,14 +197,8 @@ TEST(BrowserEngines, AProcessThatSetItsOwnTitleIsReadByItsWords)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    const QString base = root.filePath(QStringLiteral("thorium/"));
-    ASSERT_TRUE(QDir().mkpath(base));
-    for (const char* file : {"icudtl.dat", "resources.pak"}) {
-        QFile data(base + QLatin1String(file));
-        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
-    }
-    const QString program = base + QStringLiteral("thorium");
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/python3"), program));
+    QString program;
+    ASSERT_NO_FATAL_FAILURE(installAsChromiumBuild(root, program));
     // Writes the title given last over its arguments' place, as setproctitle does, then waits.
     const QString retitle = QStringLiteral(
         "import sys\n"
