@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -144,7 +145,7 @@ const Family familyTable[] = {
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![^\\s{,;(\\[<>|])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        u"(?<![^\\s{,;(\\[<>|:=])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
         nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
@@ -573,6 +574,34 @@ bool followsLine(icu::RegexMatcher& before, const icu::UnicodeString& text, int3
     return false;
 }
 
+bool isSecretColumn(const icu::UnicodeString& name);
+
+// Whether a secret's name and its sign, or the blank after it, come right before a place on its
+// line: what stands there is that name's value.
+bool followsSecretsName(const icu::UnicodeString& text, int32_t at)
+{
+    const auto isBlankAt = [&](int32_t i) { return i >= 0 && (text.charAt(i) == u' ' || text.charAt(i) == u'\t'); };
+    int32_t i = at - 1;
+    const bool blank = isBlankAt(i);
+    while (isBlankAt(i))
+        --i;
+    const bool arrow = i >= 1 && text.charAt(i) == u'>' && text.charAt(i - 1) == u'=';
+    if (arrow || (i >= 0 && (text.charAt(i) == u':' || text.charAt(i) == u'='))) {
+        i -= arrow ? 2 : 1;
+        while (isBlankAt(i))
+            --i;
+    } else if (!blank) {
+        return false;
+    }
+    if (i >= 0 && (text.charAt(i) == u'"' || text.charAt(i) == u'\''))
+        --i;
+    const int32_t nameEnd = i + 1;
+    while (i >= 0 && (u_hasBinaryProperty(text.charAt(i), UCHAR_ALPHABETIC) || u_isdigit(text.charAt(i)) || text.charAt(i) == u'_'
+               || text.charAt(i) == u'-' || text.charAt(i) == u'.'))
+        --i;
+    return nameEnd > i + 1 && isSecretColumn(icu::UnicodeString(text, i + 1, nameEnd - i - 1));
+}
+
 bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const icu::RegexPattern* lineBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
@@ -580,7 +609,15 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
     const int32_t valueGroup = found->groupCount();
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
-    for (bool more = found->find(status); more && U_SUCCESS(status); more = found->find(status)) {
+    // Past a name that is no password's, the search goes on from its value, which may hold one
+    // ("opts: bindpw=…"); a long value is passed over whole, so a line costs its length.
+    int32_t resume = -1;
+    const auto resumeInValue = [&](const Span& value) {
+        if (std::string_view(family.name) == "password-name" && value.end - value.start <= 512)
+            resume = value.start;
+    };
+    for (bool more = found->find(status); more && U_SUCCESS(status);
+         more = resume >= 0 ? found->find(std::exchange(resume, -1), status) : found->find(status)) {
         // A match whose line does not follow such a line is none: the search goes on from the
         // next character, as it would past a failed look behind.
         while (before && !followsLine(*before, text, found->start(status))) {
@@ -601,8 +638,10 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
             continue;
         icu::UnicodeString sign;
         Judge judge = family.judge;
-        if (family.nameGroup && !nameAllows(family, *found, text, sign, judge))
+        if (family.nameGroup && !nameAllows(family, *found, text, sign, judge)) {
+            resumeInValue(value);
             continue;
+        }
         // A sentence's punctuation after a bare value is the sentence's.
         if (judge == Judge::told) {
             while (value.end - value.start > 1 && icu::UnicodeString(u".,;:!?)").indexOf(text.charAt(value.end - 1)) >= 0)
@@ -618,8 +657,15 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
             && isListItem(text, value.start, shown))
             continue;
-        if (!judgedOnce(judge, shown, sign))
+        if (!judgedOnce(judge, shown, sign)) {
+            resumeInValue(value);
             continue;
+        }
+        // A name inside the value of another secret's name ("db_passwd: Pw2:…") is the value's
+        // head: it goes with the rest, or the outer name's rule would find it standing.
+        if (family.nameGroup && std::string_view(family.name) == "password-name"
+            && (taken.empty() || found->start(status) >= taken.back().end) && followsSecretsName(text, found->start(status)))
+            value.start = found->start(status);
         taken.push_back(value);
     }
     replaceSpans(text, taken);

@@ -163,6 +163,36 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
     }
 }
 
+// A password's name and its sign at the start of another name's value: after a secret's name the
+// whole value goes, the inner name with it (none of "Pw2:" may stand before the mark); after any
+// other name the inner one is still found. The outer name begins with what a name may begin with,
+// a letter of another script or a digit, or stands after a sign.
+TEST(SecretFamilies, APasswordsNameAtTheStartOfAnotherNamesValueIsFound)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const secretsNames[] = {"db_passwd: ", "中secret_key: ", "1db_password: ", "@token: ", "db_passwd\t",
+        "DB_PASSWORD ", "api_key => ", "xéb_passwd: "};
+    const char* const otherNames[] = {"opts: ", "LDAP_OPTS=", "name: ", "env: ", "args=", "été: "};
+    const char* const innerNames[] = {"Pw2", "bindpw", "smtpPass", "ldap_default_authtok", "RootPW", "a1pw"};
+    for (int draw = 0; draw < 300; ++draw) {
+        const std::string value = drawPassword(random, "\"'\\");
+        const std::string inner = std::string(innerNames[random() % std::size(innerNames)]) + ":="[random() % 2];
+        const std::string outer = secretsNames[random() % std::size(secretsNames)];
+        const std::string text = outer + inner + value;
+        EXPECT_EQ(redactSecrets(text), outer + "[secret]") << text;
+        const std::string screen = redactRecognizedText(text);
+        EXPECT_EQ(screen.find(inner), std::string::npos) << text << "  ->  " << screen;
+        EXPECT_EQ(screen.find(value), std::string::npos) << text << "  ->  " << screen;
+        const std::string other = otherNames[random() % std::size(otherNames)];
+        // A plain word before a colon reads as prose ("pass: …"); these names are no word.
+        const std::string otherText = other + inner + value;
+        EXPECT_EQ(redactSecrets(otherText), other + inner + "[secret]") << otherText;
+        EXPECT_EQ(redactRecognizedText(otherText).find(value), std::string::npos) << otherText;
+    }
+}
+
 // Text of the same look that holds no password stays as it is in both redactions.
 TEST(SecretFamilies, OrdinaryTextOfTheirLookStays)
 {
