@@ -273,6 +273,46 @@ bool startsShellOperator(const icu::UnicodeString& after)
 // a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a
 // name that is itself code's (a member, "self.token"), any name. Such a value is judged by its own
 // shape: only one that looks generated is a secret.
+// Whether small letters read as a word, perhaps joined to an abbreviation code writes ("mysql",
+// "postgresql", "sqlserver").
+bool readsAsWordAndAbbreviation(const icu::UnicodeString& letters)
+{
+    if (lettersReadAsAWord(letters, 0, letters.length()))
+        return true;
+    for (int32_t cut = 1; cut < letters.length(); ++cut) {
+        const icu::UnicodeString head(letters, 0, cut), tail(letters, cut);
+        const auto reads = [](const icu::UnicodeString& part) {
+            return part.length() <= 2 ? std::any_of(part.getBuffer(), part.getBuffer() + part.length(), isVowel)
+                                      : lettersReadAsAWord(part, 0, part.length());
+        };
+        if ((isShortenedWord(head) && reads(tail)) || (isShortenedWord(tail) && reads(head)))
+            return true;
+    }
+    return false;
+}
+
+// Whether a piece of Latin capitals is longer than most acronyms and reads as no word ("F_MQHTB"):
+// a generator's, where a constant's or a placeholder's pieces are words ("DEFAULT_PASSWORD",
+// "GL_RGBA", "PASSWD"), acronyms or a mask of one letter ("XXXXXXXX").
+bool holdsCapitalsOfNoWord(const icu::UnicodeString& value)
+{
+    for (int32_t i = 0; i < value.length();) {
+        const int32_t start = i;
+        bool oneLetter = true;
+        while (i < value.length() && value.charAt(i) >= u'A' && value.charAt(i) <= u'Z') {
+            oneLetter = oneLetter && value.charAt(i) == value.charAt(start);
+            ++i;
+        }
+        // An acronym's secure or plural form has five ("HTTPS", "LDAPS").
+        const bool acronym = i - start == 5 && value.charAt(i - 1) == u'S';
+        if (i - start >= 5 && !oneLetter && !acronym && (i == value.length() || !isLower(value.charAt(i)))
+            && !readsAsWordAndAbbreviation(icu::UnicodeString(value, start, i - start).toLower()))
+            return true;
+        i = std::max(i, start + 1);
+    }
+    return false;
+}
+
 bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName)
 {
     if (value.isEmpty())
@@ -316,7 +356,7 @@ bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberNa
     }
     if (next == u'(' || next == u'[' || memberName || (path && namesReadAsWords(value)))
         return true;
-    return underscore && !digit && readsAsWords(value, 0, value.length());
+    return underscore && !digit && readsAsWords(value, 0, value.length()) && !holdsCapitalsOfNoWord(value);
 }
 
 // A value that names something in a statement of code: a class's or a constant's name ("Error",
@@ -340,7 +380,7 @@ bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& ass
     const bool listed = next == u',' || next == u')';
     if (!spaced && !inList)
         return false;
-    return value.length() <= 2 || isUpper(value.charAt(0)) || inList || listed;
+    return (value.length() <= 2 || isUpper(value.charAt(0)) || inList || listed) && !holdsCapitalsOfNoWord(value);
 }
 
 // Small words that join the words of a phrase ("begin of comment", "end of the file").

@@ -696,9 +696,7 @@ std::string redactRecognizedOnce(std::string_view text)
         int32_t end = all.indexOf(u'\n', start);
         if (end < 0)
             end = all.length();
-        // No picture we read holds a line this long; such a line is not passed on (it would also
-        // cost the normalisation quadratic time).
-        lines.push_back(end - start <= longestRecognizedLine ? icu::UnicodeString(all, start, end - start) : icu::UnicodeString());
+        lines.push_back(icu::UnicodeString(all, start, end - start));
         start = end + 1;
     }
     icu::UnicodeString normalized;
@@ -706,7 +704,9 @@ std::string redactRecognizedOnce(std::string_view text)
     for (const auto& line : withoutKeyBodies(std::move(lines))) {
         if (!normalizedLines.empty())
             normalized.append(u'\n');
-        normalizedLines.push_back(line == mark() ? line : recognizedLineForRedaction(line, patterns));
+        // No picture we read holds a line this long: it is exact text, judged by the exact rules
+        // alone, not read in recognition's shapes (which would also cost it quadratic time).
+        normalizedLines.push_back(line == mark() || line.length() > longestRecognizedLine ? line : recognizedLineForRedaction(line, patterns));
         normalized.append(normalizedLines.back());
     }
 
@@ -732,8 +732,7 @@ std::string redactRecognizedOnce(std::string_view text)
             end = redacted.length();
         const icu::UnicodeString line(redacted, start, end - start);
         icu::UnicodeString shown = line;
-        if (aligned && line == normalizedLines[lineNumber] && line != givenLines[lineNumber] && line != mark()
-            && givenLines[lineNumber].length() <= longestRecognizedLine) {
+        if (aligned && line == normalizedLines[lineNumber] && line != givenLines[lineNumber] && line != mark()) {
             // Only a line that normalisation alone made from the given one (not a key's body, a cut
             // or a recognised secret put back into shape).
             icu::UnicodeString again = givenLines[lineNumber];
@@ -746,7 +745,8 @@ std::string redactRecognizedOnce(std::string_view text)
         const int32_t nextStart = std::min(end + 1, redacted.length());
         const int32_t nextEnd = redacted.indexOf(u'\n', nextStart) >= 0 ? redacted.indexOf(u'\n', nextStart) : redacted.length();
         const icu::UnicodeString next(redacted, nextStart, nextEnd - nextStart);
-        if (!showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
+        const bool exactText = aligned ? givenLines[lineNumber].length() > longestRecognizedLine : line.length() > longestRecognizedLine;
+        if (exactText || !showsUnredactedCue(line) || secretlines::namesMarkedValue(line, next)) {
             if (!first)
                 kept += '\n';
             if (aligned && shown == givenLines[lineNumber])

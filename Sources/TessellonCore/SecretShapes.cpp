@@ -444,6 +444,8 @@ constexpr const char16_t* shortenedWords[] = {u"src", u"dst", u"xcb", u"gtk", u"
     u"ctx", u"cfg", u"cmd", u"fmt", u"img", u"tmp", u"rgb", u"bgr", u"xml", u"smtp", u"http", u"https", u"sftp", u"ssh", u"ssl", u"tls",
     u"jwt", u"pgp", u"gpg", u"sql", u"dns", u"tcp", u"mqtt", u"pwd", u"kms", u"gcp"};
 
+bool isShortenedWord(const icu::UnicodeString& lower) { return isOneOf(lower, shortenedWords); }
+
 // Whether a piece of letters and digits (no separators) reads as words: a number, letters in one
 // case with at most two runs of digits ("x509", "ed25519", "sha256sum"), or words joined in camel
 // case ("SHA256WithRSAEncryption"), each word of small letters at least two long with a vowel.

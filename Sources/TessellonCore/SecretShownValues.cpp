@@ -291,18 +291,28 @@ CueName cueName(const icu::UnicodeString& run)
     static const char16_t* const endings[] = {u"PASSWORD", u"PASSWORDS", u"PASSWD", u"PASSPHRASE", u"SECRET", u"SECRETS", u"TOKEN",
         u"TOKENS", u"CREDENTIAL", u"CREDENTIALS", u"APIKEY", u"APIKEYS", u"ACCESSKEY", u"SECRETKEY", u"PRIVATEKEY"};
     CueName cue;
+    bool lastWhole = false;
+    icu::UnicodeString last;
     for (int32_t i = 0; i < run.length();) {
         while (i < run.length() && !isUpper(run.charAt(i)))
             ++i;
         const int32_t start = i;
         while (i < run.length() && isUpper(run.charAt(i)))
             ++i;
+        if (i == start)
+            break;
         const icu::UnicodeString part(run, start, i - start);
         const bool whole = isOneOf(part, words)
             || std::any_of(std::begin(endings), std::end(endings), [&](const char16_t* ending) { return part.endsWith(ending); });
         cue.whole |= whole;
         cue.password |= whole && part.indexOf(u"PASS") >= 0;
+        lastWhole = whole;
+        last = part;
     }
+    // A name that ends in what it says about the secret ("AES_KEY_SIZE", "TOKEN_TYPE") holds none:
+    // judged as a name whose cue is part of another word, only before a generated value.
+    if (cue.whole && !lastWhole && isOneOf(icu::UnicodeString(last).toLower(), aboutSecretEndings))
+        cue.whole = false;
     return cue;
 }
 

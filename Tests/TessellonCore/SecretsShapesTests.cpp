@@ -824,6 +824,42 @@ TEST(SecretsTables, CapitalsAmongASchemesColonsMakeNoAddress)
         EXPECT_EQ(redactSecrets(address), address);
 }
 
+// Capitals joined by underscores read as a constant of code or a manual's placeholder only where
+// their pieces read as words or are short as acronyms are: a generator's capitals ("F_MQHTB;") are
+// a value after a secret's name, written as code or not; constants, placeholders and masks stay.
+TEST(SecretsTables, CapitalsThatReadAsNoWordAreNoConstantNorPlaceholder)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // A manual's placeholder stands after an option or a name and its sign; not in a statement.
+    const char* const forms[] = {"password=@V@;", "auth_pass=@V@", "token = @V@", "secret_key = '@V@';", "bindpw @V@"};
+    const std::string consonants = "BCDFGHJKMNPRVWXZ", vowels = "AEIOU";
+    for (int draw = 0; draw < 300; ++draw) {
+        // Q before a consonant, which no word holds, then consonants and vowels in turn: five
+        // capitals or more, holding no abbreviation code writes ("SQL", "TCP" need two consonants).
+        std::string piece = std::string("Q") + consonants[random() % consonants.size()];
+        for (std::size_t i = 0, n = 3 + random() % 6; i < n; ++i)
+            piece += i % 2 ? consonants[random() % consonants.size()] : vowels[random() % vowels.size()];
+        if (random() % 2)
+            piece.insert(0, 1, vowels[random() % vowels.size()]);
+        std::string value = piece;
+        if (random() % 2)
+            value.insert(0, std::string(1 + random() % 3, char('A' + random() % 26)) + "_");
+        if (random() % 2)
+            value += "_" + std::string(1, char('A' + random() % 26));
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(piece), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(piece), std::string::npos) << text;
+        }
+    }
+    for (const char* kept : {"password = DEFAULT_PASSWORD;", "token = GTK_INPUT_PURPOSE_PASSWORD;", "secret = XKB_KEYSYMS;",
+             "--password=PASSWD", "--passphrase=PASSPHRASE", "--secret-file=KEYFILE", "password=XXXXXXXX", "password = HTTPS_PROXY;",
+             "token = LDAPS_CA;", "password = MYSQL_ROOT_PASSWORD;", "pwd = POSTGRESQL_PASSWORD", "--password=LOZINKA   lozinka"})
+        EXPECT_EQ(redactSecrets(kept), kept);
+}
+
 // A password that ends as a tag of markup begins (".<ax") opens no tag at its line's end or inside
 // its quotes: only code shown in a page, the tag going on with an attribute, keeps its name's value.
 TEST(SecretsTables, APasswordEndingAsATagBeginsOpensNone)

@@ -343,7 +343,9 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
         RedactCase{"AddressPasswordWithABlankDropsItsLine", "first\npsql postgres://app:Tr0ub 4dor@db/x\nlast", "first\nlast"},
         RedactCase{"KeyBeginLineWithoutKeyDropsItsLine", "BEGIN RSA PRIVATE K3Y\nlast", "last"},
         RedactCase{"KeyPrefixWithARunNoRuleTookDropsItsLine", "first\nghp_abcdefghijklmnopqrstuvwxyz\nlast", "first\nlast"},
-        RedactCase{"LineLongerThanAPictureHoldsIsLeftOut", std::string(2001, 'x') + "\nnext", "\nnext"},
+        // No picture holds such a line: it is exact text, which the exact rules judge.
+        RedactCase{"LineLongerThanAPictureHoldsIsJudgedAsExactText", std::string(2001, 'x') + " password=Tr0ub4dor&3xQ DB_PASSWORD\nnext",
+            std::string(2001, 'x') + " password=[secret] DB_PASSWORD\nnext"},
         RedactCase{"KeyBodyWithoutItsBoundaryLines",
             "$ cat id_ed25519\n"
             "b3BlbnNzaC1rZXktdjEAAAAABG5 vbmUAAAAEbm9uZQAAAAAAAAABAAAAMwAAAAtzc2gtZW\n"
