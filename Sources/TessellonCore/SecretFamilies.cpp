@@ -609,12 +609,18 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
     const int32_t valueGroup = found->groupCount();
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
-    // Past a name that is no password's, the search goes on from its value, which may hold one
-    // ("opts: bindpw=…"); a long value is passed over whole, so a line costs its length.
-    int32_t resume = -1;
+    // Past a name that is not taken, the search goes on from its value, which may hold one
+    // ("opts: bindpw=…"). After a secret's name only a name that begins the value is read (it goes
+    // with the value, below); one further inside is the value's, judged whole by the names' rules.
+    // A long value is passed over whole, so a line costs its length.
+    int32_t resume = -1, onlyAt = -1;
     const auto resumeInValue = [&](const Span& value) {
-        if (std::string_view(family.name) == "password-name" && value.end - value.start <= 512)
-            resume = value.start;
+        UErrorCode nameStatus = U_ZERO_ERROR;
+        if (std::string_view(family.name) != "password-name" || value.end - value.start > 512)
+            return;
+        resume = value.start;
+        if (isSecretColumn(found->group(family.nameGroup, nameStatus)) || U_FAILURE(nameStatus))
+            onlyAt = value.start;
     };
     for (bool more = found->find(status); more && U_SUCCESS(status);
          more = resume >= 0 ? found->find(std::exchange(resume, -1), status) : found->find(status)) {
@@ -633,6 +639,8 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         }
         if (!more || U_FAILURE(status))
             break;
+        if (onlyAt >= 0 && std::exchange(onlyAt, -1) != found->start(status))
+            continue;
         Span value{found->start(valueGroup, status), found->end(valueGroup, status)};
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;

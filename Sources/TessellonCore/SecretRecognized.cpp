@@ -512,6 +512,10 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             plainUser = plainUser && !isBlank(line.charAt(i)) && line.charAt(i) != u'@';
         icu::UnicodeString markThenAt(mark());
         markThenAt.append(u'@');
+        // An empty password shows none ("mongodb://user:@host"); one that begins with an at sign
+        // ("app:@Tr0ub…@db") holds another.
+        if (plainUser && line.charAt(colon + 1) == u'@' && line.indexOf(u'@', colon + 2, hostEnd - colon - 2) < 0)
+            continue;
         if (!plainUser || line.compare(colon + 1, markThenAt.length(), markThenAt) != 0)
             return true;
     }

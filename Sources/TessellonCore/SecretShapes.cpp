@@ -178,8 +178,19 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
     const char16_t last = value.charAt(length - 1);
     if (isVariable(value, 0, length))
         return true;
-    if (length >= 3 && first == u'%' && last == u'%' && isVariableName(value, 1, length - 1))
+    if (length >= 3 && first == u'%' && last == u'%' && isVariableName(value, 1, length - 1)) {
+        // A variable's words ("%APPDATA%", "%db_password%"), not a generator's letters between two
+        // signs ("%vquqya%").
+        for (int32_t i = 1; i < length - 1;) {
+            const int32_t start = i;
+            while (i < length - 1 && (isUpper(value.charAt(i)) || isLower(value.charAt(i))))
+                ++i;
+            if (i - start >= 4 && !readsAsWordAndAbbreviation(icu::UnicodeString(value, start, i - start).toLower()))
+                return false;
+            i = std::max(i, start + 1);
+        }
         return true;
+    }
     if (length >= 3 && first == u'<' && last == u'>' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)))) {
         // Each word in one case (or capitalised) with digits only at its end ("Base64", "32-byte").
         bool words = true;

@@ -88,6 +88,7 @@ bool isNoWord(const icu::UnicodeString& value);
 bool lettersReadAsAWord(const icu::UnicodeString& value, int32_t start, int32_t end);
 bool holdsCapitalsOfNoWord(const icu::UnicodeString& value);
 bool isShortenedWord(const icu::UnicodeString& lower);
+bool readsAsWordAndAbbreviation(const icu::UnicodeString& letters);
 bool startsShellOperator(const icu::UnicodeString& after);
 bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName);
 bool isNameOfCode(const icu::UnicodeString& value, const icu::UnicodeString& assignment, const icu::UnicodeString& before, char16_t next);

@@ -7,6 +7,7 @@
 #include "SecretsDraws.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cctype>
 
 #include <ctime>
@@ -824,6 +825,21 @@ TEST(SecretsTables, CapitalsAmongASchemesColonsMakeNoAddress)
         EXPECT_EQ(redactSecrets(address), address);
 }
 
+// Q before a consonant, which no word holds, then consonants and vowels in turn: five capitals or
+// more, holding no abbreviation code writes ("SQL", "TCP" need two consonants side by side).
+namespace {
+std::string lettersOfNoWord(std::mt19937& random)
+{
+    const std::string consonants = "BCDFGHJKMNPRVWXZ", vowels = "AEIOU";
+    std::string piece = std::string("Q") + consonants[random() % consonants.size()];
+    for (std::size_t i = 0, n = 3 + random() % 6; i < n; ++i)
+        piece += i % 2 ? consonants[random() % consonants.size()] : vowels[random() % vowels.size()];
+    if (random() % 2)
+        piece.insert(0, 1, vowels[random() % vowels.size()]);
+    return piece;
+}
+} // namespace
+
 // Capitals joined by underscores read as a constant of code or a manual's placeholder only where
 // their pieces read as words or are short as acronyms are: a generator's capitals ("F_MQHTB;") are
 // a value after a secret's name, written as code or not; constants, placeholders and masks stay.
@@ -834,15 +850,8 @@ TEST(SecretsTables, CapitalsThatReadAsNoWordAreNoConstantNorPlaceholder)
     std::mt19937 random(seed);
     // A manual's placeholder stands after an option or a name and its sign; not in a statement.
     const char* const forms[] = {"password=@V@;", "auth_pass=@V@", "token = @V@", "secret_key = '@V@';", "bindpw @V@"};
-    const std::string consonants = "BCDFGHJKMNPRVWXZ", vowels = "AEIOU";
     for (int draw = 0; draw < 300; ++draw) {
-        // Q before a consonant, which no word holds, then consonants and vowels in turn: five
-        // capitals or more, holding no abbreviation code writes ("SQL", "TCP" need two consonants).
-        std::string piece = std::string("Q") + consonants[random() % consonants.size()];
-        for (std::size_t i = 0, n = 3 + random() % 6; i < n; ++i)
-            piece += i % 2 ? consonants[random() % consonants.size()] : vowels[random() % vowels.size()];
-        if (random() % 2)
-            piece.insert(0, 1, vowels[random() % vowels.size()]);
+        const std::string piece = lettersOfNoWord(random);
         std::string value = piece;
         if (random() % 2)
             value.insert(0, std::string(1 + random() % 3, char('A' + random() % 26)) + "_");
@@ -857,6 +866,29 @@ TEST(SecretsTables, CapitalsThatReadAsNoWordAreNoConstantNorPlaceholder)
     for (const char* kept : {"password = DEFAULT_PASSWORD;", "token = GTK_INPUT_PURPOSE_PASSWORD;", "secret = XKB_KEYSYMS;",
              "--password=PASSWD", "--passphrase=PASSPHRASE", "--secret-file=KEYFILE", "password=XXXXXXXX", "password = HTTPS_PROXY;",
              "token = LDAPS_CA;", "password = MYSQL_ROOT_PASSWORD;", "pwd = POSTGRESQL_PASSWORD", "--password=LOZINKA   lozinka"})
+        EXPECT_EQ(redactSecrets(kept), kept);
+}
+
+// Letters between two percent signs are a variable of the shell ("%APPDATA%") only where they read
+// as its words; a generator's letters there are a value, in either case.
+TEST(SecretsTables, LettersBetweenPercentSignsAreAVariableOnlyAsWords)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const forms[] = {"password=@V@", "my password is @V@", "mi contraseña es @V@", "smtpPass: @V@"};
+    for (int draw = 0; draw < 200; ++draw) {
+        std::string letters = lettersOfNoWord(random);
+        if (random() % 2)
+            std::transform(letters.begin(), letters.end(), letters.begin(), [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
+        const std::string value = "%" + letters + "%";
+        for (const char* form : forms) {
+            const std::string text = tessellon::test::withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(letters), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(letters), std::string::npos) << text;
+        }
+    }
+    for (const char* kept : {"password=%APPDATA%", "password=%DB_PASSWORD%", "my password is %PROCESSOR_ARCHITECTURE%"})
         EXPECT_EQ(redactSecrets(kept), kept);
 }
 

@@ -341,6 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "first\nclient secret: [secret]\nPassword: \ntoken = next_token();\npassword: ********\nlast"},
         RedactCase{"SecretNameWithoutAValueDropsItsLine", "first\ndb PASSWORD hunter2\nlast", "first\nlast"},
         RedactCase{"AddressPasswordWithABlankDropsItsLine", "first\npsql postgres://app:Tr0ub 4dor@db/x\nlast", "first\nlast"},
+        RedactCase{"AddressWithAnEmptyPasswordStays", "parse(\"mongodb://ann:@db:27017\")", "parse(\"mongodb://ann:@db:27017\")"},
+        RedactCase{"AddressPasswordBeginningWithAnAtSignDropsItsLine", "first\npsql postgres://app:@ Tr0ub4dor@db/x\nlast", "first\nlast"},
         RedactCase{"KeyBeginLineWithoutKeyDropsItsLine", "BEGIN RSA PRIVATE K3Y\nlast", "last"},
         RedactCase{"KeyPrefixWithARunNoRuleTookDropsItsLine", "first\nghp_abcdefghijklmnopqrstuvwxyz\nlast", "first\nlast"},
         // No picture holds such a line: it is exact text, which the exact rules judge.
