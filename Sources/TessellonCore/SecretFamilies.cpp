@@ -602,6 +602,32 @@ bool followsSecretsName(const icu::UnicodeString& text, int32_t at)
     return nameEnd > i + 1 && isSecretColumn(icu::UnicodeString(text, i + 1, nameEnd - i - 1));
 }
 
+// Where the secret's value begins that a place inside a word (a run without blanks) stands in, or
+// -1: the word itself after a secret's name, its sign and a blank, or the rest of a word that
+// begins with the name and its sign (an API key's value holding a password's name after a sign).
+int32_t secretsValueAround(const icu::UnicodeString& text, int32_t at)
+{
+    int32_t start = at;
+    while (start > 0 && !secretdetail::isBlank(text.charAt(start - 1)) && !isLineEnd(text.charAt(start - 1)))
+        --start;
+    if (start == at)
+        return -1;
+    if (followsSecretsName(text, start))
+        return start;
+    int32_t sign = start;
+    while (sign < at && text.charAt(sign) != u'=' && text.charAt(sign) != u':')
+        ++sign;
+    int32_t nameStart = start;
+    while (nameStart < sign && (text.charAt(nameStart) == u'"' || text.charAt(nameStart) == u'\'' || text.charAt(nameStart) == u'$'))
+        ++nameStart;
+    int32_t nameEnd = sign;
+    while (nameEnd > nameStart && (text.charAt(nameEnd - 1) == u'"' || text.charAt(nameEnd - 1) == u'\''))
+        --nameEnd;
+    if (sign < at && nameEnd > nameStart && isSecretColumn(icu::UnicodeString(text, nameStart, nameEnd - nameStart)))
+        return sign + 1;
+    return -1;
+}
+
 bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const icu::RegexPattern* lineBefore, icu::UnicodeString& text)
 {
     auto found = matcher(pattern, text);
@@ -669,11 +695,14 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
             resumeInValue(value);
             continue;
         }
-        // A name inside the value of another secret's name ("db_passwd: Pw2:…") is the value's
-        // head: it goes with the rest, or the outer name's rule would find it standing.
-        if (family.nameGroup && std::string_view(family.name) == "password-name"
-            && (taken.empty() || found->start(status) >= taken.back().end) && followsSecretsName(text, found->start(status)))
-            value.start = found->start(status);
+        // A name inside the value of another secret's name (a password that holds a password's
+        // name and a colon) is part of that value: what stands before it there goes with the
+        // rest, or the outer name's rule would find it standing.
+        if (std::string_view(family.name) == "password-name") {
+            const int32_t head = followsSecretsName(text, found->start(status)) ? found->start(status) : secretsValueAround(text, found->start(status));
+            if (head >= 0 && (taken.empty() || head >= taken.back().end))
+                value.start = std::min(value.start, head);
+        }
         taken.push_back(value);
     }
     replaceSpans(text, taken);

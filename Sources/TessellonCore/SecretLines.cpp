@@ -172,8 +172,9 @@ bool isWordsLabel(const icu::UnicodeString& line)
     };
     stripEnd();
     if (rest.endsWith(u")")) {
+        // A hint after a blank ("PIN (4 digits)"); glued to the word it is a call ("pin(x)").
         const int32_t open = rest.lastIndexOf(u'(');
-        if (open <= 0)
+        if (open <= 0 || !isBlank(rest.charAt(open - 1)))
             return false;
         rest.truncate(open);
         stripEnd();

@@ -138,7 +138,21 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
-    for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
+    // A label's word called as code ("pin(iaZYfcZHkUs)"), as a generator's name is: no label of
+    // its own, whose hint would follow it after a blank ("PIN (4 digits)").
+    for (int draw = 0; draw < 50; ++draw) {
+        const char* const words[] = {"pin", "pw", "token", "secret", "passcode"};
+        std::string name = letters("abcdefghijklmnopqrstuvwxyz", 2 + random() % 3);
+        name += std::string(1, char('A' + random() % 26)) + char('a' + random() % 18) + char('A' + random() % 26)
+            + letters("abcdefghijklmnopqrstuvwxyz", 1 + random() % 3);
+        const std::string value = std::string(words[random() % std::size(words)]) + "(" + name + ")";
+        for (const char* form : {"Password\n@V@", "Password:\n@V@"}) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(name), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(name), std::string::npos) << text;
+        }
+    }
+    for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nPIN (4 digits)", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
              "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
              "Password:\nreq.body.toString();"})
         EXPECT_EQ(redactSecrets(text), text);
