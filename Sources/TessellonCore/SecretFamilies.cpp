@@ -145,7 +145,7 @@ const Family familyTable[] = {
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![^\\s{,;(\\[<>|:=])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        u"(?<![\\w.\\-$])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
         nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
@@ -636,17 +636,12 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
     // Past a name that is not taken, the search goes on from its value, which may hold one
-    // ("opts: bindpw=…"). After a secret's name only a name that begins the value is read (it goes
-    // with the value, below); one further inside is the value's, judged whole by the names' rules.
-    // A long value is passed over whole, so a line costs its length.
-    int32_t resume = -1, onlyAt = -1;
+    // ("opts: bindpw=…"); inside a secret's value such a name takes the value's head with it
+    // (below). A long value is passed over whole, so a line costs its length.
+    int32_t resume = -1;
     const auto resumeInValue = [&](const Span& value) {
-        UErrorCode nameStatus = U_ZERO_ERROR;
-        if (std::string_view(family.name) != "password-name" || value.end - value.start > 512)
-            return;
-        resume = value.start;
-        if (isSecretColumn(found->group(family.nameGroup, nameStatus)) || U_FAILURE(nameStatus))
-            onlyAt = value.start;
+        if (std::string_view(family.name) == "password-name" && value.end - value.start <= 512)
+            resume = value.start;
     };
     for (bool more = found->find(status); more && U_SUCCESS(status);
          more = resume >= 0 ? found->find(std::exchange(resume, -1), status) : found->find(status)) {
@@ -665,8 +660,6 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         }
         if (!more || U_FAILURE(status))
             break;
-        if (onlyAt >= 0 && std::exchange(onlyAt, -1) != found->start(status))
-            continue;
         Span value{found->start(valueGroup, status), found->end(valueGroup, status)};
         if (U_FAILURE(status) || value.start < 0 || value.start == value.end || (!taken.empty() && value.start < taken.back().end))
             continue;

@@ -178,13 +178,13 @@ TEST(SecretFamilies, APasswordsNameAtTheStartOfAnotherNamesValueIsFound)
     const char* const innerNames[] = {"Pw2", "bindpw", "smtpPass", "ldap_default_authtok", "RootPW", "a1pw"};
     for (int draw = 0; draw < 300; ++draw) {
         // The inner name begins the value, or stands further inside it after letters, digits and a
-        // sign. Signs of code (brackets, separators) inside such a value are the names' rules' to
-        // judge, and are left out there.
+        // sign. Signs of code (brackets, separators: "x(bindpw:…" reads as a call) inside such a
+        // value are the names' rules' to judge, and are left out there.
         std::string head;
         for (std::size_t i = 0, n = random() % 2 ? 0 : 5; i < n; ++i)
             head += "abcXYZ0189"[random() % 10];
         if (!head.empty())
-            head += ">|(,"[random() % 4];
+            head += ">|!#"[random() % 4];
         const std::string value = drawPassword(random, head.empty() ? "\"'\\" : "\"'\\()[]{}&,;");
         const std::string inner = std::string(innerNames[random() % std::size(innerNames)]) + ":="[random() % 2];
         const std::string outer = secretsNames[random() % std::size(secretsNames)];
