@@ -268,11 +268,6 @@ bool startsShellOperator(const icu::UnicodeString& after)
         || rest.startsWith(u"| ") || rest == u">" || rest == u"|";
 }
 
-// A value that is plainly code rather than text typed in: a call or an index ("auth[2]",
-// "split_header(…)"), a member or a path of names ("token.ERRORTOKEN", "ed25519.Ed25519PrivateKey"),
-// a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a
-// name that is itself code's (a member, "self.token"), any name. Such a value is judged by its own
-// shape: only one that looks generated is a secret.
 // Whether small letters read as a word, perhaps joined to an abbreviation code writes ("mysql",
 // "postgresql", "sqlserver").
 bool readsAsWordAndAbbreviation(const icu::UnicodeString& letters)
@@ -313,6 +308,11 @@ bool holdsCapitalsOfNoWord(const icu::UnicodeString& value)
     return false;
 }
 
+// A value that is plainly code rather than text typed in: a call or an index ("auth[2]",
+// "split_header(…)"), a member or a path of names ("token.ERRORTOKEN", "ed25519.Ed25519PrivateKey"),
+// a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a
+// name that is itself code's (a member, "self.token"), any name. Such a value is judged by its own
+// shape: only one that looks generated is a secret.
 bool isPlainlyCode(const icu::UnicodeString& value, char16_t next, bool memberName)
 {
     if (value.isEmpty())

@@ -217,9 +217,9 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
          capitalsOnly = capitalsOnly || (isVariableName(m.value, 0, cut) && !std::any_of(m.value.getBuffer(), m.value.getBuffer() + cut, [](char16_t c) { return isLower(c); }));
          const bool nameHasLower = std::any_of(m.name.getBuffer(), m.name.getBuffer() + m.name.length(), [](char16_t c) { return isLower(c); });
          // Not in a statement of code (before its semicolon, or after a sign with a blank before
-        // it), where no manual's placeholder stands: a generator's capitals there are the value.
-        const bool code = m.found.next() == u';' || contains(m.assignment, u" =");
-        return capitalsOnly && nameHasLower && !(code && holdsCapitalsOfNoWord(m.value)); },
+         // it), where no manual's placeholder stands: a generator's capitals there are the value.
+         const bool code = m.found.next() == u';' || contains(m.assignment, u" =");
+         return capitalsOnly && nameHasLower && !(code && holdsCapitalsOfNoWord(m.value)); },
         "Capitals in any script after a name in small letters: a manual's placeholder (\"--secret-file=FILE\").",
         "--password=HASŁO            ustawia HASŁO"},
 };
