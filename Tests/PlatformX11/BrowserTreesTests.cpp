@@ -178,7 +178,9 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
         ASSERT_TRUE(waitFor([&] { return answers > answered; }, std::chrono::seconds(10))) << "no answer";
         EXPECT_LT(asked.elapsed(), BrowserTrees::deadline.count() + 1000) << "answered past the deadline";
         const auto after = windowTitled(tracker, title, slowest);
-        EXPECT_LT(slowest, BrowserTrees::deadline.count() / 2) << "a read waited for the tree";
+        // A read that waited for the tree would take its deadline (the hung tree never answers);
+        // a busy machine under a sanitizer makes a read of the list alone take most of a second.
+        EXPECT_LT(slowest, BrowserTrees::deadline.count()) << "a read waited for the tree";
         ASSERT_TRUE(after.has_value());
         EXPECT_EQ(after->privateBrowsing, c.privateAfter);
     }

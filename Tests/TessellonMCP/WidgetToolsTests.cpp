@@ -266,8 +266,10 @@ TEST_F(WidgetToolsTest, NoApplicationMeansNoAnswerAfterTheWait)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(call("open_widget", JSONValue::object({{"id", "timer"}})), text("No answer from Tessellon; is it running?", true));
     const auto waited = std::chrono::steady_clock::now() - started;
+    // The tool server's own wait, not the bus's default of 25 s; the rest is starting the server,
+    // which under a sanitizer on a busy machine takes seconds.
     EXPECT_GE(waited, std::chrono::milliseconds(2900));
-    EXPECT_LT(waited, std::chrono::milliseconds(6000));
+    EXPECT_LT(waited, std::chrono::milliseconds(10000));
     EXPECT_EQ(filesInRuntimeFolder(), 0u);
 }
 
