@@ -580,7 +580,7 @@ bool isSecretColumn(const icu::UnicodeString& name);
 // line: what stands there is that name's value.
 bool followsSecretsName(const icu::UnicodeString& text, int32_t at)
 {
-    const auto isBlankAt = [&](int32_t i) { return i >= 0 && (text.charAt(i) == u' ' || text.charAt(i) == u'\t'); };
+    const auto isBlankAt = [&](int32_t i) { return i >= 0 && secretdetail::isBlank(text.charAt(i)); };
     int32_t i = at - 1;
     const bool blank = isBlankAt(i);
     while (isBlankAt(i))
@@ -595,18 +595,21 @@ bool followsSecretsName(const icu::UnicodeString& text, int32_t at)
     }
     if (i >= 0 && (text.charAt(i) == u'"' || text.charAt(i) == u'\''))
         --i;
+    // A name as the names' rule reads one: word characters, dots and dashes.
     const int32_t nameEnd = i + 1;
-    while (i >= 0 && (u_hasBinaryProperty(text.charAt(i), UCHAR_ALPHABETIC) || u_isdigit(text.charAt(i)) || text.charAt(i) == u'_'
-               || text.charAt(i) == u'-' || text.charAt(i) == u'.'))
+    while (i >= 0 && (secretdetail::isPatternWordCharacter(text.charAt(i)) || text.charAt(i) == u'-' || text.charAt(i) == u'.'))
         --i;
     return nameEnd > i + 1 && isSecretColumn(icu::UnicodeString(text, i + 1, nameEnd - i - 1));
 }
 
-// Where the secret's value begins that a place inside a word (a run without blanks) stands in, or
-// -1: the word itself after a secret's name, its sign and a blank, or the rest of a word that
-// begins with the name and its sign (an API key's value holding a password's name after a sign).
+// Where the secret's value begins that a place stands in, or -1: the place itself right after a
+// secret's name and its sign; or, inside a word (a run without blanks), the word after a secret's
+// name, its sign and a blank, or the rest of a word that begins with the name and its sign (an
+// API key's value holding a password's name after a sign).
 int32_t secretsValueAround(const icu::UnicodeString& text, int32_t at)
 {
+    if (followsSecretsName(text, at))
+        return at;
     int32_t start = at;
     while (start > 0 && !secretdetail::isBlank(text.charAt(start - 1)) && !isLineEnd(text.charAt(start - 1)))
         --start;
@@ -635,12 +638,13 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
     const int32_t valueGroup = found->groupCount();
     std::vector<Span> taken;
     UErrorCode status = U_ZERO_ERROR;
+    const bool passwordNames = std::string_view(family.name) == "password-name";
     // Past a name that is not taken, the search goes on from its value, which may hold one
     // ("opts: bindpw=…"); inside a secret's value such a name takes the value's head with it
     // (below). A long value is passed over whole, so a line costs its length.
     int32_t resume = -1;
     const auto resumeInValue = [&](const Span& value) {
-        if (std::string_view(family.name) == "password-name" && value.end - value.start <= 512)
+        if (passwordNames && value.end - value.start <= 512)
             resume = value.start;
     };
     for (bool more = found->find(status); more && U_SUCCESS(status);
@@ -691,8 +695,8 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
         // A name inside the value of another secret's name (a password that holds a password's
         // name and a colon) is part of that value: what stands before it there goes with the
         // rest, or the outer name's rule would find it standing.
-        if (std::string_view(family.name) == "password-name") {
-            const int32_t head = followsSecretsName(text, found->start(status)) ? found->start(status) : secretsValueAround(text, found->start(status));
+        if (passwordNames) {
+            const int32_t head = secretsValueAround(text, found->start(status));
             if (head >= 0 && (taken.empty() || head >= taken.back().end))
                 value.start = std::min(value.start, head);
         }
