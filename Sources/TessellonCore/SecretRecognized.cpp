@@ -579,13 +579,17 @@ struct BodyLine {
     bool loose = false;
 };
 
-BodyLine asKeyBody(const icu::UnicodeString& line)
+BodyLine asKeyBody(const icu::UnicodeString& given)
 {
-    // What is left beside a mark was judged when the mark was put in.
-    if (line.indexOf(mark()) >= 0)
-        return {};
+    // A mark a rule put into a body's line (a password's name read in its random letters, "…RqPW
+    // [secret]") stands for body characters: the rest of the line goes with the body.
+    icu::UnicodeString line = given;
+    line.findAndReplace(mark(), u"Mark0of0a0Secret");
     int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
     bool inPiece = false;
+    // A body's pieces are random: each long one holds both cases. "HEAD 1234abc…" has them only
+    // side by side, a word beside a hash.
+    bool pieceUpper = false, pieceLower = false, mixedPiece = false;
     // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
     bool separated = false;
     for (int32_t i = 0; i < line.length(); ++i) {
@@ -594,8 +598,13 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
             inPiece = false;
             continue;
         }
+        if (!inPiece)
+            pieceUpper = pieceLower = false;
         pieces += !inPiece;
         inPiece = true;
+        pieceUpper = pieceUpper || isUpper(c);
+        pieceLower = pieceLower || isLower(c);
+        mixedPiece = mixedPiece || (pieceUpper && pieceLower);
         const bool sign = c == u'+' || c == u'/' || c == u'=';
         separated = separated || c == u'-' || c == u'_' || c == u':' || c == u'.'
             || (c == u'=' && i + 1 < line.length() && line.charAt(i + 1) != u'=' && !isBlank(line.charAt(i + 1)));
@@ -609,16 +618,14 @@ BodyLine asKeyBody(const icu::UnicodeString& line)
             ++others;
         }
     }
-    // A line of names made of words ("class SHA256WithRSAEncryption…") is no body, nor one with
-    // words of prose among its pieces ("1b989874 Merge changes I9cd84125,…"): a key's pieces are
-    // random, and random pieces are almost never such words.
-    if (characters >= 16 && (readsAsWords(line, 0, line.length()) || holdsProseWords(line)))
-        return {};
     BodyLine result;
     result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
-        && !separated;
+        && mixedPiece && !separated;
     result.loose = characters >= 16 && others * 20 <= characters && characters >= 6 * pieces && digits >= 1 && !separated;
-    result.whole = result.body && characters >= 40 && digits >= 3;
+    // A line of names made of words ("class SHA256WithRSAEncryption…") proves no body, nor one with
+    // words of prose among its pieces ("1b989874 Merge changes I9cd84125,…"). A body's random
+    // pieces read as such words now and then, so such a line still goes beside a body's lines.
+    result.whole = result.body && characters >= 40 && digits >= 3 && !readsAsWords(line, 0, line.length()) && !holdsProseWords(line);
     result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
     return result;
 }

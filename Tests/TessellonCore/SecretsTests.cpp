@@ -383,6 +383,10 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "When creating a Granular Access Token with \\`npm token create\\`,",
             "if token[0].token_type != 'attribute':\nselector.append(ops[token[0]](next, token))\n"
             "When creating a Granular Access Token with \\`npm token create\\`,"},
+        // A commit's full hash after a word: the word's capitals and the hash's small letters
+        // stand in different pieces, as a body's never do.
+        RedactCase{"HashAfterAWordIsNoKeyBody", "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234",
+            "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
         RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
         RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
@@ -505,6 +509,59 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
         // A generated value before a secret's name, as a table read out of order shows it.
         expectGone("@V@; DB_PASSWORD", drawGenerated());
         expectGone("@V@ \u2014 AUTH_TOKEN", drawGenerated());
+    }
+}
+
+// A generated run with an acronym's version inside it ("IPv4" between random pieces), and a key's
+// body as recognition splits its lines, with or without its first and last lines: nothing of them
+// stays, though a body's line or its last line reads as words now and then, or holds a password's
+// name among its random letters ("…RqPW bBLn…") that a rule took the rest of the line for.
+TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
+    // Generated: three digits, two capitals and two small letters at least, in random order.
+    const auto drawRun = [&](std::size_t length) {
+        for (;;) {
+            std::string run;
+            int counts[3] = {};
+            for (std::size_t i = 0; i < length; ++i) {
+                const int kind = int(random() % 3);
+                ++counts[kind];
+                run += classes[kind][random() % classes[kind].size()];
+            }
+            if (counts[0] >= 2 && counts[1] >= 2 && counts[2] >= 3)
+                return run;
+        }
+    };
+    const char* const versions[] = {"IPv4", "IPv6", "SNMPv3", "TLSv1", "FPx4", "HTTPv2"};
+    for (int draw = 0; draw < 200; ++draw) {
+        const std::string head = drawRun(12 + random() % 10);
+        const std::string tail = drawRun(12 + random() % 10);
+        const std::string run = head + versions[random() % std::size(versions)] + tail;
+        const std::string line = "id " + run + " done";
+        const std::string screen = redactRecognizedText(line);
+        EXPECT_TRUE(screen.find(head) == std::string::npos && screen.find(tail) == std::string::npos) << line << "\n" << screen;
+
+        std::string base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string body = "$ cat id_ed25519\n";
+        for (int row = 0; row < 3; ++row) {
+            std::string bodyLine;
+            for (int i = 0; i < 64; ++i)
+                bodyLine += base64[random() % base64.size()];
+            // Recognition's blanks, at most one piece in ten characters.
+            for (int blanks = int(random() % 4); blanks > 0; --blanks)
+                bodyLine.insert(10 + random() % 44, " ");
+            body += bodyLine + "\n";
+        }
+        body += drawRun(17) + "2Q\n$ ls";
+        EXPECT_EQ(redactRecognizedText(body), "$ cat id_ed25519\n[secret]\n$ ls") << body;
+        // Without its last line, and after a key's first line.
+        const std::string lines = body.substr(body.find('\n') + 1, body.rfind('\n', body.rfind('\n') - 1) - body.find('\n'));
+        EXPECT_EQ(redactRecognizedText("$ cat id_ed25519\n" + lines + "$ ls"), "$ cat id_ed25519\n[secret]\n$ ls") << lines;
+        EXPECT_EQ(redactRecognizedText("-----BEGIN OPENSSH PRIVATE KEY-----\n" + lines + "-----END OPENSSH PRIVATE KEY-----\n$ ls"), "[secret]\n$ ls") << lines;
     }
 }
 
