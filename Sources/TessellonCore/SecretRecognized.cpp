@@ -134,6 +134,29 @@ bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots, bool mo
     return key.length() >= shortestKeyPart && isFragment(key, 0, key.length()) && (!modelKey || longestPiece(key, 0, key.length()) >= 16);
 }
 
+// Whether a piece holds a word of four letters or more, in one case or capitalised: a name's pieces
+// read as words do ("convertIPv4MappedIPv6ToIPv4"), and a generated run's short letters between
+// its digits and capitals, which pass as a name's abbreviations, seldom make one.
+bool holdsAWord(const icu::UnicodeString& line, int32_t start, int32_t end)
+{
+    for (int32_t i = start; i < end;) {
+        if (!isUpper(line.charAt(i)) && !isLower(line.charAt(i))) {
+            ++i;
+            continue;
+        }
+        // A capital before small letters begins their word; capitals before capitals make one.
+        const int32_t wordStart = i;
+        const bool capitals = isUpper(line.charAt(i)) && i + 1 < end && isUpper(line.charAt(i + 1));
+        ++i;
+        while (i < end && (capitals ? isUpper(line.charAt(i)) && !(i + 1 < end && isLower(line.charAt(i + 1))) : isLower(line.charAt(i))))
+            ++i;
+        const icu::UnicodeString letters = icu::UnicodeString(line, wordStart, i - wordStart).toLower(icu::Locale::getRoot());
+        if (letters.length() >= 5 && lettersReadAsAWord(letters, 0, letters.length()))
+            return true;
+    }
+    return false;
+}
+
 // Fragments side by side (separated by blanks only) that together make a generated run of at least
 // recognizedRun characters are replaced by the mark: recognition splits runs, drops characters and
 // breaks lines inside them, so the pieces of a key are often shorter than the long-run rule's 32.
@@ -160,7 +183,9 @@ void markGeneratedRuns(icu::UnicodeString& line)
                 const icu::UnicodeString text(line, piece.start, piece.end - piece.start);
                 const bool hexadecimal = std::all_of(text.getBuffer(), text.getBuffer() + text.length(),
                     [](char16_t c) { return isDigit(c) || (c >= u'a' && c <= u'f'); });
-                return readsAsWords(line, piece.start, piece.end) || isDigitsOnly(text) || hexadecimal;
+                const bool alphanumeric = std::all_of(text.getBuffer(), text.getBuffer() + text.length(), isAlphanumeric);
+                return (readsAsWords(line, piece.start, piece.end) && (chain.size() > 1 || !alphanumeric || holdsAWord(line, piece.start, piece.end)))
+                    || isDigitsOnly(text) || hexadecimal;
             };
             const bool words = std::all_of(chain.begin(), chain.end(), isNameOrNumber)
                 || isKeyFingerprint(line, chain.front().start, chain.back().end);

@@ -385,6 +385,10 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "When creating a Granular Access Token with \\`npm token create\\`,"},
         // A commit's full hash after a word: the word's capitals and the hash's small letters
         // stand in different pieces, as a body's never do.
+        // A generated run shorter than the exact rules' whose short letters pass as a name's pieces;
+        // a name of words with the same mix stays.
+        RedactCase{"GeneratedRunWhosePiecesPassAsANamesGoes", "id D5pV6dPy8sAHuaAfdp5CTV622Q5GXZ done\nuse x509Certificate2Collection4 here",
+            "id [secret] done\nuse x509Certificate2Collection4 here"},
         RedactCase{"HashAfterAWordIsNoKeyBody", "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234",
             "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
@@ -563,6 +567,36 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
         EXPECT_EQ(redactRecognizedText("$ cat id_ed25519\n" + lines + "$ ls"), "$ cat id_ed25519\n[secret]\n$ ls") << lines;
         EXPECT_EQ(redactRecognizedText("-----BEGIN OPENSSH PRIVATE KEY-----\n" + lines + "-----END OPENSSH PRIVATE KEY-----\n$ ls"), "[secret]\n$ ls") << lines;
     }
+}
+
+// Generated runs of the length a picture splits keys into (24 to 31 characters, shorter than the
+// exact rules' long run): a random mix of capitals, small letters and digits reads as a name's
+// pieces by chance (short letters after digits, capitalised abbreviations) but seldom holds a word
+// of five letters, as a long name does. Before, one in six stayed.
+TEST(RecognizedText, GeneratedRunsOfAPicturesLengthSeldomReadAsNames)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
+    int kept = 0;
+    constexpr int draws = 1000;
+    for (int draw = 0; draw < draws; ++draw) {
+        std::string run;
+        int counts[3] = {};
+        while (counts[0] < 2 || counts[1] < 2 || counts[2] < 3) {
+            run.clear();
+            std::fill(std::begin(counts), std::end(counts), 0);
+            for (std::size_t i = 0, length = 24 + random() % 8; i < length; ++i) {
+                const int kind = int(random() % 3);
+                ++counts[kind];
+                run += classes[kind][random() % classes[kind].size()];
+            }
+        }
+        kept += redactRecognizedText("id " + run + " done").find(run.substr(0, 8)) != std::string::npos;
+    }
+    // About one in a hundred and twenty stays; three in a hundred would be a rule gone wrong.
+    EXPECT_LE(kept, draws * 3 / 100);
 }
 
 struct TitleCase {
