@@ -134,7 +134,7 @@ bool keyFollows(const icu::UnicodeString& line, int32_t from, bool dots, bool mo
     return key.length() >= shortestKeyPart && isFragment(key, 0, key.length()) && (!modelKey || longestPiece(key, 0, key.length()) >= 16);
 }
 
-// Whether a piece holds a word of four letters or more, in one case or capitalised: a name's pieces
+// Whether a piece holds a word of five letters or more, in one case or capitalised: a name's pieces
 // read as words do ("convertIPv4MappedIPv6ToIPv4"), and a generated run's short letters between
 // its digits and capitals, which pass as a name's abbreviations, seldom make one.
 bool holdsAWord(const icu::UnicodeString& line, int32_t start, int32_t end)
