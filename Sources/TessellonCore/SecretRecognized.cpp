@@ -593,11 +593,16 @@ bool holdsProseWords(const icu::UnicodeString& line)
 }
 
 // How a recognised line looks as a line of a key's base64 body: a body line is almost all body
-// characters, in long pieces (recognition puts a few blanks into it), of both cases and digits.
+// characters, in long pieces (recognition puts a few blanks into it), of both cases.
 struct BodyLine {
     bool body = false;
     // Long enough that it can only be a key's body (or the like).
     bool whole = false;
+    // A line of a body shown narrow: three in one run, one of them random, prove it as a long
+    // line does.
+    bool narrow = false;
+    // Neither names of words nor prose: a line only a generator writes.
+    bool random = false;
     // One short piece of body characters: the last line of a body.
     bool tail = false;
     // Read badly but still like a body: a line after a key's first line.
@@ -612,8 +617,9 @@ BodyLine asKeyBody(const icu::UnicodeString& given)
     line.findAndReplace(mark(), u"Mark0of0a0Secret");
     int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
     bool inPiece = false;
-    // A body's pieces are random: each long one holds both cases. "HEAD 1234abc…" has them only
-    // side by side, a word beside a hash.
+    // A body's pieces are random: each long one holds both cases, a capital past its first
+    // character. "HEAD 1234abc…" and "See upstream c7b3a91…" have them only side by side or as a
+    // word's capital, words beside a hash.
     bool pieceUpper = false, pieceLower = false, mixedPiece = false;
     // Signs of names, assignments and tokens, which no base64 body holds: '=' is only its padding.
     bool separated = false;
@@ -623,11 +629,12 @@ BodyLine asKeyBody(const icu::UnicodeString& given)
             inPiece = false;
             continue;
         }
-        if (!inPiece)
+        const bool first = !inPiece;
+        if (first)
             pieceUpper = pieceLower = false;
         pieces += !inPiece;
         inPiece = true;
-        pieceUpper = pieceUpper || isUpper(c);
+        pieceUpper = pieceUpper || (isUpper(c) && !first);
         pieceLower = pieceLower || isLower(c);
         mixedPiece = mixedPiece || (pieceUpper && pieceLower);
         const bool sign = c == u'+' || c == u'/' || c == u'=';
@@ -644,13 +651,16 @@ BodyLine asKeyBody(const icu::UnicodeString& given)
         }
     }
     BodyLine result;
-    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && upper >= 2 && lower >= 2 && digits >= 1
-        && mixedPiece && !separated;
+    // A narrow line of a body may hold no digit, or a capital only once; a number's "0x" before
+    // capital digits is no mix of cases.
+    result.body = characters >= 16 && others * 20 <= characters && characters >= 10 * pieces && lower >= 2 && mixedPiece && !separated;
     result.loose = characters >= 16 && others * 20 <= characters && characters >= 6 * pieces && digits >= 1 && !separated;
     // A line of names made of words ("class SHA256WithRSAEncryption…") proves no body, nor one with
     // words of prose among its pieces ("1b989874 Merge changes I9cd84125,…"). A body's random
     // pieces read as such words now and then, so such a line still goes beside a body's lines.
-    result.whole = result.body && characters >= 40 && digits >= 3 && !readsAsWords(line, 0, line.length()) && !holdsProseWords(line);
+    result.random = result.body && digits >= 1 && !readsAsWords(line, 0, line.length()) && !holdsProseWords(line);
+    result.whole = result.random && characters >= 40 && digits >= 3;
+    result.narrow = result.body && characters >= 24;
     result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
     return result;
 }
@@ -658,9 +668,10 @@ BodyLine asKeyBody(const icu::UnicodeString& given)
 // A key block as recognition reads it becomes one line of the mark. With its first line read: every
 // line up to its end line or, when that was not read, up to the end of its body (else the block
 // would take all text after it), or to the end of the text when no line after it reads as body.
-// Without it: a run of body lines, one of them long, and the short last line of the body. Each
-// line is read once; a run of body lines without a long one is passed whole (a later start in it
-// would end where it ends, without a long line too), so the pass is linear in the lines.
+// Without it: a run of body lines, one of them long or three of them narrow (one of those random),
+// and the short last line of the body. Each line is read once; a run of body lines without such
+// proof is passed whole (a later start in it would end where it ends, without proof too), so the
+// pass is linear in the lines.
 std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString> lines)
 {
     // No key's block is longer.
@@ -695,9 +706,14 @@ std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString>
                     ++end;
             }
         } else {
-            bool whole = false;
-            for (; end < lines.size() && shapes[end].body && !begins[end]; ++end)
+            bool whole = false, random = false;
+            int narrow = 0;
+            for (; end < lines.size() && shapes[end].body && !begins[end]; ++end) {
                 whole = whole || shapes[end].whole;
+                narrow += shapes[end].narrow;
+                random = random || (shapes[end].narrow && shapes[end].random);
+            }
+            whole = whole || (narrow >= 3 && random);
             if (!whole) {
                 end = std::max(end, i + 1);
                 for (; i < end; ++i)

@@ -383,14 +383,17 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
             "When creating a Granular Access Token with \\`npm token create\\`,",
             "if token[0].token_type != 'attribute':\nselector.append(ops[token[0]](next, token))\n"
             "When creating a Granular Access Token with \\`npm token create\\`,"},
-        // A commit's full hash after a word: the word's capitals and the hash's small letters
-        // stand in different pieces, as a body's never do.
         // A generated run shorter than the exact rules' whose short letters pass as a name's pieces;
         // a name of words with the same mix stays.
         RedactCase{"GeneratedRunWhosePiecesPassAsANamesGoes", "id D5pV6dPy8sAHuaAfdp5CTV622Q5GXZ done\nuse x509Certificate2Collection4 here",
             "id [secret] done\nuse x509Certificate2Collection4 here"},
-        RedactCase{"HashAfterAWordIsNoKeyBody", "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234",
-            "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234"},
+        // A commit's full hash after a word, and a number in hexadecimal: the word's capitals and
+        // the hash's small letters stand in different pieces, as a body's never do.
+        RedactCase{"HashAfterAWordIsNoKeyBody",
+            "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234\n"
+            "      See upstream c7b3a91017d26266d7556b1ac7c49b06f0109b91\n0xE12343434343434343434EAB3484343434343434",
+            "           HEAD 1234abc1234abc1234abc1234abc1234abc1234a\nHEAD abcd1234abcd1234abcd1234abcd1234abcd1234\n"
+            "      See upstream c7b3a91017d26266d7556b1ac7c49b06f0109b91\n0xE12343434343434343434EAB3484343434343434"},
         RedactCase{"ChatTokenSplitByAStrayLetter", "SLACK xoxb-123456789012-Ab3dEfGhIjK j lMnOpQrStUvWx\nnext", "SLACK [secret]\nnext"},
         RedactCase{"GeneratedRunSplitByAStrayLetter", "id Xy7Zq9Wp2Lm4 j Rt8Vb3Nc6Hj1 done", "id [secret] done"},
         RedactCase{"LoneLettersOfProseStay", "a Xy7 b Cd4 I said", "a Xy7 b Cd4 I said"},
@@ -517,9 +520,10 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
 }
 
 // A generated run with an acronym's version inside it ("IPv4" between random pieces), and a key's
-// body as recognition splits its lines, with or without its first and last lines: nothing of them
-// stays, though a body's line or its last line reads as words now and then, or holds a password's
-// name among its random letters ("…RqPW bBLn…") that a rule took the rest of the line for.
+// body as recognition splits its lines or a narrow window wraps them, with or without its first
+// and last lines: nothing of them stays, though a body's line or its last line reads as words now
+// and then, or holds a password's name among its random letters ("…RqPW bBLn…") that a rule took
+// the rest of the line for.
 TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
@@ -541,6 +545,8 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
         }
     };
     const char* const versions[] = {"IPv4", "IPv6", "SNMPv3", "TLSv1", "FPx4", "HTTPv2"};
+    int narrowKept = 0;
+    std::string firstNarrowKept;
     for (int draw = 0; draw < 200; ++draw) {
         const std::string head = drawRun(12 + random() % 10);
         const std::string tail = drawRun(12 + random() % 10);
@@ -566,7 +572,22 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
         const std::string lines = body.substr(body.find('\n') + 1, body.rfind('\n', body.rfind('\n') - 1) - body.find('\n'));
         EXPECT_EQ(redactRecognizedText("$ cat id_ed25519\n" + lines + "$ ls"), "$ cat id_ed25519\n[secret]\n$ ls") << lines;
         EXPECT_EQ(redactRecognizedText("-----BEGIN OPENSSH PRIVATE KEY-----\n" + lines + "-----END OPENSSH PRIVATE KEY-----\n$ ls"), "[secret]\n$ ls") << lines;
+
+        // Shown in a narrow window: five lines of 24 to 39 characters.
+        std::string narrow = "$ cat id_ed25519\n";
+        const int width = 24 + int(random() % 16);
+        for (int row = 0; row < 5; ++row) {
+            for (int i = 0; i < width; ++i)
+                narrow += base64[random() % base64.size()];
+            narrow += "\n";
+        }
+        narrow += "$ ls";
+        if (redactRecognizedText(narrow) != "$ cat id_ed25519\n[secret]\n$ ls" && narrowKept++ == 0)
+            firstNarrowKept = narrow;
     }
+    // Short random lines read as names or prose more often: about one narrow body in 10,000 keeps
+    // a line. Two in these 200 would be a rule gone wrong.
+    EXPECT_LE(narrowKept, 1) << firstNarrowKept;
 }
 
 // Generated runs of the length a picture splits keys into (24 to 31 characters, shorter than the
