@@ -294,7 +294,7 @@ bool holdsCapitalsOfNoWord(const icu::UnicodeString& value)
     for (int32_t i = 0; i < value.length();) {
         const int32_t start = i;
         bool oneLetter = true;
-        while (i < value.length() && value.charAt(i) >= u'A' && value.charAt(i) <= u'Z') {
+        while (i < value.length() && isUpper(value.charAt(i))) {
             oneLetter = oneLetter && value.charAt(i) == value.charAt(start);
             ++i;
         }

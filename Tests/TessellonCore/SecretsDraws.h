@@ -62,6 +62,25 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
     }
 }
 
+// A generated run of the given length (seven or more): capitals, small letters and digits in random
+// order, at least two capitals, two small letters and three digits, as a key's or a token's piece
+// holds; letters and digits that read alike are left out.
+inline std::string drawGeneratedRun(std::mt19937& random, std::size_t length)
+{
+    const std::string_view classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
+    for (;;) {
+        std::string run;
+        int counts[3] = {};
+        for (std::size_t i = 0; i < length; ++i) {
+            const int kind = int(random() % 3);
+            ++counts[kind];
+            run += classes[kind][random() % classes[kind].size()];
+        }
+        if (counts[0] >= 2 && counts[1] >= 2 && counts[2] >= 3)
+            return run;
+    }
+}
+
 // The text with every "@V@" replaced by the value.
 inline std::string withValue(std::string text, const std::string& value)
 {

@@ -529,27 +529,12 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
     const unsigned seed = tessellon::test::seedForThisRun();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const std::string classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
-    // Generated: three digits, two capitals and two small letters at least, in random order.
-    const auto drawRun = [&](std::size_t length) {
-        for (;;) {
-            std::string run;
-            int counts[3] = {};
-            for (std::size_t i = 0; i < length; ++i) {
-                const int kind = int(random() % 3);
-                ++counts[kind];
-                run += classes[kind][random() % classes[kind].size()];
-            }
-            if (counts[0] >= 2 && counts[1] >= 2 && counts[2] >= 3)
-                return run;
-        }
-    };
     const char* const versions[] = {"IPv4", "IPv6", "SNMPv3", "TLSv1", "FPx4", "HTTPv2"};
     int narrowKept = 0;
     std::string firstNarrowKept;
     for (int draw = 0; draw < 200; ++draw) {
-        const std::string head = drawRun(12 + random() % 10);
-        const std::string tail = drawRun(12 + random() % 10);
+        const std::string head = tessellon::test::drawGeneratedRun(random, 12 + random() % 10);
+        const std::string tail = tessellon::test::drawGeneratedRun(random, 12 + random() % 10);
         const std::string run = head + versions[random() % std::size(versions)] + tail;
         const std::string line = "id " + run + " done";
         const std::string screen = redactRecognizedText(line);
@@ -566,7 +551,7 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
                 bodyLine.insert(10 + random() % 44, " ");
             body += bodyLine + "\n";
         }
-        body += drawRun(17) + "2Q\n$ ls";
+        body += tessellon::test::drawGeneratedRun(random, 17) + "2Q\n$ ls";
         EXPECT_EQ(redactRecognizedText(body), "$ cat id_ed25519\n[secret]\n$ ls") << body;
         // Without its last line, and after a key's first line.
         const std::string lines = body.substr(body.find('\n') + 1, body.rfind('\n', body.rfind('\n') - 1) - body.find('\n'));
@@ -599,21 +584,10 @@ TEST(RecognizedText, GeneratedRunsOfAPicturesLengthSeldomReadAsNames)
     const unsigned seed = tessellon::test::seedForThisRun();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const std::string classes[] = {"ABCDEFGHJKLMNPQRSTUVWXYZ", "abcdefghijkmnopqrstuvwxyz", "23456789"};
     int kept = 0;
     constexpr int draws = 1000;
     for (int draw = 0; draw < draws; ++draw) {
-        std::string run;
-        int counts[3] = {};
-        while (counts[0] < 2 || counts[1] < 2 || counts[2] < 3) {
-            run.clear();
-            std::fill(std::begin(counts), std::end(counts), 0);
-            for (std::size_t i = 0, length = 24 + random() % 8; i < length; ++i) {
-                const int kind = int(random() % 3);
-                ++counts[kind];
-                run += classes[kind][random() % classes[kind].size()];
-            }
-        }
+        const std::string run = tessellon::test::drawGeneratedRun(random, 24 + random() % 8);
         kept += redactRecognizedText("id " + run + " done").find(run.substr(0, 8)) != std::string::npos;
     }
     // About one in a hundred and twenty stays; three in a hundred would be a rule gone wrong.
