@@ -204,6 +204,69 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     EXPECT_EQ(events->front().start, utc(2025, 3, 3, 0)) << "instances start at the window, not at the rule's start";
 }
 
+TEST_F(CalendarFiles, RulesThatNeverOccurCostLittleAndTheMeetingBesideThemShows)
+{
+    // A 30 February at every frequency, with and without a count, from long ago and from lately;
+    // a step that never lands on its second; then the real meeting, last in the same file.
+    std::string body;
+    int n = 0;
+    for (const char* frequency : {"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"})
+        for (const char* start : {"19000101T000000Z", "20250101T000000Z"})
+            for (const char* count : {"", ";COUNT=5"})
+                body += "BEGIN:VEVENT\nUID:never" + std::to_string(++n) + "\nSUMMARY:Never\nDTSTART:" + start + "\nDTEND:" + start
+                        + "\nRRULE:FREQ=" + frequency + ";BYMONTH=2;BYMONTHDAY=30" + count + "\nEND:VEVENT\n";
+    for (const char* rule : {"FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29", "FREQ=SECONDLY;BYYEARDAY=366;BYMONTH=1",
+                             "FREQ=HOURLY;BYMONTH=2;BYDAY=MO;BYMONTHDAY=29;COUNT=3"})
+        body += "BEGIN:VEVENT\nUID:never" + std::to_string(++n) + "\nSUMMARY:Never\nDTSTART:20250101T000000Z\nDTEND:20250101T000000Z\nRRULE:"
+                + rule + "\nEND:VEVENT\n";
+    body += "BEGIN:VEVENT\nUID:real\nSUMMARY:Planning\nDTSTART:20250303T100000Z\nDTEND:20250303T110000Z\nEND:VEVENT\n";
+    folder.write("cal/never.ics", calendar(body));
+
+    const auto begun = std::chrono::steady_clock::now();
+    const auto events = readWithin(std::chrono::seconds(20), {folder / "cal"}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 12));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    ASSERT_TRUE(events) << "the read did not end within 20 s";
+    std::printf("read in %lld ms\n", static_cast<long long>(took.count()));
+    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_EQ(events->size(), 1u);
+    EXPECT_EQ(events->front().title, "Planning");
+}
+
+TEST_F(CalendarFiles, RulesBelowADayFollowTheirPartsWithinTheWindow)
+{
+    struct Case {
+        const char* start;
+        const char* rule;
+        std::vector<std::int64_t> starts;
+    };
+    const std::int64_t second = 1000;
+    const std::vector<Case> cases = {
+        {"20250101T000000Z", "FREQ=MINUTELY;BYMONTH=3;BYMONTHDAY=3;BYHOUR=10;BYMINUTE=5;BYSECOND=30", {utc(2025, 3, 3, 10, 5) + 30 * second}},
+        // Five-hourly from 1 March 01:00, on Tuesdays only: 4 March 04:00 and 09:00.
+        {"20250301T010000Z", "FREQ=HOURLY;INTERVAL=5;BYDAY=TU", {utc(2025, 3, 4, 4), utc(2025, 3, 4, 9)}},
+        {"20250303T090000Z", "FREQ=MINUTELY;COUNT=3", {utc(2025, 3, 3, 9), utc(2025, 3, 3, 9, 1), utc(2025, 3, 3, 9, 2)}},
+        {"20250302T000000Z", "FREQ=HOURLY;BYHOUR=11;BYMINUTE=15,45;BYSETPOS=-1", {utc(2025, 3, 3, 11, 45), utc(2025, 3, 4, 11, 45)}},
+        {"20250302T235900Z", "FREQ=MINUTELY;UNTIL=20250303T000200Z", {utc(2025, 3, 3, 0), utc(2025, 3, 3, 0, 1), utc(2025, 3, 3, 0, 2)}},
+        {"20250303T115958Z", "FREQ=SECONDLY;COUNT=4;BYMINUTE=59,0",
+         {utc(2025, 3, 3, 11, 59) + 58 * second, utc(2025, 3, 3, 11, 59) + 59 * second, utc(2025, 3, 3, 12), utc(2025, 3, 3, 12) + second}},
+        // Two-minutely in New York's wall clock, the first second of each step (and the start).
+        {"TZID=America/New_York:20250303T060000", "FREQ=MINUTELY;INTERVAL=2;BYHOUR=6;BYMINUTE=0,1,2,3;BYSECOND=1",
+         {utc(2025, 3, 3, 11), utc(2025, 3, 3, 11) + second, utc(2025, 3, 3, 11, 2) + second, utc(2025, 3, 4, 11) + second, utc(2025, 3, 4, 11, 2) + second}},
+    };
+    for (const auto& c : cases) {
+        const std::string start = c.start;
+        const bool zoned = start.find(':') != std::string::npos;
+        folder.write("cal/rule.ics", calendar("BEGIN:VEVENT\nUID:r\nSUMMARY:Rule\nDTSTART" + std::string(zoned ? ";" : ":") + start
+                                              + "\nDURATION:PT1S\nRRULE:" + c.rule + "\nEND:VEVENT\n"));
+        std::vector<std::int64_t> starts;
+        for (const auto& event : readCalendars({folder / "cal"}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 12), {}))
+            starts.push_back(event.start);
+        if (!zoned)
+            std::erase_if(starts, [&](std::int64_t at) { return at < utc(2025, 3, 3, 0); });
+        EXPECT_EQ(starts, c.starts) << c.rule;
+    }
+}
+
 TEST_F(CalendarFiles, FloatingAndAllDayRulesFromLongAgoMeetTheWindowInLocalTime)
 {
     tessellon::testing::TimeZoneScope berlin{"Europe/Berlin"};
@@ -387,46 +450,68 @@ TEST_F(CalendarFiles, TheSourceSaysWhereItReadsWhenNoFolderExistsAndOtherwiseGiv
     EXPECT_EQ(fake->folders(), QStringList{QString::fromStdString((folder / "cal").string())});
 }
 
-TEST(CalendarSourceReads, ANewReadWaitsForTheOneUnderWay)
+TEST(CalendarSourceReads, ANewReadWaitsForTheOneUnderWayAndTheSourceGoesWithoutWaiting)
 {
     tessellon::testing::TemporaryFolder folder;
     std::filesystem::create_directories(folder / "cal");
-    std::mutex mutex;
-    std::condition_variable changed;
-    int running = 0;
-    int most = 0;
-    int reads = 0;
-    bool release = false;
+    // Shared with the reads, which may outlive the source.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0;
+        int most = 0;
+        int reads = 0;
+        bool release = false;
+        bool heedCancel = true;
+    };
+    auto state = std::make_shared<State>();
     std::vector<core::JSONValue::Object> received;
-    {
-        CalendarSource source({folder / "cal"}, [&](core::JSONValue::Object object) { received.push_back(std::move(object)); }, nullptr,
-                              [&](const std::vector<std::filesystem::path>&, std::int64_t, const std::atomic<bool>& cancelled) {
-                                  std::unique_lock lock(mutex);
-                                  ++reads;
-                                  most = std::max(most, ++running);
-                                  while (!release && !cancelled.load())
-                                      changed.wait_for(lock, std::chrono::milliseconds(10));
-                                  --running;
-                                  return core::JSONValue::Object{{"title", JSONValue("Read " + std::to_string(reads))}};
+    auto source = std::make_unique<CalendarSource>(
+        std::vector<std::filesystem::path>{folder / "cal"}, [&](core::JSONValue::Object object) { received.push_back(std::move(object)); }, nullptr,
+        [state](const std::vector<std::filesystem::path>&, std::int64_t, const std::atomic<bool>& cancelled) {
+                                  std::unique_lock lock(state->mutex);
+                                  ++state->reads;
+                                  state->changed.notify_all();
+                                  state->most = std::max(state->most, ++state->running);
+                                  while (!state->release && !(state->heedCancel && cancelled.load()))
+                                      state->changed.wait_for(lock, std::chrono::milliseconds(10));
+                                  --state->running;
+                                  state->changed.notify_all();
+                                  return core::JSONValue::Object{{"title", JSONValue("Read " + std::to_string(state->reads))}};
                               });
-        for (int i = 0; i < 5; ++i) // the refresh timer and file changes while the first read is slow
-            source.read();
-        EXPECT_TRUE(source.isReading());
-        {
-            std::lock_guard lock(mutex);
-            release = true;
-        }
-        changed.notify_all();
-        (void)tessellon::testing::waitForEvents([&] { return received.size() >= 2 && !source.isReading(); }, 5000);
-        {
-            std::lock_guard lock(mutex);
-            release = false; // the next read waits until the source goes, and then ends at once
-        }
-        source.read();
+    for (int i = 0; i < 5; ++i) // the refresh timer and file changes while the first read is slow
+        source->read();
+    EXPECT_TRUE(source->isReading());
+    {
+        std::lock_guard lock(state->mutex);
+        state->release = true;
     }
-    EXPECT_EQ(most, 1) << "never two reads at once";
-    EXPECT_EQ(reads, 3) << "the first, one for the five requests made meanwhile, and the last";
-    ASSERT_EQ(received.size(), 2u) << "a read ended by the source's end delivers nothing";
+    state->changed.notify_all();
+    (void)tessellon::testing::waitForEvents([&] { return received.size() >= 2 && !source->isReading(); }, 5000);
+    {
+        std::lock_guard lock(state->mutex);
+        state->release = false; // the last read is stuck, whatever it is told
+        state->heedCancel = false;
+    }
+    source->read();
+    {
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->reads == 3; });
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    source.reset();
+    const auto goneIn = std::chrono::steady_clock::now() - begun;
+    EXPECT_LT(goneIn, std::chrono::milliseconds(200)) << "the source waited for a stuck read";
+    {
+        std::unique_lock lock(state->mutex);
+        state->release = true;
+        state->changed.notify_all();
+        EXPECT_TRUE(state->changed.wait_for(lock, std::chrono::seconds(5), [&] { return state->running == 0; }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->most, 1) << "never two reads at once";
+    EXPECT_EQ(state->reads, 3) << "the first, one for the five requests made meanwhile, and the last";
+    ASSERT_EQ(received.size(), 2u) << "a read the source left delivers nothing";
     EXPECT_EQ(received.back().at("title"), JSONValue("Read 2"));
 }
 

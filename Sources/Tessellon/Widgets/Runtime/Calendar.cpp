@@ -7,6 +7,7 @@
 
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <libical/ical.h>
@@ -275,16 +276,136 @@ std::optional<std::string> calendarColor(icalcomponent* calendar, const std::fil
     return evolutionColor(file);
 }
 
+// Civil dates as days since 1970-01-01 (proleptic Gregorian).
+std::int64_t daysFromCivil(std::int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t ofEra = year - era * 400;
+    const std::int64_t ofYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t ofCycle = ofEra * 365 + ofEra / 4 - ofEra / 100 + ofYear;
+    return era * 146097 + ofCycle - 719468;
+}
+
+struct CivilDay {
+    std::int64_t year;
+    int month;
+    int day;
+};
+
+CivilDay civilFromDays(std::int64_t days)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t ofCycle = days - era * 146097;
+    const std::int64_t ofEra = (ofCycle - ofCycle / 1460 + ofCycle / 36524 - ofCycle / 146096) / 365;
+    const std::int64_t ofYear = ofCycle - (365 * ofEra + ofEra / 4 - ofEra / 100);
+    const std::int64_t shifted = (5 * ofYear + 2) / 153;
+    const int day = static_cast<int>(ofYear - (153 * shifted + 2) / 5 + 1);
+    const int month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    return {ofEra + era * 400 + (month <= 2), month, day};
+}
+
+bool leapYear(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(std::int64_t year, int month)
+{
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leapYear(year) ? 29 : lengths[month - 1];
+}
+
+// A wall-clock time as seconds since 1970 read as UTC: what a rule's steps add to.
+std::int64_t wallSeconds(const icaltimetype& when)
+{
+    return daysFromCivil(when.year, when.month, when.day) * 86400 + when.hour * 3600 + when.minute * 60 + when.second;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+template <std::size_t N>
+std::vector<int> listOf(const short (&values)[N])
+{
+    std::vector<int> list;
+    for (const short value : values) {
+        if (value == ICAL_RECURRENCE_ARRAY_MAX)
+            break;
+        list.push_back(value);
+    }
+    return list;
+}
+
+bool has(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The parts of a rule that pick days: months, days of the year and the month, and weekdays. Each
+// occurrence lies on a day they all let through, whatever the rule's frequency, so a day none of
+// them rules out is all they say; weekdays' positions ("the second Monday") are not read here.
+struct DayParts {
+    std::vector<int> months;
+    std::vector<int> yearDays;
+    std::vector<int> monthDays;
+    std::vector<int> weekdays; // 1 is Sunday
+    bool positioned = false;   // a weekday with a position
+    bool readable = true;      // months of another calendar scale, or a week number
+
+    explicit DayParts(const icalrecurrencetype& rule)
+        : months(listOf(rule.by_month))
+        , yearDays(listOf(rule.by_year_day))
+        , monthDays(listOf(rule.by_month_day))
+    {
+        for (const int day : listOf(rule.by_day)) {
+            weekdays.push_back(std::abs(day) % 8);
+            positioned = positioned || std::abs(day) >= 8;
+        }
+        readable = !std::any_of(months.begin(), months.end(), [](int month) { return month < 1 || month > 12; })
+                   && (!rule.rscale || lower(rule.rscale) == "gregorian");
+    }
+
+    bool allows(std::int64_t days) const
+    {
+        const CivilDay date = civilFromDays(days);
+        if (!months.empty() && !has(months, date.month))
+            return false;
+        if (!monthDays.empty()) {
+            const int length = daysInMonth(date.year, date.month);
+            if (!has(monthDays, date.day) && !has(monthDays, date.day - length - 1))
+                return false;
+        }
+        if (!yearDays.empty()) {
+            const int ofYear = static_cast<int>(days - daysFromCivil(date.year, 1, 1)) + 1;
+            const int length = leapYear(date.year) ? 366 : 365;
+            if (!has(yearDays, ofYear) && !has(yearDays, ofYear - length - 1))
+                return false;
+        }
+        if (!weekdays.empty()) {
+            const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7) + 1; // 1970-01-01 was a Thursday
+            if (!has(weekdays, weekday))
+                return false;
+        }
+        return true;
+    }
+};
+
 // What one read has spent, against its limits.
 struct Budget {
     const CalendarLimits& limits;
     const std::atomic<bool>* cancelled;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limits.time;
     std::size_t instances = 0;
     std::size_t steps = 0;
 
     bool spent() const
     {
-        return instances >= limits.instances || steps >= limits.steps || (cancelled && cancelled->load(std::memory_order_relaxed));
+        return instances >= limits.instances || steps >= limits.steps || (cancelled && cancelled->load(std::memory_order_relaxed))
+               || std::chrono::steady_clock::now() >= deadline;
     }
 };
 
@@ -343,12 +464,26 @@ private:
 
     void walk(icalrecurrencetype rule, time_t windowStart, time_t windowEnd)
     {
+        const DayParts days(rule);
+        const time_t earliest = windowStart - m_duration;
+        if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE) {
+            // libical looks for the next such occurrence second by second, within one call, up to
+            // the year 2582: a rule that never occurs (a 30 February) holds that call for hours.
+            // These are walked here instead, day by day within the window. Week numbers and
+            // positioned weekdays have no meaning at these frequencies.
+            if (days.readable && !days.positioned && listOf(rule.by_week_no).empty())
+                walkByTheClock(rule, days, windowStart, windowEnd);
+            return;
+        }
+        // Longer steps are libical's; its search for one occurrence then takes at most some
+        // hundred thousand steps, and none is made for a rule whose days all miss the window.
+        if (days.readable && !anyDayBetween(days, earliest, windowEnd))
+            return;
         icalrecur_iterator* iterator = ical().icalrecur_iterator_new(rule, m_start);
         if (!iterator)
             return;
         // A rule without a count may start where the window starts; one with a count must be
         // walked from its first occurrence, within the step limits.
-        const time_t earliest = windowStart - m_duration;
         if (rule.count == 0 && earliest > timeOf(m_start)) {
             // In the start's own zone; a floating start (no zone) walks in floating time too.
             const icaltimetype from = ical().icaltime_from_timet_with_zone(earliest, m_start.is_date, m_start.zone);
@@ -375,6 +510,127 @@ private:
             add(when, at);
         }
         ical().icalrecur_iterator_free(iterator);
+    }
+
+    // The day of a time on the start's wall clock.
+    std::int64_t wallDay(time_t at) const
+    {
+        return floorDiv(wallSeconds(ical().icaltime_from_timet_with_zone(at, 0, m_start.zone)), 86400);
+    }
+
+    // Whether any day of [from, to) (a day wider each way) is one the rule's day parts let through.
+    bool anyDayBetween(const DayParts& days, time_t from, time_t to) const
+    {
+        const std::int64_t first = wallDay(from) - 1;
+        const std::int64_t last = wallDay(to) + 1;
+        if (last - first > 800) // an event of years: not worth the look
+            return true;
+        for (std::int64_t day = first; day <= last; ++day)
+            if (days.allows(day))
+                return true;
+        return false;
+    }
+
+    // An hourly, minutely or secondly rule: the steps of each day its day parts let through, from
+    // the window's first day (from the start's for a rule with a count), in the start's wall
+    // clock as libical steps. Within the step limits, and the days and steps looked at within
+    // their own.
+    void walkByTheClock(const icalrecurrencetype& rule, const DayParts& days, time_t windowStart, time_t windowEnd)
+    {
+        const auto within = [](std::vector<int> list, int most) {
+            std::erase_if(list, [most](int value) { return value < 0 || value > most; });
+            std::sort(list.begin(), list.end());
+            return list;
+        };
+        const std::vector<int> givenHours = listOf(rule.by_hour), givenMinutes = listOf(rule.by_minute), givenSeconds = listOf(rule.by_second);
+        const std::vector<int> hours = within(givenHours, 23), minutes = within(givenMinutes, 59), seconds = within(givenSeconds, 59);
+        if (hours.size() < givenHours.size() || minutes.size() < givenMinutes.size() || seconds.size() < givenSeconds.size())
+            return; // an hour, minute or second no clock shows
+        const bool hourly = rule.freq == ICAL_HOURLY_RECURRENCE;
+        const bool secondly = rule.freq == ICAL_SECONDLY_RECURRENCE;
+        const std::int64_t unit = secondly ? 1 : hourly ? 3600 : 60;
+        const std::int64_t step = unit * std::max<std::int64_t>(1, rule.interval);
+        // Finer parts than the rule's frequency give the times within each of its steps.
+        const std::vector<int> stepMinutes = hourly ? (minutes.empty() ? std::vector<int>{m_start.minute} : minutes) : std::vector<int>{0};
+        const std::vector<int> stepSeconds = secondly ? std::vector<int>{0} : seconds.empty() ? std::vector<int>{m_start.second} : seconds;
+        const std::vector<int> positions = listOf(rule.by_set_pos);
+        const std::int64_t first = wallSeconds(m_start);
+        const std::int64_t firstStep = first - (first % unit + unit) % unit;
+        const bool counted = rule.count > 0;
+        const bool ends = !ical().icaltime_is_null_time(rule.until);
+        const time_t until = ends ? timeOf(rule.until) : 0;
+        std::int64_t occurrences = 1; // the start is the first
+        std::size_t walked = 0;
+        std::size_t looked = 0;
+        constexpr std::size_t mostLooked = 4'000'000;
+
+        std::vector<std::int64_t> set;
+        const std::int64_t lastDay = wallDay(windowEnd) + 1;
+        for (std::int64_t day = counted ? floorDiv(first, 86400) : std::max(floorDiv(first, 86400), wallDay(windowStart - m_duration) - 1);
+             day <= lastDay; ++day) {
+            if (++looked > mostLooked || ((looked & 1023) == 0 && m_budget.spent()))
+                return;
+            if (!days.allows(day))
+                continue;
+            const std::int64_t dayStart = day * 86400;
+            const std::int64_t skipped = dayStart > firstStep ? (dayStart - firstStep + step - 1) / step : 0;
+            for (std::int64_t at = firstStep + skipped * step; at < dayStart + 86400; at += step) {
+                if (++looked > mostLooked || ((looked & 1023) == 0 && m_budget.spent()))
+                    return;
+                const std::int64_t ofDay = at - dayStart;
+                if (!hours.empty() && !has(hours, static_cast<int>(ofDay / 3600)))
+                    continue;
+                if (!hourly && !minutes.empty() && !has(minutes, static_cast<int>(ofDay / 60 % 60)))
+                    continue;
+                if (secondly && !seconds.empty() && !has(seconds, static_cast<int>(ofDay % 60)))
+                    continue;
+                set.clear();
+                for (const int minute : stepMinutes)
+                    for (const int second : stepSeconds)
+                        set.push_back(at + minute * 60 + second);
+                if (!positions.empty()) {
+                    std::vector<std::int64_t> picked;
+                    const auto size = static_cast<int>(set.size());
+                    for (const int position : positions) {
+                        const int index = position > 0 ? position - 1 : size + position;
+                        if (position != 0 && index >= 0 && index < size)
+                            picked.push_back(set[static_cast<std::size_t>(index)]);
+                    }
+                    std::sort(picked.begin(), picked.end());
+                    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+                    set.swap(picked);
+                }
+                for (const std::int64_t wall : set) {
+                    if (wall <= first)
+                        continue;
+                    if (done() || (counted && ++occurrences > rule.count))
+                        return;
+                    const CivilDay date = civilFromDays(floorDiv(wall, 86400));
+                    const std::int64_t clock = wall - floorDiv(wall, 86400) * 86400;
+                    icaltimetype when = m_start;
+                    when.year = static_cast<int>(date.year);
+                    when.month = date.month;
+                    when.day = date.day;
+                    when.hour = static_cast<int>(clock / 3600);
+                    when.minute = static_cast<int>(clock / 60 % 60);
+                    when.second = static_cast<int>(clock % 60);
+                    when.is_date = 0;
+                    const time_t moment = timeOf(when);
+                    if ((ends && moment > until) || moment >= windowEnd)
+                        return;
+                    const bool early = moment + m_duration <= windowStart;
+                    // Steps before the window count only for a count's sake: the day's
+                    // others are within what is looked at.
+                    if (early && !counted)
+                        continue;
+                    if (++walked > m_budget.limits.stepsPerRule)
+                        return;
+                    ++m_budget.steps;
+                    if (!early)
+                        add(when, moment);
+                }
+            }
+        }
     }
 
     void add(icaltimetype when, time_t at)
@@ -528,6 +784,17 @@ std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem
     return events;
 }
 
+namespace {
+
+// The reads' threads, never waited for: neither a source that goes nor the quit waits for a read.
+QThreadPool* calendarReads()
+{
+    static auto* const pool = new QThreadPool;
+    return pool;
+}
+
+} // namespace
+
 std::vector<std::filesystem::path> CalendarSource::defaultFolders()
 {
     std::filesystem::path data;
@@ -547,7 +814,6 @@ CalendarSource::CalendarSource(std::vector<std::filesystem::path> folders, OnCha
     , m_reader(std::move(reader))
     , m_cancelled(std::make_shared<std::atomic<bool>>(false))
 {
-    m_worker.setMaxThreadCount(1);
     if (!m_reader) {
         std::vector<std::string> me;
         if (const passwd* user = ::getpwuid(::getuid())) {
@@ -578,7 +844,7 @@ CalendarSource::CalendarSource(std::vector<std::filesystem::path> folders, OnCha
 
 CalendarSource::~CalendarSource()
 {
-    // The worker, destroyed first, waits for a read that has been told to end.
+    // A read under way is told to end and left to do so: its result goes with the watcher.
     m_cancelled->store(true);
 }
 
@@ -615,7 +881,7 @@ void CalendarSource::read()
         if (self && self->m_readAgain)
             self->read();
     });
-    watch->setFuture(QtConcurrent::run(&m_worker, [reader = m_reader, folders = m_folders, now, cancelled = m_cancelled] {
+    watch->setFuture(QtConcurrent::run(calendarReads(), [reader = m_reader, folders = m_folders, now, cancelled = m_cancelled] {
         return reader(folders, now, *cancelled);
     }));
 }

@@ -6,10 +6,10 @@
 #include "TessellonCore/JSONValue.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +33,7 @@ struct CalendarLimits {
     std::size_t instances = 20'000;      // in one read, over every file
     std::size_t stepsPerRule = 20'000;   // occurrences walked by one rule (a COUNT rule walks from its start)
     std::size_t steps = 2'000'000;       // occurrences walked in one read
+    std::chrono::milliseconds time{1500}; // one read's time; the files and events after it go unread
     std::size_t titleBytes = 256;
     std::size_t locationBytes = 1024;
     std::size_t urlBytes = 2048;
@@ -55,10 +56,11 @@ std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem
                                                const std::atomic<bool>* cancelled = nullptr);
 
 // The next meeting for one calendar watch: read from the calendar folders at once, when their
-// files change and every 30 seconds, on a worker thread of its own; a read never starts while
+// files change and every 30 seconds, on a worker thread; a read never starts while
 // one runs (a request meanwhile reads once more when it ends). The object goes to onChange on the
 // main thread. Without a readable calendar folder the object is a note that says where calendars
-// are read from. Destroying the source cancels a read under way and waits for it. Main thread.
+// are read from. Destroying the source cancels a read under way
+// without waiting for it (the reader must not need the source). Main thread.
 class CalendarSource : public QObject {
     Q_OBJECT
 
@@ -91,7 +93,6 @@ private:
     bool m_reading = false;
     bool m_readAgain = false;
     std::shared_ptr<std::atomic<bool>> m_cancelled;
-    QThreadPool m_worker; // one thread; last, so it is waited for before the rest goes
 };
 
 } // namespace tessellon::widgets
