@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
 #include <system_error>
 
 namespace tessellon::platform::QutebrowserConfig {
@@ -18,6 +21,9 @@ namespace {
 
 constexpr std::uintmax_t maxConfigBytes = 4 * 1024 * 1024;
 constexpr int maxSourced = 8;
+// What config.py and the files it sources may cost together; past it the config is not known.
+constexpr std::size_t maxReadBytes = 8 * 1024 * 1024;
+constexpr std::chrono::milliseconds maxReadTime{1000};
 constexpr std::string_view settingName = "content.private_browsing";
 
 QString configText(std::string_view text)
@@ -56,39 +62,170 @@ std::optional<bool> pythonTruth(QString value)
     return std::nullopt;
 }
 
-bool configPyPrivateAt(std::string_view text, const std::function<std::optional<std::string>(const QString&)>& source, int depth)
+// `text` from `at` on, past spaces and tabs.
+qsizetype skipBlanks(const QString& text, qsizetype at)
 {
-    static const QRegularExpression assignment(QStringLiteral(R"(^\s*c\.content\.private_browsing\s*=\s*(.+?)\s*;?\s*$)"));
-    static const QRegularExpression setCall(
-        QStringLiteral(R"(^\s*config\.set\(\s*(['"])content\.private_browsing\1\s*,\s*([^,()]+?)\s*(,[^()]*)?\)\s*;?\s*$)"));
-    static const QRegularExpression sourceCall(QStringLiteral(R"(config\.source\(\s*(['"])([^'"]+)\1\s*\))"));
-    bool value = false;
-    bool sticky = false; // set some way not read here: private whatever follows
-    for (const QString& raw : configText(text).split(QLatin1Char('\n'))) {
-        const QString line = withoutPythonComment(raw);
-        if (const auto sourced = sourceCall.match(line); sourced.hasMatch()) {
-            // A file that sources itself, or too deep a chain: not followed further, and not known.
-            const auto included = depth < maxSourced && source ? source(sourced.captured(2)) : std::nullopt;
-            if (depth >= maxSourced)
-                sticky = true;
-            else if (included && configPyPrivateAt(*included, source, depth + 1))
-                sticky = true;
-        }
-        if (!line.contains(QLatin1String("private_browsing")))
-            continue;
-        std::optional<bool> set;
-        const auto assigned = assignment.match(line);
-        const auto called = setCall.match(line);
-        if (assigned.hasMatch())
-            set = pythonTruth(assigned.captured(1));
-        else if (called.hasMatch())
-            set = pythonTruth(called.captured(2));
-        if (set)
-            value = *set;
-        else
-            sticky = true;
+    while (at < text.size() && (text.at(at) == QLatin1Char(' ') || text.at(at) == QLatin1Char('\t')))
+        ++at;
+    return at;
+}
+
+// Whether `text` has `word` at `at`; `at` moves past it when it does.
+bool take(const QString& text, qsizetype& at, QLatin1StringView word)
+{
+    if (!QStringView(text).mid(at).startsWith(word))
+        return false;
+    at += word.size();
+    return true;
+}
+
+// A quoted Python text without escapes at `at` (past it when there); none otherwise.
+std::optional<QString> takeQuoted(const QString& text, qsizetype& at)
+{
+    if (at >= text.size() || (text.at(at) != QLatin1Char('\'') && text.at(at) != QLatin1Char('"')))
+        return std::nullopt;
+    const QChar quote = text.at(at);
+    const qsizetype end = text.indexOf(quote, at + 1);
+    if (end < 0)
+        return std::nullopt;
+    const QString inside = text.mid(at + 1, end - at - 1);
+    if (inside.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    at = end + 1;
+    return inside;
+}
+
+// Whether only blanks and one ';' at most follow `at`.
+bool endsAt(const QString& text, qsizetype at)
+{
+    at = skipBlanks(text, at);
+    if (at < text.size() && text.at(at) == QLatin1Char(';'))
+        at = skipBlanks(text, at + 1);
+    return at == text.size();
+}
+
+// The value of `c.content.private_browsing = VALUE` or `config.set('content.private_browsing', VALUE[, …])`
+// as the whole of a statement; none for anything else. Scanned by hand: a line may be megabytes.
+std::optional<bool> settingOnLine(const QString& statement)
+{
+    qsizetype at = 0;
+    if (take(statement, at, QLatin1StringView("c.content.private_browsing"))) {
+        at = skipBlanks(statement, at);
+        if (!take(statement, at, QLatin1StringView("=")) || (at < statement.size() && statement.at(at) == QLatin1Char('=')))
+            return std::nullopt;
+        QString value = statement.mid(at).trimmed();
+        if (value.endsWith(QLatin1Char(';')))
+            value.chop(1);
+        return pythonTruth(value);
     }
-    return sticky || value;
+    if (!take(statement, at, QLatin1StringView("config.set(")))
+        return std::nullopt;
+    at = skipBlanks(statement, at);
+    if (takeQuoted(statement, at) != std::optional(QString::fromLatin1(settingName.data(), qsizetype(settingName.size()))))
+        return std::nullopt;
+    at = skipBlanks(statement, at);
+    if (!take(statement, at, QLatin1StringView(",")))
+        return std::nullopt;
+    // The value, then an optional pattern, then the call's end: nothing nested.
+    const qsizetype close = statement.indexOf(QLatin1Char(')'), at);
+    if (close < 0 || statement.indexOf(QLatin1Char('('), at) >= 0 || !endsAt(statement, close + 1))
+        return std::nullopt;
+    const qsizetype comma = statement.indexOf(QLatin1Char(','), at);
+    return pythonTruth(statement.mid(at, (comma >= 0 && comma < close ? comma : close) - at));
+}
+
+// The file of `config.source('PATH')` as the whole of a statement; none for anything else.
+std::optional<QString> sourcedOnLine(const QString& statement)
+{
+    qsizetype at = 0;
+    if (!take(statement, at, QLatin1StringView("config.source(")))
+        return std::nullopt;
+    at = skipBlanks(statement, at);
+    auto path = takeQuoted(statement, at);
+    at = skipBlanks(statement, at);
+    if (!path || path->isEmpty() || !take(statement, at, QLatin1StringView(")")) || !endsAt(statement, at))
+        return std::nullopt;
+    return path;
+}
+
+// Whether a line names sourcing some way other than a plain call: an expression for the file, the
+// function kept under another name.
+bool mentionsSourcing(const QString& line)
+{
+    if (line.contains(QLatin1String("config.source")))
+        return true;
+    for (qsizetype at = line.indexOf(QLatin1String("source")); at >= 0; at = line.indexOf(QLatin1String("source"), at + 1)) {
+        const bool wordStart = at == 0 || !(line.at(at - 1).isLetterOrNumber() || line.at(at - 1) == QLatin1Char('_'));
+        if (wordStart && skipBlanks(line, at + 6) < line.size() && line.at(skipBlanks(line, at + 6)) == QLatin1Char('('))
+            return true;
+    }
+    return false;
+}
+
+// The setting as config.py leaves it so far: off, on, or either (set in a block that may not run).
+enum class Setting { off, on, either };
+
+// What reading config.py has spent, and the files it has read: each is read once for each state
+// of the setting it is sourced in, and one that sources itself, directly or not, is not known.
+struct Reading {
+    const std::function<std::optional<std::string>(const QString&)>& source;
+    std::chrono::steady_clock::time_point deadline;
+    std::size_t bytes = 0;
+    std::map<std::pair<QString, Setting>, std::pair<Setting, bool>> read; // (file, before) → (after, not known)
+    std::set<QString> open;
+
+    bool spent() const { return bytes > maxReadBytes || std::chrono::steady_clock::now() > deadline; }
+};
+
+// The setting after `text` runs from `value`; `unknown` once it is set some way not read here,
+// whatever follows. A setting in a block (indented: under an if or else, in a loop or a function)
+// may or may not run: one that would change the value leaves either until a later one outside.
+void runConfigPy(std::string_view text, Reading& reading, int depth, Setting& value, bool& unknown)
+{
+    reading.bytes += text.size();
+    if (reading.spent()) {
+        unknown = true;
+        return;
+    }
+    const auto apply = [&value](Setting set, bool inBlock) { value = !inBlock || set == value ? set : Setting::either; };
+    std::size_t lines = 0;
+    for (const QString& raw : configText(text).split(QLatin1Char('\n'))) {
+        if (unknown || ((++lines & 255) == 0 && reading.spent())) {
+            unknown = true;
+            return;
+        }
+        const QString line = withoutPythonComment(raw);
+        const bool inBlock = skipBlanks(line, 0) > 0;
+        const QString statement = line.trimmed();
+        if (const auto path = sourcedOnLine(statement)) {
+            Setting after = value;
+            bool afterUnknown = false;
+            const QString file = QDir::cleanPath(*path);
+            if (depth >= maxSourced || reading.open.count(file)) {
+                afterUnknown = true;
+            } else if (const auto known = reading.read.find({file, value}); known != reading.read.end()) {
+                std::tie(after, afterUnknown) = known->second;
+            } else if (const auto included = reading.source ? reading.source(*path) : std::nullopt) {
+                reading.open.insert(file);
+                runConfigPy(*included, reading, depth + 1, after, afterUnknown);
+                reading.open.erase(file);
+                reading.read[{file, value}] = {after, afterUnknown};
+            }
+            unknown = afterUnknown;
+            apply(after, inBlock);
+            continue;
+        }
+        if (mentionsSourcing(statement)) {
+            unknown = true;
+            continue;
+        }
+        if (!statement.contains(QLatin1String("private_browsing")))
+            continue;
+        if (const auto set = settingOnLine(statement))
+            apply(*set ? Setting::on : Setting::off, inBlock);
+        else
+            unknown = true;
+    }
 }
 
 // A YAML 1.1 scalar as PyYAML reads a boolean; none for anything else.
@@ -168,15 +305,23 @@ std::optional<std::string> fileAsSeen(qint64 pid, const QString& path, bool& unr
 
 bool configPyPrivate(std::string_view text, const std::function<std::optional<std::string>(const QString&)>& source)
 {
-    return configPyPrivateAt(text, source, 0);
+    Reading reading{source, std::chrono::steady_clock::now() + maxReadTime, 0, {}, {}};
+    Setting value = Setting::off;
+    bool unknown = false;
+    runConfigPy(text, reading, 0, value, unknown);
+    return unknown || value != Setting::off;
 }
 
 bool configPyLoadsAutoconfig(std::string_view text)
 {
-    static const QRegularExpression call(QStringLiteral(R"(load_autoconfig\(\s*([^)]*?)\s*\))"));
+    static constexpr QLatin1StringView call("load_autoconfig(");
     for (const QString& raw : configText(text).split(QLatin1Char('\n'))) {
-        const auto match = call.match(withoutPythonComment(raw));
-        if (match.hasMatch() && pythonTruth(match.captured(1)) != std::optional(false))
+        const QString line = withoutPythonComment(raw);
+        const qsizetype at = line.indexOf(call);
+        if (at < 0)
+            continue;
+        const qsizetype close = line.indexOf(QLatin1Char(')'), at);
+        if (close < 0 || pythonTruth(line.mid(at + call.size(), close - at - call.size())) != std::optional(false))
             return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -143,6 +144,94 @@ TEST(Qutebrowser, PrivateBrowsingInConfigPy)
     EXPECT_TRUE(QutebrowserConfig::configPyLoadsAutoconfig("config.load_autoconfig(True)\n"));
     EXPECT_FALSE(QutebrowserConfig::configPyLoadsAutoconfig("config.load_autoconfig(False)\n"));
     EXPECT_FALSE(QutebrowserConfig::configPyLoadsAutoconfig("# config.load_autoconfig()\nc.tabs.position = 'left'\n"));
+}
+
+// A setting that may or may not run (under if or else, in a loop or a function), or a file sourced
+// by an expression, is not known: private, unless it could not change the value.
+TEST(Qutebrowser, SettingsInBlocksAndSourcedExpressionsCountPrivate)
+{
+    const std::map<QString, std::string> files = {
+        {QStringLiteral("private.py"), "c.content.private_browsing = True\n"},
+        {QStringLiteral("plain.py"), "c.tabs.position = 'left'\n"},
+    };
+    const auto source = [&](const QString& path) -> std::optional<std::string> {
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+    const std::pair<const char*, bool> cases[] = {
+        {"if host == 'work':\n    c.content.private_browsing = True\nelse:\n    c.content.private_browsing = False\n", true},
+        {"if x:\n    config.set('content.private_browsing', True)\n", true},
+        {"if x:\n\tc.content.private_browsing = False\n", false},
+        {"def private():\n    c.content.private_browsing = True\n", true},
+        {"c.content.private_browsing = True\nif x:\n    c.content.private_browsing = False\n", true},
+        // A later setting outside any block holds whatever the block did.
+        {"if x:\n    c.content.private_browsing = True\nc.content.private_browsing = False\n", false},
+        {"if x: c.content.private_browsing = False\n", true},
+        {"c.content.private_browsing = False; c.tabs.position = 'left'\n", true},
+        {"config.source(name)\n", true},
+        {"config.source('pri' + 'vate.py')\n", true},
+        {"config.source(f'{name}.py')\n", true},
+        {"load = config.source\nload('private.py')\n", true},
+        {"source('private.py')\n", true},
+        {"if x:\n    config.source('private.py')\n", true},
+        {"if x:\n    config.source('plain.py')\n", false},
+        {"config.source('plain.py')\nc.url.start_pages = ['https://example.com/source']\n", false},
+        {"config.source('private.py')\nc.content.private_browsing = False\n", false},
+    };
+    for (const auto& [text, private_] : cases)
+        EXPECT_EQ(QutebrowserConfig::configPyPrivate(text, source), private_) << text;
+}
+
+// Each file is read once for each value the setting has where it is sourced, within a budget of
+// bytes and time; a line of any length is scanned at once.
+TEST(Qutebrowser, ConfigPyCostsLittleWhateverItHolds)
+{
+    std::map<QString, std::string> files;
+    std::map<QString, int> reads;
+    const auto source = [&](const QString& path) -> std::optional<std::string> {
+        ++reads[path];
+        const auto found = files.find(path);
+        return found == files.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += "config.source('config.py')\n";
+    files[QStringLiteral("config.py")] = ten;
+    // A chain of seven files, each sourcing the next ten times: 10^6 reads if each is read again.
+    for (int i = 0; i < 6; ++i) {
+        std::string text;
+        for (int k = 0; k < 10; ++k)
+            text += "config.source('f" + std::to_string(i + 1) + ".py')\n";
+        files[QStringLiteral("f%1.py").arg(i)] = text;
+    }
+    files[QStringLiteral("f6.py")] = "c.tabs.position = 'left'\n";
+    const std::string line(400 * 1024, ' ');
+    const std::string longWord(400 * 1024, 'a');
+    const std::pair<std::string, bool> cases[] = {
+        {ten, true},
+        {"config.source('f0.py')\n", false},
+        {"config.set('content.private_browsing', False" + line + ")\n", false},
+        {"config.set('content.private_browsing', True" + line + ")\n", true},
+        {"config.set('content.private_browsing', False, '" + longWord + "'" + line + "\n", true},
+        {"config.set('content.private_browsing'," + line + "(" + line + "\n", true},
+        {"c.content.private_browsing =" + line + "False" + line + ";" + line + "\n", false},
+        {"config.source(" + line + "'" + longWord + "'" + line + "\n", true},
+        {"config.load_autoconfig(" + line + "\nc.tabs.position = 'left'\n", false},
+    };
+    for (const auto& [text, private_] : cases) {
+        reads.clear();
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_EQ(QutebrowserConfig::configPyPrivate(text, source), private_) << text.substr(0, 80);
+        (void)QutebrowserConfig::configPyLoadsAutoconfig(text);
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(500)) << text.substr(0, 80);
+        for (const auto& [file, count] : reads)
+            EXPECT_LE(count, 2) << file.toStdString() << " was read again";
+    }
+    // Past the budget of bytes: not known.
+    const std::string big = "c.tabs.position = 'left'\n" + std::string(3 * 1024 * 1024, '#') + "\n";
+    files = {{QStringLiteral("a.py"), big}, {QStringLiteral("b.py"), big}, {QStringLiteral("c.py"), big}};
+    EXPECT_FALSE(QutebrowserConfig::configPyPrivate("config.source('a.py')\nconfig.source('b.py')\n", source));
+    EXPECT_TRUE(QutebrowserConfig::configPyPrivate("config.source('a.py')\nconfig.source('b.py')\nconfig.source('c.py')\n", source));
 }
 
 TEST(Qutebrowser, PrivateBrowsingInAutoconfig)
