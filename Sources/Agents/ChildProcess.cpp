@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <fcntl.h>
@@ -35,6 +37,10 @@ bool hasControllingTerminal()
     ::close(terminal);
     return true;
 }
+
+// The groups of children not yet reaped, so the quit can end them without their owners.
+std::mutex liveGroupsMutex;
+std::set<pid_t> liveGroups;
 
 std::string systemText(int error)
 {
@@ -146,6 +152,10 @@ ChildProcess::ChildProcess(const Launch& launch)
         throw ChildProcessError(systemText(openError));
     }
     ::fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+    {
+        const std::lock_guard lock(liveGroupsMutex);
+        liveGroups.insert(pid);
+    }
 
     for (auto& pipe : pipes)
         closeFD(pipe.theirs);
@@ -162,6 +172,10 @@ ChildProcess::~ChildProcess()
     if (m_pid > 0 && !m_reaped) {
         // While the child is not reaped its group number cannot be reused: what is left of it goes.
         signalGroup(SIGKILL);
+        {
+            const std::lock_guard lock(liveGroupsMutex);
+            liveGroups.erase(m_pid);
+        }
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -190,17 +204,27 @@ void ChildProcess::signalGroup(int signal) const
         ::kill(-m_pid, signal);
 }
 
+void ChildProcess::endEveryGroup()
+{
+    const std::lock_guard lock(liveGroupsMutex);
+    for (const pid_t group : liveGroups)
+        ::kill(-group, SIGKILL);
+}
+
 bool ChildProcess::reap()
 {
     if (m_reaped)
         return true;
     int status = 0;
     pid_t result;
+    // Under the lock: a group number is forgotten as it becomes free for reuse.
+    const std::lock_guard lock(liveGroupsMutex);
     do {
         result = ::waitpid(m_pid, &status, WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result != m_pid)
         return false;
+    liveGroups.erase(m_pid);
     m_reaped = true;
     m_signalled = WIFSIGNALED(status);
     m_status = m_signalled ? WTERMSIG(status) : WEXITSTATUS(status);

@@ -69,6 +69,9 @@ public:
 
     // This process's environment with the given variables laid over it, as "NAME=value" entries.
     // The process environment itself is never changed after start, so this reads it without a lock.
+    // Kills the group of every child not yet reaped, whoever owns it: for a process that ends
+    // without destroying its objects. Any thread.
+    static void endEveryGroup();
     static std::vector<std::string> environmentWith(const std::map<std::string, std::string>& overrides);
 
 private:

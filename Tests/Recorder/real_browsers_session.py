@@ -19,7 +19,8 @@ browser is still recorded. The orders played:
 - a window's program exec'd at the same addresses (setarch -R) into Chromium --incognito with a
   command line of the same length;
 - qutebrowser restarted by its :restart after a private start, and set private in config.py and in
-  autoconfig.yml;
+  autoconfig.yml, and by a config.py that sources itself or sets it on a line of 400 KB (judged
+  within 20 s, the recorder at rest afterwards);
 - private windows in languages drawn per run from those the browsers ship: Chromium in one of its
   locales, Firefox in one of its language packs, and Falkon copied under a new name in two of its
   translations.
@@ -224,7 +225,7 @@ class Session:
         if not refused:
             check(answers[0][1], f"the tool server's screenshot pictures {what}: {answers[0][0][:200]!r}")
 
-    def private(self, what, word, window, keys=False):
+    def private(self, what, word, window, keys=False, within=60):
         """A click from the shell into a private window, a copy of its page and typing in it, the
         tool server asked while it is in front. A browser driven by keys (qutebrowser) copies its
         address and takes the typing in its insert mode."""
@@ -266,7 +267,7 @@ class Session:
         if keys:
             self.desktop.run("xdotool", "key", "Escape")
         recorded(self.desktop, lambda event: event["kind"] == "private.active" and event["ts"] >= begin,
-                 f"{what} is known as a private window once in front", timeout=60)
+                 f"{what} is known as a private window once in front", timeout=within)
         self.tool_server(what, word, refused=True)
         self.phases.append((what, begin, time.time() * 1000, word))
         self.desktop.activate(self.shell)
@@ -491,14 +492,24 @@ class Session:
         self.stop(process)
         for what, file, text in (
                 ("config.py", "config.py", "config.load_autoconfig(False)\nc.content.private_browsing = True\n"),
-                ("autoconfig.yml", "autoconfig.yml", "config_version: 2\nsettings:\n  content.private_browsing:\n    global: true\n")):
+                ("autoconfig.yml", "autoconfig.yml", "config_version: 2\nsettings:\n  content.private_browsing:\n    global: true\n"),
+                # Costly to read for a reader that follows each source again or backtracks on a long
+                # line: judged private at once, and nothing spins afterwards.
+                ("config.py that sources itself ten times", "config.py",
+                 "config.load_autoconfig(False)\n" + "config.source('config.py')\n" * 10),
+                ("config.py with a 400 KB line", "config.py",
+                 "config.load_autoconfig(False)\nconfig.set('content.private_browsing', True" + " " * 400 * 1024 + ")\n")):
             home, env = self.home()
             os.makedirs(home + "/qutebrowser/config")
             with open(f"{home}/qutebrowser/config/{file}", "w") as handle:
                 handle.write(text)
             word = self.word("Secret")
             process = self.spawn(["qutebrowser", "--basedir", home + "/qutebrowser", self.page(word)], env)
-            self.private(f"qutebrowser set private in its {what}", word, self.window(word), keys=True)
+            self.private(f"qutebrowser set private in its {what}", word, self.window(word), keys=True, within=20)
+            before = recorder_ticks(self.desktop.recorder.pid)
+            time.sleep(1)
+            spent = recorder_ticks(self.desktop.recorder.pid) - before
+            check(spent <= os.sysconf("SC_CLK_TCK") // 2, f"the recorder rests once {what} is judged: {spent} ticks in a second")
             self.stop(process)
 
     def renamed_falkon_languages(self):
@@ -545,6 +556,13 @@ class Session:
                 check(word.encode(encoding) not in stored and word.lower().encode(encoding) not in stored,
                       f"the recording's bytes hold no private word {word} ({encoding})")
         print(f"{len(self.phases)} private windows played, {len(self.normal_words)} normal windows recorded")
+
+
+def recorder_ticks(pid):
+    """The processor time a process has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as file:
+        fields = file.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
 
 
 def image(pid):

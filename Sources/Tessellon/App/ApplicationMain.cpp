@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/App/ApplicationMain.h"
 
+#include "Agents/ChildProcess.h"
 #include "Platform/DBus/DBusSingleInstance.h"
 #include "Platform/Defaults.h"
 #include "Platform/LogRules.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <sys/socket.h>
@@ -91,6 +93,22 @@ std::future<void> makeDatabase()
         } catch (...) {
         }
     });
+}
+
+// The end once the last writes are done (the recorder's, the settings'): the process ends here
+// instead of tearing its objects down, which waits for every worker and pool, and a worker may be
+// at outside data for minutes (a calendar rule, a hung file system, another program's tree). What
+// workers hold is memory and descriptors; children that are still running are killed as their
+// owners would. Sanitizer builds end normally for their leak check.
+[[noreturn]] void endAfterLastWrites(int status)
+{
+    tessellon::agents::ChildProcess::endEveryGroup();
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    std::_Exit(status);
+#endif
 }
 
 } // namespace
@@ -175,8 +193,7 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     // The island first, then the rest of the platform and the launch.
     delegate.showIsland();
     // The symbol set takes a good while to read. The island draws with it from its first paint,
-    // which comes once the launch is done: a worker reads it meanwhile. (The application waits for
-    // its workers as it ends, on every way out.)
+    // which comes once the launch is done: a worker reads it meanwhile.
     QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
     // The secret patterns too: the first redaction would compile them on the GUI thread.
     QThreadPool::globalInstance()->start([] { core::prepareSecretPatterns(); });
@@ -189,10 +206,10 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         return 1;
     if (endAsked) {
         delegate.willTerminate();
-        return 0;
+        endAfterLastWrites(0);
     }
     inMainLoop = true;
     const int status = QApplication::exec();
     delegate.willTerminate();
-    return status;
+    endAfterLastWrites(status);
 }
