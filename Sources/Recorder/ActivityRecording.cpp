@@ -253,6 +253,10 @@ void ActivityRecording::stop()
     m_input->finishAll();
     m_recorder->record(Kind::recorderStop, {{"reason", "quit"}});
     flush();
+    // The store would not take them in time (another process holds it): they are set aside
+    // beside it, for the next launch's first write, rather than lost or waited for.
+    if (m_recorder->bufferedCount() > 0 && !m_database.empty())
+        Recorder::setAside(m_database, m_recorder->takeUnwritten());
 }
 
 void ActivityRecording::flush()

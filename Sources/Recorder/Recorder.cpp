@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -213,7 +214,50 @@ Recorder::Writer Recorder::storeWriter(const std::filesystem::path& path)
     auto store = std::make_shared<core::EventStore>(path);
     // The session's last events are written as it ends, whatever else is stopped then.
     store->keepThroughInterruptions();
-    return [store](const std::vector<core::Event>& events) { store->append(events); };
+    auto takenIn = std::make_shared<bool>(false);
+    return [store, takenIn, aside = setAsidePath(path)](const std::vector<core::Event>& events) {
+        // Older than anything this launch records: taken in first, once the store takes writes.
+        if (!*takenIn) {
+            std::error_code error;
+            if (std::filesystem::exists(aside, error)) {
+                std::vector<core::Event> kept;
+                {
+                    core::EventStore from(aside);
+                    from.keepThroughInterruptions();
+                    kept = from.events(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+                }
+                store->append(kept);
+                for (const char* suffix : {"", "-wal", "-shm"})
+                    std::filesystem::remove(aside.string() + suffix, error);
+            }
+            *takenIn = true;
+        }
+        store->append(events);
+    };
+}
+
+std::filesystem::path Recorder::setAsidePath(const std::filesystem::path& database)
+{
+    return database.parent_path() / ("unwritten-" + database.filename().string());
+}
+
+bool Recorder::setAside(const std::filesystem::path& database, const std::vector<core::Event>& events)
+{
+    try {
+        core::EventStore aside(setAsidePath(database));
+        aside.keepThroughInterruptions();
+        aside.append(events);
+        return true;
+    } catch (const std::exception& failure) {
+        qCWarning(lcRecorder) << "the last events could not be set aside either:" << failure.what();
+        return false;
+    }
+}
+
+std::vector<core::Event> Recorder::takeUnwritten()
+{
+    m_flushTimer.stop();
+    return std::exchange(m_buffer, {});
 }
 
 bool Recorder::isPrivate(const Context& at, const platform::ApplicationSet& bundles, const std::vector<std::string>& sites)

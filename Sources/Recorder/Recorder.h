@@ -72,7 +72,14 @@ public:
     ~Recorder() override;
 
     // A writer over its own connection to the database at `path`; throws StoreError when it cannot open.
+    // Its first write takes in the events a quit set aside beside the store, before its own.
     static Writer storeWriter(const std::filesystem::path& path);
+    // Where a quit sets aside the events the store would not take in time: a private store beside it.
+    static std::filesystem::path setAsidePath(const std::filesystem::path& database);
+    // Keeps the events in the set-aside store of `database`; false when they could not be kept.
+    static bool setAside(const std::filesystem::path& database, const std::vector<core::Event>& events);
+    // Takes the events still buffered (a write that failed) out of the recorder.
+    std::vector<core::Event> takeUnwritten();
 
     Context context; // kept current by the owner
     platform::ApplicationSet privateBundles;

@@ -359,6 +359,47 @@ TEST_F(RecorderTest, RetentionAndRedactionRunOnTheirOwnConnection)
     std::filesystem::remove_all(folder);
 }
 
+// Events a quit set aside go into the store with the next writer's first write, before its own;
+// while the store will not take them they stay aside for the next try.
+TEST_F(RecorderTest, EventsSetAsideAreTakenInFirstOnceTheStoreTakesWrites)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("recorder-aside-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "activity.sqlite";
+    const auto event = [](std::int64_t ts, const char* kind) {
+        core::Event made;
+        made.ts = ts;
+        made.bootID = "boot";
+        made.kind = kind;
+        return made;
+    };
+    core::EventStore(path).append({event(1000, "recorder.start")});
+    ASSERT_TRUE(Recorder::setAside(path, {event(2000, "window.title"), event(3000, "recorder.stop")}));
+    const auto aside = Recorder::setAsidePath(path);
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(std::filesystem::status(aside).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    const auto writer = Recorder::storeWriter(path);
+    {
+        // Another process holds the store: the write fails, and nothing set aside is lost.
+        core::EventStore holder(path);
+        holder.prepare("BEGIN IMMEDIATE").step();
+        EXPECT_ANY_THROW(writer({event(4000, "recorder.start")}));
+        holder.prepare("ROLLBACK").step();
+    }
+    EXPECT_TRUE(std::filesystem::exists(aside));
+    writer({event(4000, "recorder.start")});
+    EXPECT_FALSE(std::filesystem::exists(aside));
+    writer({event(5000, "recorder.stop")});
+    std::vector<std::string> kinds;
+    for (const auto& stored : core::EventStore(path).events(0, std::numeric_limits<std::int64_t>::max()))
+        kinds.emplace_back(stored.kind.rawValue.view());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"recorder.start", "window.title", "recorder.stop", "recorder.start", "recorder.stop"}));
+    std::filesystem::remove_all(folder);
+}
+
 std::string fileBytes(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real application quits in the first seconds after its launch while another process holds
+# the store: a read transaction, then the write lock. SIGTERM must end it within LIMIT_MS (the
+# second argument; 1000 unless given) with status 0 whatever the other process does, and no event
+# may be lost: what the store would not take then is kept aside (a private file beside it) and is
+# in the store after the next launch, each session ending with its recorder.stop.
+set -u
+program=$1
+limit_ms=${2:-1000}
+if [ "${3:-}" != --inside ]; then
+  for needed in Xvfb xauth dbus-run-session dbus-send python3; do
+    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
+  done
+  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$limit_ms" --inside
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-store-held.XXXXXX")
+app=
+holder=
+cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$holder" ] && kill -KILL "$holder" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
+
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+unset ENV BASH_ENV
+XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
+export XDG_DATA_DIRS
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
+settings="$XDG_CONFIG_HOME/tessellon/settings.json"
+echo '{"onboarded": true}' > "$settings"
+database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
+aside="$XDG_DATA_HOME/Tessellon/unwritten-tessellon.sqlite"
+export QT_QPA_PLATFORM=xcb
+unset QT_LOGGING_RULES QT_LOGGING_CONF
+
+. "$(dirname "$0")/app-under-test.sh"
+
+# The recorder kinds in the store, in order.
+kinds() {
+  python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=10)
+print(" ".join(k for (k,) in db.execute("SELECT kind FROM events WHERE kind IN (\"recorder.start\", \"recorder.stop\") ORDER BY id")))' "$database"
+}
+# Another process holding the store ("read" or "write") until its standard input closes.
+hold() {
+  exec {to_holder}> >(python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)
+if sys.argv[2] == "read":
+    db.execute("BEGIN")
+    db.execute("SELECT count(*) FROM events").fetchone()
+else:
+    db.execute("BEGIN IMMEDIATE")
+open(sys.argv[3], "w").close()
+sys.stdin.read()
+db.execute("ROLLBACK")' "$database" "$1" "$work/held" > /dev/null 2>&1)
+  holder=$!
+  for _ in $(seq 200); do [ -e "$work/held" ] && break; sleep 0.05; done
+  [ -e "$work/held" ] || fail "the other process did not get hold of the store"
+  rm -f "$work/held"
+}
+release() { exec {to_holder}>&-; wait "$holder" 2>/dev/null; holder=; }
+
+# A first launch makes the store.
+launch
+for _ in $(seq 200); do [ -e "$database" ] && [ -n "$(kinds 2>/dev/null)" ] && break; sleep 0.05; done
+terminate "after the first launch"
+sessions=1
+
+for held in read write read write; do
+  launch
+  sessions=$((sessions + 1))
+  # In the first seconds: as soon as this session's start is in the store.
+  for _ in $(seq 200); do
+    [ "$(kinds | grep -o recorder.start | wc -l)" -ge "$sessions" ] && break
+    sleep 0.05
+  done
+  hold "$held"
+  terminate "with the store held ($held)"
+  echo "sigterm_to_exit_ms $elapsed_ms ($held)"
+  [ "$elapsed_ms" -le "$limit_ms" ] || fail "SIGTERM took $elapsed_ms ms with the store held ($held; at most $limit_ms)"
+  release
+  if [ -e "$aside" ]; then
+    mode=$(stat -c %a "$aside")
+    [ "$mode" = 600 ] || fail "the events set aside are in a file others may read ($mode)"
+  fi
+done
+
+# The next launch takes in what was set aside; then every session has its start and its stop.
+launch
+sessions=$((sessions + 1))
+for _ in $(seq 400); do
+  [ ! -e "$aside" ] && [ "$(kinds | grep -o recorder.start | wc -l)" -ge "$sessions" ] && break
+  sleep 0.05
+done
+[ ! -e "$aside" ] || fail "the next launch did not take in the events set aside"
+terminate "after taking in"
+expected=$(for _ in $(seq "$sessions"); do printf 'recorder.start recorder.stop '; done)
+[ "$(kinds) " = "$expected" ] || fail "a session's events were lost: $(kinds)"
+echo "PASS"
