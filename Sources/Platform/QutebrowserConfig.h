@@ -25,9 +25,11 @@ bool privateBrowsing(qint64 pid, const BrowserProcesses::QutebrowserStart& start
 
 // Whether config.py's text sets it true: `c.content.private_browsing = …` and
 // `config.set('content.private_browsing', …)` read in order, the last one standing; any other
-// mention of the setting (an expression, another way to set it) counts as true. The files it
-// sources (config.source) are read too, through `source`, which gives a file's text by its path
-// as written, none when it is not there.
+// mention of the setting (an expression, another way to set it) counts as true, and so does one
+// in a block (under if or else, in a loop or a function) that would change it, until a later one
+// outside. The files it sources (config.source with a plain text) are read too, through `source`,
+// which gives a file's text by its path as written, none when it is not there; sourcing by
+// anything else, a file that sources itself, and reading past 8 MiB or a second count as true.
 bool configPyPrivate(std::string_view text, const std::function<std::optional<std::string>(const QString&)>& source = {});
 // Whether config.py loads autoconfig.yml (config.load_autoconfig() without False).
 bool configPyLoadsAutoconfig(std::string_view text);

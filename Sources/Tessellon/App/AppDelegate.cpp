@@ -812,7 +812,8 @@ void AppDelegate::willTerminate()
         return;
     m_terminated = true;
     // Long store work on workers (retention, the rewrite of stored text, reads ahead) ends now:
-    // the application waits for its workers as it ends. The recorder's last writes go on.
+    // the process ends once this returns, without waiting for workers. The recorder's last
+    // writes go on.
     core::EventStore::interruptWork();
     // Widget scripts end first, their process groups with them: nothing waits for them.
     if (m_widgets)
