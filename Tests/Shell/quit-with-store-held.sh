@@ -42,24 +42,25 @@ kinds() {
 db = sqlite3.connect(sys.argv[1], timeout=10)
 print(" ".join(k for (k,) in db.execute("SELECT kind FROM events WHERE kind IN (\"recorder.start\", \"recorder.stop\") ORDER BY id")))' "$database"
 }
-# Another process holding the store ("read" or "write") until its standard input closes.
+# Another process holding the store ("read" or "write") until the file "release" appears.
 hold() {
-  exec {to_holder}> >(python3 -c 'import sqlite3, sys
+  rm -f "$work/held" "$work/release"
+  python3 -c 'import os, sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], timeout=10, isolation_level=None)
 if sys.argv[2] == "read":
     db.execute("BEGIN")
     db.execute("SELECT count(*) FROM events").fetchone()
 else:
     db.execute("BEGIN IMMEDIATE")
-open(sys.argv[3], "w").close()
-sys.stdin.read()
-db.execute("ROLLBACK")' "$database" "$1" "$work/held" > /dev/null 2>&1)
+open(sys.argv[3] + "/held", "w").close()
+while not os.path.exists(sys.argv[3] + "/release"):
+    time.sleep(0.02)
+db.execute("ROLLBACK")' "$database" "$1" "$work" > /dev/null 2>&1 &
   holder=$!
   for _ in $(seq 200); do [ -e "$work/held" ] && break; sleep 0.05; done
   [ -e "$work/held" ] || fail "the other process did not get hold of the store"
-  rm -f "$work/held"
 }
-release() { exec {to_holder}>&-; wait "$holder" 2>/dev/null; holder=; }
+release() { touch "$work/release"; wait "$holder" 2>/dev/null; holder=; }
 
 # A first launch makes the store.
 launch
