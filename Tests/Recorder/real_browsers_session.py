@@ -495,8 +495,10 @@ class Session:
                 ("autoconfig.yml", "autoconfig.yml", "config_version: 2\nsettings:\n  content.private_browsing:\n    global: true\n"),
                 # Costly to read for a reader that follows each source again or backtracks on a long
                 # line: judged private at once, and nothing spins afterwards.
-                ("config.py that sources itself ten times", "config.py",
-                 "config.load_autoconfig(False)\n" + "config.source('config.py')\n" * 10),
+                # Three times over, three deep: qutebrowser ends its own recursion by a count.
+                ("config.py that sources itself", "config.py",
+                 "config.load_autoconfig(False)\nimport builtins\nbuiltins.depth = getattr(builtins, 'depth', 0) + 1\n"
+                 "if builtins.depth < 3:\n" + "    config.source('config.py')\n" * 3 + "c.content.private_browsing = True\n"),
                 ("config.py with a 400 KB line", "config.py",
                  "config.load_autoconfig(False)\nconfig.set('content.private_browsing', True" + " " * 400 * 1024 + ")\n")):
             home, env = self.home()
