@@ -13,6 +13,7 @@
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -756,6 +757,14 @@ std::optional<QRectF> IslandView::scrolledBlocks() const
     return card.blocksViewport().translated(rect.center().x() - m_targetWidth / 2, rect.top());
 }
 
+std::optional<QRectF> IslandView::scrollSign() const
+{
+    if (!scrolledBlocks())
+        return std::nullopt;
+    const QRectF rect = islandRect();
+    return static_cast<const CardItem&>(*m_cards.live().front()).scrollBar().translated(rect.center().x() - m_targetWidth / 2, rect.top());
+}
+
 ViewItem* IslandView::itemAt(QPointF point)
 {
     if (m_showsTopRow && m_model.content()) {
@@ -904,6 +913,44 @@ void IslandView::wheelEvent(QWheelEvent* event)
     if (card->scrollBy(event->inverted() ? delta : -delta)) {
         card->place(card->frame(), env());
         setHovered(itemAt(point), point);
+        update();
+    }
+    event->accept();
+}
+
+void IslandView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys a card's field leaves alone reach the island: the arrows and the page keys scroll a card
+    // taller than it may be.
+    CardItem* card = m_cards.live().empty() ? nullptr : static_cast<CardItem*>(m_cards.live().front().get());
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!card || !card->scrolls() || modifiers != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    constexpr double line = 40;
+    const double page = std::max(card->blocksViewport().height() - line, line);
+    double delta = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        delta = -line;
+        break;
+    case Qt::Key_Down:
+        delta = line;
+        break;
+    case Qt::Key_PageUp:
+        delta = -page;
+        break;
+    case Qt::Key_PageDown:
+        delta = page;
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    if (card->scrollBy(delta)) {
+        card->place(card->frame(), env());
+        update();
     }
     event->accept();
 }

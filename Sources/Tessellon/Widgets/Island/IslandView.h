@@ -54,6 +54,9 @@ public:
     // Where the open card shows its blocks (in the widget), when they are taller than it allows
     // and scroll; none otherwise.
     std::optional<QRectF> scrolledBlocks() const;
+    // The sign beside scrolled blocks that more of them is there (a bar, where the shown part
+    // lies in all of them), in the widget; none while they do not scroll.
+    std::optional<QRectF> scrollSign() const;
     // The point (in the widget) lies inside the island's outline as it is drawn now; outside it
     // the panel lets clicks through, and the context menu and drag do not start.
     bool containsPoint(QPointF point) const { return insideOutline(point); }
@@ -88,6 +91,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
