@@ -150,6 +150,11 @@ public:
         return {width, m_lines.height(width)};
     }
     double naturalWidth() const { return m_lines.text().isEmpty() ? 0 : m_lines.naturalWidth(); }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        if (!m_lines.text().isEmpty())
+            parts.push_back({prefix + identity(), AccessiblePart::Kind::text, m_lines.text(), {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv& env) override
     {
         m_fade.paintOld(painter, m_frame);
@@ -221,6 +226,10 @@ public:
         const double inner = m_lines.text().isEmpty() ? m_lines.lineHeight() : m_lines.height(width - 20);
         return {width, inner + 20};
     }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::text, m_lines.text(), {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv&) override
     {
         paint::fillContinuous(painter, m_frame, 12, paint::white(0.07));
@@ -279,6 +288,14 @@ public:
         m_width = -1;
     }
     QSizeF measure(double width, const ViewEnv&) override { return {width, height(width)}; }
+    // The whole text, also what the card scrolled out of sight.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        QString text = m_document.toPlainText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        if (!text.isEmpty())
+            parts.push_back({prefix + identity(), AccessiblePart::Kind::text, text, {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv&) override
     {
         height(m_frame.width());
@@ -470,6 +487,12 @@ public:
         paint::fillCapsule(painter, QRectF(fromRight ? track.right() - filled : track.left(), y, filled, 6), color);
     }
     bool step(double seconds) override { return ViewItem::step(seconds) | m_fraction.step(seconds); }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        const QString percent = geometry::percentText(m_progress.fraction);
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::text,
+            m_progress.label ? qs(*m_progress.label) + QStringLiteral(", ") + percent : percent, {}, m_frame, this});
+    }
 
 private:
     Block::Progress m_progress;
@@ -922,6 +945,18 @@ public:
         }
     }
     bool takesPointer() const override { return true; }
+    // A button that shows only a symbol is named by the symbol's words ("backward.fill": backward).
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        QString name = m_button.label ? qs(*m_button.label) : QString();
+        if (name.isEmpty() && m_button.symbol) {
+            QStringList words = qs(*m_button.symbol).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+            words.removeAll(QStringLiteral("fill"));
+            words.removeAll(QStringLiteral("circle"));
+            name = words.join(QLatin1Char(' '));
+        }
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::button, name, {}, m_frame, this});
+    }
     void press(QPointF, const ViewEnv&) override { m_pressed = true; }
     void release(QPointF, bool inside, const ViewEnv& env) override
     {
@@ -1197,6 +1232,20 @@ public:
         if (const auto i = at(point); inside && i) {
             const std::vector<spec::Action> actions = m_rows[*i].actions;
             env.onClick(actions, values::listRow(m_rows[*i].item));
+        }
+    }
+
+    // Each row, also those scrolled out of sight: a button when it acts, its title and subtitle
+    // as its name.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        for (std::size_t i = 0; i < m_rows.size() && i + 1 < m_tops.size(); ++i) {
+            const auto& row = m_rows[i];
+            QString name = qs(row.title);
+            if (row.subtitle && !row.subtitle->empty())
+                name += QStringLiteral(", ") + qs(*row.subtitle);
+            parts.push_back({prefix + identity() + "." + std::to_string(i),
+                row.actions.empty() ? AccessiblePart::Kind::text : AccessiblePart::Kind::button, name, {}, rowRect(i), this});
         }
     }
 
@@ -1551,6 +1600,22 @@ ViewItem* CardItem::itemAt(QPointF point)
 void CardItem::forEachChild(const std::function<void(ViewItem&)>& visit)
 {
     m_parts->blocks.forEach(visit);
+}
+
+void CardItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    const std::string inside = prefix + identity() + "/";
+    if (m_parts->showsTitle && !m_parts->title.text().isEmpty())
+        parts.push_back({inside + "title", AccessiblePart::Kind::text, m_parts->title.text(), {}, m_parts->titleRect, this});
+    for (const auto& block : m_parts->blocks.live())
+        if (!block->isLeaving())
+            block->accessibleParts(parts, inside);
+    // A hint reads as its keys and what they do: "Ctrl+N: New question".
+    for (std::size_t i = 0; i < m_parts->hints.size(); ++i) {
+        const auto& key = m_parts->hints[i];
+        parts.push_back({inside + "hint." + std::to_string(i), AccessiblePart::Kind::hint,
+            QString::fromStdString(key.combo.symbol()) + QStringLiteral(": ") + qs(*key.label), {}, m_parts->hintsRect, this});
+    }
 }
 
 } // namespace tessellon::app

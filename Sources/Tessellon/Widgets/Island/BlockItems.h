@@ -67,6 +67,7 @@ public:
     std::optional<double> clockPeriod() const override;
     ViewItem* itemAt(QPointF point) override;
     void forEachChild(const std::function<void(ViewItem&)>& visit) override;
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override;
 
 private:
     struct Parts;

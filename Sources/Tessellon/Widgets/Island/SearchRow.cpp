@@ -161,6 +161,14 @@ void SearchRowItem::paint(QPainter& painter, const ViewEnv& env)
     paint::text(painter, at.hint, m_row.hint, hintFont(), paint::withAlpha(Qt::white, m_row.selected ? 0.8 : 0.4), trailing);
 }
 
+void SearchRowItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    QString name = m_row.title;
+    if (hasSubtitle(m_row))
+        name += QStringLiteral(", ") + *m_row.subtitle;
+    parts.push_back({prefix + identity(), AccessiblePart::Kind::button, name, m_row.hint, m_frame, this});
+}
+
 void SearchRowItem::release(QPointF, bool inside, const ViewEnv&)
 {
     if (!inside)

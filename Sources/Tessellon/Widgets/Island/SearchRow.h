@@ -37,6 +37,8 @@ public:
     void paint(QPainter& painter, const ViewEnv& env) override;
     bool takesPointer() const override { return true; }
     void release(QPointF point, bool inside, const ViewEnv& env) override;
+    // A button named by its title and subtitle; its key hint ("Return", "Ctrl+2") describes it.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override;
 
     // Where the parts were drawn at the last paint, in island coordinates (tests look at them).
     struct Parts {
