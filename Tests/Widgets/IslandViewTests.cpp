@@ -790,23 +790,43 @@ TEST_F(IslandViewTest, BarsRowsHintsAndTheScrollSignMirrorRightToLeft)
         EXPECT_GT(ink(image, mirrored ? hintsRight : hintsLeft), 0) << "hints";
         EXPECT_EQ(ink(image, mirrored ? hintsLeft : hintsRight), 0) << "hints";
 
-        // A launcher row: the picture and the title at the leading end, the key hint at the other.
-        SearchRowItem row("search.row.0");
-        ViewEnv env;
-        env.rightToLeft = mirrored;
-        SearchRow search;
-        search.symbol = QStringLiteral("sparkles");
-        search.title = QStringLiteral("what is up today");
-        search.subtitle = QStringLiteral("Ask your agent");
-        search.hint = QStringLiteral("Return");
-        row.update(search, env);
-        const QRectF frame(100, 0, 500, row.measure(500, env).height());
-        row.place(frame, env);
-        const auto parts = row.parts();
-        EXPECT_EQ(parts.picture.center().x() > frame.center().x(), mirrored);
-        EXPECT_EQ(parts.hint.center().x() < frame.center().x(), mirrored);
-        EXPECT_EQ(parts.title.right() <= parts.picture.left(), mirrored);
-        EXPECT_TRUE(frame.contains(parts.picture) && frame.contains(parts.hint));
+        // The launcher's rows: the picture and the title at the leading end, the key hint at the
+        // other, as the field above them.
+        std::ifstream file(std::string(SHIPPED_WIDGETS) + "/system/ai/widget.json", std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        spec::WidgetMatch weather;
+        weather.widget = "weather";
+        weather.title = "Weather";
+        weather.subtitle = "Widget";
+        weather.symbol = "cloud.sun";
+        hosts.search = [&](const QString&) { return std::vector<spec::WidgetMatch>{weather}; };
+        const auto launcher = spec::render(spec::WidgetSpec::fromJSON(bytes.str()), "search", core::JSONValue::object({}));
+        ASSERT_TRUE(launcher);
+        model.setContent(std::nullopt);
+        show(*launcher, true);
+        // The field of the card shown (one of a card that left may linger hidden).
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : view->findChildren<QLineEdit*>())
+            if (!edit->isHidden())
+                field = edit;
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("wea"));
+        view->settle();
+        render(mirrored ? "launcher-right-to-left" : "launcher-left-to-right");
+        for (const char* identity : {"search.row.0", "search.row.1"}) {
+            const auto* row = dynamic_cast<const SearchRowItem*>(view->item(identity));
+            ASSERT_NE(row, nullptr) << identity;
+            const QRectF frame = row->frame();
+            const auto parts = row->parts();
+            EXPECT_EQ(parts.picture.center().x() > frame.center().x(), mirrored) << identity;
+            EXPECT_EQ(parts.title.right() <= parts.picture.left(), mirrored) << identity;
+            if (!row->row().hint.isEmpty()) {
+                EXPECT_EQ(parts.hint.center().x() < frame.center().x(), mirrored) << identity;
+            }
+            EXPECT_TRUE(frame.contains(parts.picture)) << identity;
+        }
+        hosts.search = [](const QString&) { return std::vector<spec::WidgetMatch>{}; };
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
