@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "EditorSetup.h"
 
+#include "IslandSpec/WidgetBehavior.h"
 #include "IslandSpec/WidgetSpec.h"
 #include "Tessellon/App/Authoring/BehaviorPicture.h"
 #include "Tessellon/App/Authoring/BehaviorSection.h"
@@ -64,6 +65,45 @@ TEST(BehaviorSection, SaysHowEachKindShowsWithItsPhrasesJoined)
     EXPECT_TRUE(three.startsWith(QStringLiteral("A, B"))) << three.toStdString();
     EXPECT_TRUE(three.endsWith(QStringLiteral("and C"))) << three.toStdString();
     EXPECT_EQ(BehaviorSection::triggerLine({"snooze_menu", {"you are idle"}}), QStringLiteral("Jumps to Snooze Menu when you are idle."));
+}
+
+// The phrases stand in an English sentence whatever locale the session runs in: the C locale
+// alone would join them with a bare comma.
+TEST(BehaviorSection, JoinsPhrasesAsEnglishInEveryLocale)
+{
+    const QLocale before;
+    struct Case {
+        QLocale locale;
+        std::vector<std::string> when;
+        const char* line;
+    };
+    const Case cases[] = {
+        {QLocale::c(), {"left.sh reports it", "set.sh reports it"}, "Jumps to Done when left.sh reports it and set.sh reports it."},
+        {QLocale(QLocale::German, QLocale::Germany), {"A", "B"}, "Jumps to Done when A and B."},
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"A", "B", "C"}, "Jumps to Done when A, B, and C."},
+        {QLocale::c(), {"A"}, "Jumps to Done when A."},
+    };
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(BehaviorSection::triggerLine({"done", c.when}).toStdString(), c.line) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}
+
+// The Timer's own trigger watches two scripts' outputs: one sentence names both.
+TEST(BehaviorSection, TheTimersTriggerReadsAsOneSentence)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    const auto timer = spec::WidgetSpec::fromJSON(R"({"id": "timer", "initial": "idle",
+        "watch": [{"script": "left.sh", "every": 1, "as": "timer"}, {"script": "set.sh", "on": ["file:end"], "as": "timer_set"}],
+        "triggers": [{"when": {"timer_set.set": true, "timer.done": true}, "open": "done"}],
+        "states": {"idle": {}, "done": {}}})");
+    const spec::WidgetBehavior behavior = spec::behavior(timer, {});
+    ASSERT_EQ(behavior.comesBack.size(), 1u);
+    EXPECT_EQ(BehaviorSection::triggerLine(behavior.comesBack[0]).toStdString(),
+        "Jumps to Done when left.sh reports it and set.sh reports it.");
+    QLocale::setDefault(before);
 }
 
 spec::WidgetSpec widget(const std::string& extra, const std::string& idle = "")

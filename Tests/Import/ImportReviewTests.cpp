@@ -73,8 +73,8 @@ TEST_F(ImportTest, ImportingAZipShowsTheReviewPage)
     EXPECT_EQ(titles(review.tiles()), (QStringList{QStringLiteral("Files that can't be read"), QStringLiteral("Runs on its own"),
         QStringLiteral("Reaches the network"), QStringLiteral("Asks your agent"), QStringLiteral("Opens links")}));
     EXPECT_EQ(review.tiles()[2]->concern().detail, "sync.sh");
-    EXPECT_EQ(review.detailCards(), (QStringList{QStringLiteral("Runs on its own"), QStringLiteral("Asks your agent"),
-        QStringLiteral("Opens links"), QStringLiteral("Files")}));
+    EXPECT_EQ(review.detailCards(), (QStringList{QStringLiteral("Runs on its own"), QStringLiteral("Takes a shortcut"),
+        QStringLiteral("Asks your agent"), QStringLiteral("Opens links"), QStringLiteral("Files")}));
 
     const auto rows = review.fileRows();
     ASSERT_EQ(rows.size(), 4);
@@ -107,6 +107,49 @@ TEST_F(ImportTest, ImportingAZipShowsTheReviewPage)
     // Nothing of the widget was installed or switched on meanwhile.
     EXPECT_FALSE(controller->runtime().widgets().count("pomodoro"));
     EXPECT_FALSE(std::filesystem::exists(core::DataPaths::widgets() / "pomodoro"));
+}
+
+// A shortcut is how the user opens the widget, not something it does by itself: it stands in a card
+// of its own, and "Runs on its own" lists only what starts without the user.
+TEST_F(ImportTest, AShortcutStandsApartFromWhatRunsOnItsOwn)
+{
+    agent({{{"Looks fine"}}}, "none");
+    struct Case {
+        const char* name;
+        const char* extra; // members of widget.json
+        QStringList cards;
+        QStringList rows; // the rows of the cards before "Files", as a screen reader names them
+    };
+    const Case cases[] = {
+        {"shortcut only", R"("shortcut": "ctrl+alt+h",)", {QStringLiteral("Takes a shortcut"), QStringLiteral("Files")},
+            {QStringLiteral("Opens with Ctrl+Alt+H")}},
+        {"a watch only", R"("watch": [{"as": "s", "script": "sync.sh", "every": 60}],)",
+            {QStringLiteral("Runs on its own"), QStringLiteral("Files")}, {}},
+        {"both", R"("shortcut": "ctrl+alt+h", "watch": [{"as": "s", "script": "sync.sh", "every": 60}],)",
+            {QStringLiteral("Runs on its own"), QStringLiteral("Takes a shortcut"), QStringLiteral("Files")},
+            {QStringLiteral("Opens with Ctrl+Alt+H")}},
+        {"neither", "", {QStringLiteral("Files")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(import({{"w/widget.json", std::string(R"({"id": "w", )") + c.extra + R"( "initial": "a", "states": {"a": {}}})"},
+            {"w/sync.sh", "#!/bin/sh\necho '{}'\n"}}));
+        ImportReviewPage& review = showPage();
+        EXPECT_EQ(review.detailCards(), c.cards);
+        QStringList runs;
+        QStringList shortcut;
+        for (auto* card : review.findChildren<QWidget*>())
+            if (auto* detail = dynamic_cast<ReviewCard*>(card); detail && detail->title() != QStringLiteral("Files"))
+                for (auto* row : detail->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                    if (!row->accessibleName().isEmpty())
+                        (detail->title() == QStringLiteral("Runs on its own") ? runs : shortcut) << row->accessibleName();
+        EXPECT_EQ(shortcut, c.rows);
+        for (const QString& row : runs)
+            EXPECT_FALSE(row.startsWith(QStringLiteral("Opens with"))) << row.toStdString();
+        EXPECT_EQ(runs.isEmpty(), !c.cards.contains(QStringLiteral("Runs on its own")));
+        page.reset();
+        imports->discard();
+    }
 }
 
 // Names are the zip maker's: one that reorders itself or breaks its row shows what it holds, and a

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "WindowFixture.h"
 
+#include "IslandSpec/Rendering.h"
+#include "IslandSpec/WidgetSpec.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"
@@ -24,6 +26,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <numbers>
 
@@ -338,6 +342,57 @@ TEST_F(WindowTest, TakesTheKeyboardOnlyForATextFieldAndGivesItBack)
     showCompact(true, true);
     pump(300);
     EXPECT_FALSE(window->hasKeyboard());
+}
+
+// The launcher's finished answer, longer than the card, while the island holds the keyboard for
+// its follow-up field: the arrows and the page keys typed on the X server scroll the card, letters
+// still go to the field; once the user clicked into another window they scroll nothing.
+TEST_F(WindowTest, TheKeysScrollALongAnswerWhileTheIslandHoldsTheKeyboard)
+{
+    makeWindow();
+    TestWindows windows;
+    const auto front = windows.open("front", "FrontProbe", QRect(200, 700, 400, 300));
+    std::ifstream file(std::string(SHIPPED_WIDGETS) + "/system/ai/widget.json", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    std::string reply = "The build fails in its last step.\n\n```\n";
+    for (int i = 1; i <= 40; ++i)
+        reply += "step " + std::to_string(i) + ": copied the build folder\n";
+    reply += "```\n\nFree some space and run it again.";
+    const auto rendered = spec::render(spec::WidgetSpec::fromJSON(bytes.str()), "answered",
+        core::JSONValue::object({{"chat", core::JSONValue::object({{"question", "Why?"}, {"reply", reply}})}}));
+    ASSERT_TRUE(rendered);
+    app::IslandContent content;
+    content.rendered = *rendered;
+    content.base = folder.path();
+    content.key = QStringLiteral("ai.answered");
+    model->setContent(content);
+    model->setExpanded(true);
+    window->view().settle();
+    window->takeKeyboardIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return window->hasKeyboard(); }));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<QLineEdit*>(window->focusWidget()) != nullptr; }));
+    app::IslandView& view = window->view();
+    ASSERT_TRUE(view.scrolledBlocks()) << "the answer is taller than the card may be";
+    const auto top = [&] { return view.itemRect("0.markdown").value_or(QRectF()).top(); };
+    const double first = top();
+
+    xdotool({"key", "Page_Down"});
+    EXPECT_TRUE(waitFor([&] { return top() < first - 100; })) << "Page Down scrolls towards the end";
+    const double paged = top();
+    xdotool({"key", "Up"});
+    EXPECT_TRUE(waitFor([&] { return top() > paged + 10; })) << "Up scrolls back a line";
+    xdotool({"type", "--delay", "20", "ok"});
+    EXPECT_TRUE(waitFor([&] { return window->focusedFieldText() == QStringLiteral("ok"); }))
+        << window->focusedFieldText().toStdString();
+
+    // The user clicks into another window: its keys are its own and the card stays.
+    XSession::instance().run({"xdotool", "mousemove", "--window", std::to_string(front), "100", "100", "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    const double before = top();
+    xdotool({"key", "Page_Down", "Page_Up", "Down"});
+    pump(300);
+    EXPECT_EQ(top(), before);
 }
 
 // Nobody asked the island for the keyboard (a preview, or the user went elsewhere first): a

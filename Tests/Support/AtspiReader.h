@@ -12,6 +12,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QStringList>
 #include <QWidget>
 
 #include <unistd.h>
@@ -45,9 +46,11 @@ public:
 
     // AT-SPI's DoAction, with the index of the action named `name` among the control's; false when
     // the bridge offers no such action or did not say it was done.
-    bool doAction(QWidget* control, const QString& name)
+    bool doAction(QWidget* control, const QString& name) { return doActionAt(pathOf(control), name); }
+
+    // The same on the object at a bridge path (a part that is no widget of its own).
+    bool doActionAt(const QString& path, const QString& name)
     {
-        const QString path = pathOf(control);
         const QDBusMessage count = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
             {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
         if (count.type() != QDBusMessage::ReplyMessage || count.arguments().isEmpty())
@@ -61,6 +64,22 @@ public:
             return done.type() == QDBusMessage::ReplyMessage && done.arguments().value(0).toBool();
         }
         return false;
+    }
+
+    // One object of the tree under a control, as a screen reader walks it.
+    struct Node {
+        QString path;
+        QString name;
+        QString role; // AT-SPI's role name ("push button", "label", "text")
+        QStringList actions;
+        int depth = 0;
+    };
+    // The objects under the control, depth first, the control's own children at depth 1.
+    std::vector<Node> tree(QWidget* control, int deepest = 8)
+    {
+        std::vector<Node> found;
+        walk(pathOf(control), 1, deepest, found);
+        return found;
     }
 
     // A control's name and description, as the bridge gives them; empty when it gives none.
@@ -109,6 +128,46 @@ public:
     }
 
 private:
+    void walk(const QString& path, int depth, int deepest, std::vector<Node>& found)
+    {
+        if (depth > deepest)
+            return;
+        const QDBusMessage count = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("ChildCount")});
+        const int children = count.type() == QDBusMessage::ReplyMessage && !count.arguments().isEmpty()
+            ? count.arguments().first().value<QDBusVariant>().variant().toInt()
+            : 0;
+        for (int i = 0; i < children; ++i) {
+            const QDBusMessage child = call(path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildAtIndex"), {i});
+            if (child.type() != QDBusMessage::ReplyMessage || child.arguments().isEmpty())
+                continue;
+            QString service;
+            QDBusObjectPath at;
+            const QDBusArgument reference = child.arguments().first().value<QDBusArgument>();
+            reference.beginStructure();
+            reference >> service >> at;
+            reference.endStructure();
+            Node node;
+            node.path = at.path();
+            node.depth = depth;
+            node.name = text(node.path, QStringLiteral("Name"));
+            const QDBusMessage role = call(node.path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"), {});
+            node.role = role.type() == QDBusMessage::ReplyMessage ? role.arguments().value(0).toString() : QString();
+            const QDBusMessage actions = call(node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                {QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("NActions")});
+            const int named = actions.type() == QDBusMessage::ReplyMessage && !actions.arguments().isEmpty()
+                ? actions.arguments().first().value<QDBusVariant>().variant().toInt()
+                : 0;
+            for (int a = 0; a < named; ++a) {
+                const QDBusMessage name = call(node.path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetName"), {a});
+                if (name.type() == QDBusMessage::ReplyMessage)
+                    node.actions << name.arguments().value(0).toString();
+            }
+            found.push_back(node);
+            walk(node.path, depth + 1, deepest, found);
+        }
+    }
+
     QString text(const QString& path, const QString& property)
     {
         const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),

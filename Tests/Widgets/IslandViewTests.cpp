@@ -12,6 +12,9 @@
 #include "Tessellon/Widgets/Island/QtTextMeasurer.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
 #include "Support/EventWait.h"
+#include "IslandSpec/Rendering.h"
+#include "IslandSpec/WidgetSpec.h"
+#include "Tessellon/Widgets/Island/SearchRow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 using namespace tessellon;
 using namespace tessellon::app;
@@ -603,6 +608,227 @@ TEST_F(IslandViewTest, ACardOfThousandsOfRowsStaysInsideThePanelAndScrolls)
         click(QPointF(shown->center().x(), shown->top() - 4).toPoint());
         EXPECT_EQ(clicks.size(), 1u);
     }
+}
+
+// The launcher's answer as the agent streams it in five chunks (a line, two bullets, a fenced block
+// and a closing sentence), longer than the card: the card follows the stream, shows that more is
+// there, keeps still once the user scrolled up, and brings the last sentence into sight by the
+// wheel and by the keys a card's field leaves alone.
+TEST_F(IslandViewTest, AStreamedAnswerLongerThanTheCardScrollsAndFollowsTheStream)
+{
+    std::ifstream file(std::string(SHIPPED_WIDGETS) + "/system/ai/widget.json", std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    const spec::WidgetSpec launcher = spec::WidgetSpec::fromJSON(bytes.str());
+    std::string fence = "```\n";
+    for (int i = 1; i <= 30; ++i)
+        fence += "step " + std::to_string(i) + ": copied the build folder\n";
+    fence += "```\n\n";
+    const std::vector<std::string> chunks{"The build fails in its last step.\n\n",
+        "- the cache is older than the compiler\n- the runner's disk is full\n\n", fence,
+        "Clear the cache and free some space, ", "then run it again: the last sentence."};
+    std::string reply;
+    const auto showAnswer = [&](const char* state) {
+        const auto data = core::JSONValue::object({{"chat", core::JSONValue::object({{"question", "Why does the build fail?"},
+                                                                 {"reply", reply}, {"agent", "Scripted"}})}});
+        const auto rendered = spec::render(launcher, state, data);
+        ASSERT_TRUE(rendered);
+        show(*rendered, true);
+    };
+    const auto answer = [&] { return view->itemRect("0.markdown").value_or(QRectF()); };
+    const auto endInSight = [&] {
+        const auto shown = view->scrolledBlocks();
+        return shown && std::abs(answer().bottom() - shown->bottom()) < 0.5;
+    };
+
+    showAnswer("answering");
+    for (std::size_t i = 0; i < 3; ++i) {
+        reply += chunks[i];
+        showAnswer("answering");
+    }
+    ASSERT_TRUE(view->scrolledBlocks()) << "the answer is taller than the card may be";
+    EXPECT_TRUE(endInSight()) << "the card follows the stream";
+    const auto sign = view->scrollSign();
+    ASSERT_TRUE(sign);
+    EXPECT_GT(sign->left(), view->scrolledBlocks()->right());
+    EXPECT_LT(sign->right(), view->islandRect().right());
+    EXPECT_GT(sign->top(), view->scrolledBlocks()->top()) << "the bar stands where the shown part lies: low";
+    const QImage streaming = render("answer-streaming");
+    EXPECT_GT(ink(streaming, *sign), 0) << "the sign is drawn";
+    const QRectF aboveShown(view->scrolledBlocks()->left(), view->scrolledBlocks()->top() - 10, view->scrolledBlocks()->width(), 9);
+    EXPECT_EQ(ink(streaming, aboveShown), 0) << "lines scrolled away are not drawn over the title";
+
+    // Scrolled up, the view keeps still while the rest streams in; the sign says more is below.
+    const auto shown = *view->scrolledBlocks();
+    wheel(shown.center(), false);
+    wheel(shown.center(), false);
+    const QRectF scrolledUp = answer();
+    for (std::size_t i = 3; i < chunks.size(); ++i) {
+        reply += chunks[i];
+        showAnswer("answering");
+        EXPECT_EQ(answer().top(), scrolledUp.top()) << "chunk " << i;
+    }
+    EXPECT_GT(answer().bottom(), shown.bottom() + 40) << "the last sentence is below the card's end";
+    EXPECT_LT(view->scrollSign()->bottom(), shown.bottom() - 1);
+    render("answer-scrolled-up");
+
+    // The keys bring the end into sight, and the wheel does from the top.
+    for (int press = 0; press < 40 && !endInSight(); ++press)
+        QTest::keyClick(view.get(), Qt::Key_PageDown);
+    EXPECT_TRUE(endInSight()) << "by the keys";
+    const QImage byKeys = render("answer-end-by-keys");
+    EXPECT_GT(ink(byKeys, QRectF(shown.left(), shown.bottom() - 20, shown.width(), 20)), 0) << "the last sentence is drawn";
+    for (int press = 0; press < 40 && answer().top() < shown.top() - 0.5; ++press)
+        QTest::keyClick(view.get(), Qt::Key_PageUp);
+    EXPECT_NEAR(answer().top(), shown.top(), 0.5);
+    for (int notch = 0; notch < 100 && !endInSight(); ++notch)
+        wheel(shown.center(), true);
+    EXPECT_TRUE(endInSight()) << "by the wheel";
+
+    // Back at the end, the view keeps to it: the finished answer brings Copy, New question and the
+    // follow-up field into sight, and the arrows typed in that field scroll the card.
+    showAnswer("answered");
+    const auto field = view->itemRect("2.input");
+    ASSERT_TRUE(field && view->scrolledBlocks());
+    EXPECT_TRUE(view->scrolledBlocks()->contains(*field)) << "the follow-up field is in sight";
+    render("answer-answered");
+    QLineEdit* edit = view->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const double before = answer().top();
+    QTest::keyClick(edit, Qt::Key_Up);
+    EXPECT_GT(answer().top(), before) << "Up in the field scrolls the card";
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_EQ(edit->text(), QStringLiteral("x")) << "letters still go to the field";
+
+    // A list that fills while its end shows stays at its top: only streamed text is followed.
+    Rendered list;
+    list.expanded = Rendered::Expanded{};
+    Rendered::Block::List rows;
+    const auto grow = [&](int count) {
+        rows.rows.clear();
+        for (int i = 0; i < count; ++i) {
+            Rendered::ListRow row;
+            row.title = "Clip " + std::to_string(i);
+            rows.rows.push_back(row);
+        }
+        list.expanded->blocks = {Rendered::Block{rows}};
+        show(list, true);
+    };
+    model.setContent(std::nullopt);
+    view->settle();
+    grow(0);
+    grow(400);
+    ASSERT_TRUE(view->scrolledBlocks());
+    EXPECT_NEAR(view->itemRect("0.list")->top(), view->scrolledBlocks()->top(), 0.5);
+}
+
+// Right to left the whole card mirrors as its rows do: a progress bar and the player's slider fill
+// from the right with the time gone at the right end, list rows and the launcher's rows put their
+// picture at the right end, the key hints start at the right edge, and the scroll bar stands left.
+TEST_F(IslandViewTest, BarsRowsHintsAndTheScrollSignMirrorRightToLeft)
+{
+    using B = Rendered::Block;
+    Rendered rendered;
+    rendered.expanded = Rendered::Expanded{};
+    rendered.expanded->title = "Now playing";
+    B::Progress progress;
+    progress.fraction = 0.25;
+    progress.label = "Copied";
+    rendered.expanded->blocks.push_back(B{progress});
+    Rendered::Slider slider;
+    slider.value = 60;
+    slider.max = 240;
+    slider.format = spec::UnicodeText("time");
+    rendered.expanded->blocks.push_back(B{slider});
+    B::List list;
+    for (int i = 0; i < 60; ++i) {
+        Rendered::ListRow row;
+        row.title = "Row " + std::to_string(i);
+        row.symbol = spec::UnicodeText("doc.on.doc");
+        list.rows.push_back(row);
+    }
+    rendered.expanded->blocks.push_back(B{list});
+    Rendered::Key key;
+    key.combo = *spec::KeyCombo::parse("space");
+    key.label = "Play or pause";
+    rendered.keys = {key};
+    for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool mirrored = direction == Qt::RightToLeft;
+        SCOPED_TRACE(mirrored ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        view = std::make_unique<IslandView>(model, images);
+        view->resize(900, 760);
+        model.setContent(std::nullopt);
+        show(rendered, true);
+        const QImage image = render(mirrored ? "bars-right-to-left" : "bars-left-to-right");
+        const auto bar = view->itemRect("0.progress");
+        const auto track = view->itemRect("1.slider");
+        const auto shown = view->scrolledBlocks();
+        const auto sign = view->scrollSign();
+        ASSERT_TRUE(bar && track && shown && sign);
+        // The bar's 6-point line at its foot: a quarter filled.
+        const QRectF line(bar->left(), bar->bottom() - 6, bar->width(), 6);
+        const QRectF leftEnd(line.left() + 8, line.top(), line.width() * 0.2, line.height());
+        const QRectF rightEnd(line.right() - 8 - line.width() * 0.2, line.top(), line.width() * 0.2, line.height());
+        EXPECT_GT(ink(image, mirrored ? rightEnd : leftEnd), ink(image, mirrored ? leftEnd : rightEnd) * 2) << "progress";
+        // The slider between its times: a quarter filled (white fill against a faint track).
+        const QRectF sliderLine(track->left() + 45, track->center().y() - 1, track->width() - 90, 2);
+        const QRectF sliderLeft(sliderLine.left() + 4, sliderLine.top(), sliderLine.width() * 0.2, 2);
+        const QRectF sliderRight(sliderLine.right() - 4 - sliderLine.width() * 0.2, sliderLine.top(), sliderLine.width() * 0.2, 2);
+        EXPECT_GT(ink(image, mirrored ? sliderRight : sliderLeft), ink(image, mirrored ? sliderLeft : sliderRight) * 2) << "slider";
+        // The list rows' pictures at the leading end of the rows in sight.
+        const QRectF firstRow(shown->left(), std::max(shown->top(), view->itemRect("2.list")->top()), shown->width(), 36);
+        const QRectF leftSquare(firstRow.left() + 8, firstRow.top() + 4, 28, 28);
+        const QRectF rightSquare(firstRow.right() - 36, firstRow.top() + 4, 28, 28);
+        EXPECT_GT(ink(image, mirrored ? rightSquare : leftSquare), 0) << "list row picture";
+        // The scroll bar beside the blocks, on the side their lines end.
+        EXPECT_EQ(sign->center().x() < shown->left(), mirrored);
+        // The key hint under the blocks, starting at the card's leading edge.
+        const QRectF hints(shown->left(), shown->bottom() + 4, shown->width(), 30);
+        const QRectF hintsLeft(hints.left(), hints.top(), hints.width() / 3, hints.height());
+        const QRectF hintsRight(hints.right() - hints.width() / 3, hints.top(), hints.width() / 3, hints.height());
+        EXPECT_GT(ink(image, mirrored ? hintsRight : hintsLeft), 0) << "hints";
+        EXPECT_EQ(ink(image, mirrored ? hintsLeft : hintsRight), 0) << "hints";
+
+        // The launcher's rows: the picture and the title at the leading end, the key hint at the
+        // other, as the field above them.
+        std::ifstream file(std::string(SHIPPED_WIDGETS) + "/system/ai/widget.json", std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        spec::WidgetMatch weather;
+        weather.widget = "weather";
+        weather.title = "Weather";
+        weather.subtitle = "Widget";
+        weather.symbol = "cloud.sun";
+        hosts.search = [&](const QString&) { return std::vector<spec::WidgetMatch>{weather}; };
+        const auto launcher = spec::render(spec::WidgetSpec::fromJSON(bytes.str()), "search", core::JSONValue::object({}));
+        ASSERT_TRUE(launcher);
+        model.setContent(std::nullopt);
+        show(*launcher, true);
+        // The field of the card shown (one of a card that left may linger hidden).
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : view->findChildren<QLineEdit*>())
+            if (!edit->isHidden())
+                field = edit;
+        ASSERT_NE(field, nullptr);
+        QTest::keyClicks(field, QStringLiteral("wea"));
+        view->settle();
+        render(mirrored ? "launcher-right-to-left" : "launcher-left-to-right");
+        for (const char* identity : {"search.row.0", "search.row.1"}) {
+            const auto* row = dynamic_cast<const SearchRowItem*>(view->item(identity));
+            ASSERT_NE(row, nullptr) << identity;
+            const QRectF frame = row->frame();
+            const auto parts = row->parts();
+            EXPECT_EQ(parts.picture.center().x() > frame.center().x(), mirrored) << identity;
+            EXPECT_EQ(parts.title.right() <= parts.picture.left(), mirrored) << identity;
+            if (!row->row().hint.isEmpty()) {
+                EXPECT_EQ(parts.hint.center().x() < frame.center().x(), mirrored) << identity;
+            }
+            EXPECT_TRUE(frame.contains(parts.picture)) << identity;
+        }
+        hosts.search = [](const QString&) { return std::vector<spec::WidgetMatch>{}; };
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(IslandViewTest, KeepsBlockViewsByPositionAndKind)

@@ -176,7 +176,10 @@ QString BehaviorSection::joined(const std::vector<std::string>& phrases)
     QStringList list;
     for (const auto& phrase : phrases)
         list.push_back(QString::fromStdString(phrase));
-    return QLocale().createSeparatedList(list);
+    // The sentence around the list is English, so its joining words are too: the C locale, which
+    // many sessions run in, joins with bare commas ("a, b"), and another language's "and" would
+    // stand alone in an English sentence.
+    return QLocale(QLocale::English, QLocale::UnitedStates).createSeparatedList(list);
 }
 
 QString BehaviorSection::detail(const spec::WidgetBehavior& behavior)

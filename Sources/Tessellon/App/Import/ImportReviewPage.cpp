@@ -222,12 +222,17 @@ ImportReviewPage::ImportReviewPage(AppModel& app, ImportFlow& imports, widgets::
     layout->addWidget(m_summary);
 
     m_details = column;
-    if (!review.runsOnItsOwn.empty() || review.shortcut) {
+    if (!review.runsOnItsOwn.empty()) {
         auto* card = new ReviewCard(QStringLiteral("Runs on its own"), column);
         for (const auto& sentence : review.runsOnItsOwn)
             card->addRow(symbolRow(QStringLiteral("bolt.fill"), visibleLine(sentence), card));
-        if (review.shortcut)
-            card->addRow(symbolRow(QStringLiteral("keyboard"), QStringLiteral("Opens with ") + fromUTF8(*review.shortcut), card));
+        layout->addWidget(card);
+    }
+    // Opening by a shortcut is the user's doing: under "Runs on its own" it would contradict the
+    // glance's "Runs only when opened". What it takes is a key of the desktop's.
+    if (review.shortcut) {
+        auto* card = new ReviewCard(QStringLiteral("Takes a shortcut"), column);
+        card->addRow(symbolRow(QStringLiteral("keyboard"), QStringLiteral("Opens with ") + fromUTF8(*review.shortcut), card));
         layout->addWidget(card);
     }
     if (!review.agentPrompts.empty()) {

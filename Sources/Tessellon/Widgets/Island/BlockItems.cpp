@@ -150,6 +150,11 @@ public:
         return {width, m_lines.height(width)};
     }
     double naturalWidth() const { return m_lines.text().isEmpty() ? 0 : m_lines.naturalWidth(); }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        if (!m_lines.text().isEmpty())
+            parts.push_back({prefix + identity(), AccessiblePart::Kind::text, m_lines.text(), {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv& env) override
     {
         m_fade.paintOld(painter, m_frame);
@@ -176,6 +181,7 @@ protected:
         const QColor beforeColor = m_color;
         m_lines.set(text, font, limit, truncation);
         m_color = color;
+        noteText(before.text(), m_lines.text());
         if (before.text() != m_lines.text())
             m_fade.change(before, beforeColor, !m_frame.isEmpty(), env.slowdown);
     }
@@ -220,6 +226,10 @@ public:
         const double inner = m_lines.text().isEmpty() ? m_lines.lineHeight() : m_lines.height(width - 20);
         return {width, inner + 20};
     }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::text, m_lines.text(), {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv&) override
     {
         paint::fillContinuous(painter, m_frame, 12, paint::white(0.07));
@@ -250,6 +260,7 @@ public:
         const auto& markdown = std::get<Block::Markdown>(block.payload);
         m_limit = lineLimit(markdown.lines);
         const QString text = qs(markdown.text);
+        noteText(m_text, text);
         if (text == m_text)
             return;
         m_text = text;
@@ -277,12 +288,21 @@ public:
         m_width = -1;
     }
     QSizeF measure(double width, const ViewEnv&) override { return {width, height(width)}; }
+    // The whole text, also what the card scrolled out of sight.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        QString text = m_document.toPlainText();
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
+        if (!text.isEmpty())
+            parts.push_back({prefix + identity(), AccessiblePart::Kind::text, text, {}, m_frame, this});
+    }
     void paint(QPainter& painter, const ViewEnv&) override
     {
         height(m_frame.width());
         painter.save();
         painter.translate(m_frame.topLeft());
-        painter.setClipRect(QRectF(0, 0, m_frame.width(), m_height));
+        // Within the card's own clip: a scrolled card shows its blocks only where they are in sight.
+        painter.setClipRect(QRectF(0, 0, m_frame.width(), m_height), Qt::IntersectClip);
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette.setColor(QPalette::Text, paint::white(0.88));
         context.palette.setColor(QPalette::Link, Qt::white);
@@ -442,26 +462,37 @@ public:
     {
         return {width, m_progress.label ? std::ceil(paint::lineHeight(paint::font(11))) + 5 + 6 : 6};
     }
-    void paint(QPainter& painter, const ViewEnv&) override
+    void paint(QPainter& painter, const ViewEnv& env) override
     {
+        // Right to left the label leads from the right and the bar fills from there.
+        const bool fromRight = env.rightToLeft;
         double y = m_frame.top();
         if (m_progress.label) {
             const double h = std::ceil(paint::lineHeight(paint::font(11)));
             const QString percent = geometry::percentText(m_progress.fraction);
             const QFont digits = paint::font(11, W::regular, D::standard, true);
             const double percentWidth = std::ceil(paint::textWidth(percent, digits));
-            paint::text(painter, QRectF(m_frame.left(), y, m_frame.width() - percentWidth - 8, h), qs(*m_progress.label),
-                paint::font(11), paint::white(0.6));
-            paint::text(painter, QRectF(m_frame.right() - percentWidth, y, percentWidth, h), percent, digits, paint::white(0.6),
-                Qt::AlignRight | Qt::AlignVCenter);
+            const double labelWidth = m_frame.width() - percentWidth - 8;
+            paint::text(painter, QRectF(fromRight ? m_frame.right() - labelWidth : m_frame.left(), y, labelWidth, h),
+                qs(*m_progress.label), paint::font(11), paint::white(0.6),
+                (fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            paint::text(painter, QRectF(fromRight ? m_frame.left() : m_frame.right() - percentWidth, y, percentWidth, h), percent,
+                digits, paint::white(0.6), (fromRight ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             y += h + 5;
         }
         const QColor color = colorFromTint(m_progress.tint);
         const QRectF track(m_frame.left(), y, m_frame.width(), 6);
         paint::fillCapsule(painter, track, paint::withAlpha(color, 0.22));
-        paint::fillCapsule(painter, QRectF(track.left(), y, std::max(track.width() * m_fraction.value(), 6.0), 6), color);
+        const double filled = std::max(track.width() * m_fraction.value(), 6.0);
+        paint::fillCapsule(painter, QRectF(fromRight ? track.right() - filled : track.left(), y, filled, 6), color);
     }
     bool step(double seconds) override { return ViewItem::step(seconds) | m_fraction.step(seconds); }
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        const QString percent = geometry::percentText(m_progress.fraction);
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::text,
+            m_progress.label ? qs(*m_progress.label) + QStringLiteral(", ") + percent : percent, {}, m_frame, this});
+    }
 
 private:
     Block::Progress m_progress;
@@ -914,6 +945,18 @@ public:
         }
     }
     bool takesPointer() const override { return true; }
+    // A button that shows only a symbol is named by the symbol's words ("backward.fill": backward).
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        QString name = m_button.label ? qs(*m_button.label) : QString();
+        if (name.isEmpty() && m_button.symbol) {
+            QStringList words = qs(*m_button.symbol).split(QLatin1Char('.'), Qt::SkipEmptyParts);
+            words.removeAll(QStringLiteral("fill"));
+            words.removeAll(QStringLiteral("circle"));
+            name = words.join(QLatin1Char(' '));
+        }
+        parts.push_back({prefix + identity(), AccessiblePart::Kind::button, name, {}, m_frame, this});
+    }
     void press(QPointF, const ViewEnv&) override { m_pressed = true; }
     void release(QPointF, bool inside, const ViewEnv& env) override
     {
@@ -1021,23 +1064,30 @@ public:
             fill = env.images->vivid(qs(*m_slider.tintFromImage), env.base);
         const QRectF line(bar.left(), bar.center().y() - 2, bar.width(), 4);
         paint::fillCapsule(painter, line, paint::white(0.15));
+        // Right to left the track runs from the right: the fill grows from there, the time gone
+        // stands at the right end and the time left at the left.
+        const bool fromRight = env.rightToLeft;
+        const double filled = share * line.width();
         if (share > 0)
-            paint::fillCapsule(painter, QRectF(line.left(), line.top(), share * line.width(), 4), fill);
+            paint::fillCapsule(painter, QRectF(fromRight ? line.right() - filled : line.left(), line.top(), filled, 4), fill);
         if (m_state.dragged()) {
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);
-            painter.drawEllipse(QPointF(line.left() + share * line.width(), line.center().y()), 5, 5);
+            painter.drawEllipse(QPointF(fromRight ? line.right() - filled : line.left() + filled, line.center().y()), 5, 5);
             painter.restore();
         }
         if (timed()) {
             const QFont font = paint::font(10, W::medium, D::standard, true);
             const double w = labelWidth();
-            paint::text(painter, QRectF(m_frame.left(), m_frame.top(), w, 14), SliderState::time(position), font, paint::white(0.5));
+            const QRectF leading(fromRight ? m_frame.right() - w : m_frame.left(), m_frame.top(), w, 14);
+            const QRectF trailing(fromRight ? m_frame.left() : m_frame.right() - w, m_frame.top(), w, 14);
+            paint::text(painter, leading, SliderState::time(position), font, paint::white(0.5),
+                (fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
             const double remaining = std::max(m_slider.max - position, 0.0);
-            paint::text(painter, QRectF(m_frame.right() - w, m_frame.top(), w, 14),
-                QLatin1Char('-') + SliderState::time(remaining), font, paint::white(0.5), Qt::AlignRight | Qt::AlignVCenter);
+            paint::text(painter, trailing, QLatin1Char('-') + SliderState::time(remaining), font, paint::white(0.5),
+                (fromRight ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
         }
     }
     std::optional<double> clockPeriod() const override
@@ -1049,7 +1099,11 @@ public:
         return !isLeaving() && track().contains(point) ? this : nullptr;
     }
     bool takesPointer() const override { return true; }
-    void press(QPointF point, const ViewEnv&) override { m_state.drag(m_slider, point.x() - track().left(), track().width()); }
+    void press(QPointF point, const ViewEnv& env) override
+    {
+        const double x = env.rightToLeft ? track().right() - point.x() : point.x() - track().left();
+        m_state.drag(m_slider, x, track().width());
+    }
     void drag(QPointF point, const ViewEnv& env) override { press(point, env); }
     void release(QPointF, bool, const ViewEnv& env) override
     {
@@ -1127,8 +1181,11 @@ public:
             if (m_hover == i && !row.actions.empty())
                 paint::fillContinuous(painter, rect, 12, paint::white(0.08));
             const QRectF inner = rect.adjusted(8, 5, -8, -5);
+            // Right to left the picture stands at the right end and the texts end there.
+            const bool fromRight = env.rightToLeft;
             double x = inner.left();
-            const QRectF box(x, inner.center().y() - 14, 28, 28);
+            const QRectF box(fromRight ? inner.right() - 28 : x, inner.center().y() - 14, 28, 28);
+            double end = inner.right();
             if (row.image && !row.image->empty()) {
                 if (env.images) {
                     painter.save();
@@ -1137,21 +1194,22 @@ public:
                     m_images[i].draw(painter, box, *env.images, LoadedImage::Fit::fill, Qt::white);
                     painter.restore();
                 }
-                x += 38;
+                (fromRight ? end : x) += fromRight ? -38 : 38;
             } else if (row.symbol) {
                 paint::fillContinuous(painter, box, 9, paint::white(0.08));
                 if (env.symbols)
                     env.symbols->paint(painter, box.adjusted(6.2, 6.2, -6.2, -6.2), row.symbol->str(), Qt::white, SymbolSet::Weight::bold);
-                x += 38;
+                (fromRight ? end : x) += fromRight ? -38 : 38;
             }
             const bool subtitle = row.subtitle && !row.subtitle->empty();
             const double textsHeight = titleHeight + (subtitle ? 1 + std::ceil(subtitleHeight) : 0);
             double y = inner.center().y() - textsHeight / 2;
-            paint::text(painter, QRectF(x, y, inner.right() - x, titleHeight), qs(row.title), titleFont, Qt::white);
+            const Qt::Alignment align = (fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+            paint::text(painter, QRectF(x, y, end - x, titleHeight), qs(row.title), titleFont, Qt::white, align);
             if (subtitle) {
                 y += titleHeight + 1;
-                paint::text(painter, QRectF(x, y, inner.right() - x, subtitleHeight), qs(*row.subtitle), subtitleFont,
-                    paint::white(0.55));
+                paint::text(painter, QRectF(x, y, end - x, subtitleHeight), qs(*row.subtitle), subtitleFont,
+                    paint::white(0.55), align);
             }
         }
     }
@@ -1174,6 +1232,20 @@ public:
         if (const auto i = at(point); inside && i) {
             const std::vector<spec::Action> actions = m_rows[*i].actions;
             env.onClick(actions, values::listRow(m_rows[*i].item));
+        }
+    }
+
+    // Each row, also those scrolled out of sight: a button when it acts, its title and subtitle
+    // as its name.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
+    {
+        for (std::size_t i = 0; i < m_rows.size() && i + 1 < m_tops.size(); ++i) {
+            const auto& row = m_rows[i];
+            QString name = qs(row.title);
+            if (row.subtitle && !row.subtitle->empty())
+                name += QStringLiteral(", ") + qs(*row.subtitle);
+            parts.push_back({prefix + identity() + "." + std::to_string(i),
+                row.actions.empty() ? AccessiblePart::Kind::text : AccessiblePart::Kind::button, name, {}, rowRect(i), this});
         }
     }
 
@@ -1258,6 +1330,9 @@ struct CardItem::Parts {
     double scroll = 0;
     double blocksHeight = 0; // all of them, as laid out
     QRectF viewport;         // where they show
+    bool streamed = false;   // text has streamed in at the blocks' end
+    bool following = false;  // keeps the end in sight as the blocks grow
+    bool fromRight = false;  // laid out right to left
 };
 
 CardItem::CardItem(std::string identity)
@@ -1291,6 +1366,15 @@ void CardItem::update(const spec::Rendered::Expanded& card, bool showsTitle, con
         item.update(block, env);
     }
     m_parts->blocks.end(env.slowdown);
+    // Text streaming in at the end is followed while the end is in sight; a list that fills or a
+    // value that changes moves nothing.
+    const bool atEnd = m_parts->scroll >= m_parts->blocksHeight - m_parts->viewport.height() - 0.5;
+    for (const auto& item : m_parts->blocks.live()) {
+        if (!static_cast<const BlockItem&>(*item).grewAtEnd())
+            continue;
+        m_parts->streamed = true;
+        m_parts->following = m_parts->following || atEnd;
+    }
     m_parts->hints.clear();
     for (const auto& key : keys)
         if (key.label)
@@ -1336,7 +1420,29 @@ bool CardItem::scrollBy(double delta)
     if (scroll == m_parts->scroll)
         return false;
     m_parts->scroll = scroll;
+    // Scrolled back from the end, what streams in next stays below, where the bar shows it;
+    // scrolled down to the end of streamed text, the view keeps to it again.
+    m_parts->following = m_parts->streamed && scroll >= most - 0.5;
     return true;
+}
+
+bool CardItem::followsEnd() const
+{
+    return m_parts->following;
+}
+
+QRectF CardItem::scrollBar() const
+{
+    if (!scrolls())
+        return {};
+    const QRectF& viewport = m_parts->viewport;
+    const double barHeight = std::max(viewport.height() * viewport.height() / m_parts->blocksHeight, 24.0);
+    const double travel = viewport.height() - barHeight;
+    const double most = m_parts->blocksHeight - viewport.height();
+    const double top = viewport.top() + travel * (most > 0 ? m_parts->scroll / most : 0);
+    // In the card's padding, on the side the lines end.
+    const double left = m_parts->fromRight ? viewport.left() - 16 : viewport.right() + 12;
+    return {left, top, 4, barHeight};
 }
 
 QSizeF CardItem::measure(double width, const ViewEnv& env)
@@ -1397,7 +1503,9 @@ void CardItem::place(const QRectF& rect, const ViewEnv& env)
     const double shown = any ? std::min(blocks, room) : 0;
     m_parts->blocksHeight = blocks;
     m_parts->viewport = QRectF(rect.left(), y, rect.width(), shown);
-    m_parts->scroll = std::clamp(m_parts->scroll, 0.0, std::max(blocks - shown, 0.0));
+    m_parts->scroll = m_parts->following ? std::max(blocks - shown, 0.0)
+                                          : std::clamp(m_parts->scroll, 0.0, std::max(blocks - shown, 0.0));
+    m_parts->fromRight = env.rightToLeft;
     ViewEnv inside = env;
     if (scrolls())
         inside.shownArea = m_parts->viewport;
@@ -1445,28 +1553,27 @@ void CardItem::paint(QPainter& painter, const ViewEnv& env)
         m_parts->blocks.paint(painter, env, viewport);
         painter.restore();
         // Where the shown part lies in all of the blocks, beside them in the card's padding.
-        const double barHeight = std::max(viewport.height() * viewport.height() / m_parts->blocksHeight, 24.0);
-        const double travel = viewport.height() - barHeight;
-        const double most = m_parts->blocksHeight - viewport.height();
-        const QRectF bar(viewport.right() + 12, viewport.top() + travel * (most > 0 ? m_parts->scroll / most : 0), 4,
-            barHeight);
-        paint::fillCapsule(painter, bar, paint::white(0.3));
+        paint::fillCapsule(painter, scrollBar(), paint::white(0.3));
     } else {
         m_parts->blocks.paint(painter, env);
     }
     if (m_parts->hints.empty())
         return;
-    double x = m_parts->hintsRect.left();
+    // Right to left the row runs from the right edge: the first hint there, each cap to the
+    // right of its label.
+    const bool fromRight = env.rightToLeft;
+    double x = fromRight ? m_parts->hintsRect.right() : m_parts->hintsRect.left();
     const QFont labelFont = paint::font(12);
     for (const auto& key : m_parts->hints) {
         const QString caps = QString::fromStdString(key.combo.symbol());
-        painters::keycap(painter, QPointF(x, m_parts->hintsRect.top()), caps);
-        x += painters::keycapSize(caps).width() + 6;
+        const double capWidth = painters::keycapSize(caps).width();
+        painters::keycap(painter, QPointF(fromRight ? x - capWidth : x, m_parts->hintsRect.top()), caps);
+        x += fromRight ? -(capWidth + 6) : capWidth + 6;
         const QString label = qs(*key.label);
         const double w = std::ceil(paint::textWidth(label, labelFont));
-        paint::text(painter, QRectF(x, m_parts->hintsRect.top(), w + 1, m_parts->hintsRect.height()), label, labelFont,
-            paint::white(0.75));
-        x += w + 14;
+        paint::text(painter, QRectF(fromRight ? x - w - 1 : x, m_parts->hintsRect.top(), w + 1, m_parts->hintsRect.height()),
+            label, labelFont, paint::white(0.75), (fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        x += fromRight ? -(w + 14) : w + 14;
     }
 }
 
@@ -1493,6 +1600,22 @@ ViewItem* CardItem::itemAt(QPointF point)
 void CardItem::forEachChild(const std::function<void(ViewItem&)>& visit)
 {
     m_parts->blocks.forEach(visit);
+}
+
+void CardItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    const std::string inside = prefix + identity() + "/";
+    if (m_parts->showsTitle && !m_parts->title.text().isEmpty())
+        parts.push_back({inside + "title", AccessiblePart::Kind::text, m_parts->title.text(), {}, m_parts->titleRect, this});
+    for (const auto& block : m_parts->blocks.live())
+        if (!block->isLeaving())
+            block->accessibleParts(parts, inside);
+    // A hint reads as its keys and what they do: "Ctrl+N: New question".
+    for (std::size_t i = 0; i < m_parts->hints.size(); ++i) {
+        const auto& key = m_parts->hints[i];
+        parts.push_back({inside + "hint." + std::to_string(i), AccessiblePart::Kind::hint,
+            QString::fromStdString(key.combo.symbol()) + QStringLiteral(": ") + qs(*key.label), {}, m_parts->hintsRect, this});
+    }
 }
 
 } // namespace tessellon::app

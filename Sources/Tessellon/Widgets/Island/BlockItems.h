@@ -16,6 +16,17 @@ public:
     virtual void update(const spec::Rendered::Block& block, const ViewEnv& env) = 0;
     // Takes the whole width it is offered (rather than its own).
     virtual bool flexible() const { return true; }
+    // The last update only added text after what the block showed: an answer streaming in.
+    bool grewAtEnd() const { return m_grewAtEnd; }
+
+protected:
+    void noteText(const QString& before, const QString& after)
+    {
+        m_grewAtEnd = !before.isEmpty() && after.size() > before.size() && after.startsWith(before);
+    }
+
+private:
+    bool m_grewAtEnd = false;
 };
 
 // Rows and stacks deeper than this are not drawn; the reader caps nesting well below it, so the
@@ -43,6 +54,11 @@ public:
     bool scrollBy(double delta);
     // The part of the blocks shown, in the island's coordinates.
     QRectF blocksViewport() const;
+    // The view keeps to the blocks' end as they grow: text streamed in at the end while the end
+    // was in sight, until the user scrolls away from it.
+    bool followsEnd() const;
+    // Where the sign that the blocks scroll stands (the bar beside them); empty when they do not.
+    QRectF scrollBar() const;
 
     QSizeF measure(double width, const ViewEnv& env) override;
     void place(const QRectF& rect, const ViewEnv& env) override;
@@ -51,6 +67,7 @@ public:
     std::optional<double> clockPeriod() const override;
     ViewItem* itemAt(QPointF point) override;
     void forEachChild(const std::function<void(ViewItem&)>& visit) override;
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override;
 
 private:
     struct Parts;

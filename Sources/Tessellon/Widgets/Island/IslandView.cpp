@@ -7,12 +7,15 @@
 #include "Tessellon/Widgets/Model/GlyphWidths.h"
 #include "Tessellon/Widgets/Model/ImageStore.h"
 #include "Tessellon/Widgets/Island/InputField.h"
+#include "Tessellon/Widgets/Island/IslandAccessible.h"
 #include "Tessellon/Widgets/Model/IslandColors.h"
 #include "Tessellon/Widgets/Island/IslandGeometry.h"
 #include "Tessellon/Widgets/Model/IslandModel.h"
 
+#include <QAccessible>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,6 +56,11 @@ IslandView::IslandView(IslandModel& model, ImageStore& images, QWidget* parent)
     , m_searchHint(std::make_unique<SearchHintItem>())
     , m_close(std::make_unique<SymbolButtonItem>("close", "xmark", 11, paint::withAlpha(Qt::white, 0.5)))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(islandAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     m_frames.setInterval(frameMs);
@@ -250,10 +258,16 @@ void IslandView::rebuild()
     startFrames();
     followIsland();
     update();
+    // A screen reader reads the parts anew.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void IslandView::layoutContent()
 {
+    m_parts.reset();
     const ViewEnv env = this->env();
     const double width = geometry::islandWidth(m_model);
     const geometry::TopRow row = geometry::topRow(m_model);
@@ -447,8 +461,10 @@ void IslandView::tick()
         m_pressed = nullptr;
     // Springs and fades take every frame; otherwise the clock-driven items set the pace (the
     // logo five times a second, a ticking slider twice), and nothing at all at rest.
-    if (moving)
+    if (moving) {
         m_frames.setInterval(frameMs);
+        m_parts.reset();
+    }
     else if (period)
         m_frames.setInterval(*period <= everyFrame ? frameMs : static_cast<int>(std::lround(*period * 1000)));
     else
@@ -756,6 +772,60 @@ std::optional<QRectF> IslandView::scrolledBlocks() const
     return card.blocksViewport().translated(rect.center().x() - m_targetWidth / 2, rect.top());
 }
 
+const AccessiblePart* IslandView::accessiblePart(const std::string& key)
+{
+    accessibleParts();
+    const auto it = m_partIndex.find(key);
+    return it == m_partIndex.end() ? nullptr : &(*m_parts)[it->second];
+}
+
+const std::vector<AccessiblePart>& IslandView::accessibleParts()
+{
+    if (m_parts)
+        return *m_parts;
+    std::vector<AccessiblePart> parts;
+    if (m_showsClose && geometry::openCard(m_model))
+        parts.push_back({"close", AccessiblePart::Kind::button, QStringLiteral("Close"), {}, m_close->frame(), m_close.get()});
+    for (const auto& card : m_cards.live())
+        if (!card->isLeaving())
+            card->accessibleParts(parts, {});
+    const QRectF rect = islandRect();
+    const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
+    m_partIndex.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].rect.translate(origin);
+        m_partIndex.emplace(parts[i].key, i);
+    }
+    m_parts = std::move(parts);
+    ++m_partsGeneration;
+    return *m_parts;
+}
+
+bool IslandView::pressPart(const std::string& key)
+{
+    const AccessiblePart* part = accessiblePart(key);
+    if (!part || part->kind != AccessiblePart::Kind::button || !part->item)
+        return false;
+    const QRectF rect = islandRect();
+    const QPointF point = part->rect.center() - QPointF(rect.center().x() - m_targetWidth / 2, rect.top());
+    ViewItem* item = part->item;
+    const ViewEnv env = this->env();
+    item->press(point, env);
+    // The click may replace the item: nothing of it is touched after its release.
+    item->release(point, true, env);
+    m_parts.reset();
+    update();
+    return true;
+}
+
+std::optional<QRectF> IslandView::scrollSign() const
+{
+    if (!scrolledBlocks())
+        return std::nullopt;
+    const QRectF rect = islandRect();
+    return static_cast<const CardItem&>(*m_cards.live().front()).scrollBar().translated(rect.center().x() - m_targetWidth / 2, rect.top());
+}
+
 ViewItem* IslandView::itemAt(QPointF point)
 {
     if (m_showsTopRow && m_model.content()) {
@@ -902,8 +972,48 @@ void IslandView::wheelEvent(QWheelEvent* event)
     // Points of travel: a pixel delta where the device gives one, else three lines of 16 a notch.
     const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;
     if (card->scrollBy(event->inverted() ? delta : -delta)) {
+        m_parts.reset();
         card->place(card->frame(), env());
         setHovered(itemAt(point), point);
+        update();
+    }
+    event->accept();
+}
+
+void IslandView::keyPressEvent(QKeyEvent* event)
+{
+    // Keys a card's field leaves alone reach the island: the arrows and the page keys scroll a card
+    // taller than it may be.
+    CardItem* card = m_cards.live().empty() ? nullptr : static_cast<CardItem*>(m_cards.live().front().get());
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!card || !card->scrolls() || modifiers != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    constexpr double line = 40;
+    const double page = std::max(card->blocksViewport().height() - line, line);
+    double delta = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        delta = -line;
+        break;
+    case Qt::Key_Down:
+        delta = line;
+        break;
+    case Qt::Key_PageUp:
+        delta = -page;
+        break;
+    case Qt::Key_PageDown:
+        delta = page;
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    if (card->scrollBy(delta)) {
+        m_parts.reset();
+        card->place(card->frame(), env());
+        update();
     }
     event->accept();
 }

@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class QMenu;
 
@@ -54,6 +56,9 @@ public:
     // Where the open card shows its blocks (in the widget), when they are taller than it allows
     // and scroll; none otherwise.
     std::optional<QRectF> scrolledBlocks() const;
+    // The sign beside scrolled blocks that more of them is there (a bar, where the shown part
+    // lies in all of them), in the widget; none while they do not scroll.
+    std::optional<QRectF> scrollSign() const;
     // The point (in the widget) lies inside the island's outline as it is drawn now; outside it
     // the panel lets clicks through, and the context menu and drag do not start.
     bool containsPoint(QPointF point) const { return insideOutline(point); }
@@ -75,6 +80,16 @@ public:
     // widget moves in the island); the others are drawn at rest, and the card's clock-driven
     // blocks stand still. None (the default): everything moves.
     void setMoving(std::optional<std::set<std::string>> identities);
+    // What a screen reader reads of the painted island (the close button, the open card's title,
+    // blocks, rows and key hints, the launcher's rows), rectangles in the widget; fields are
+    // child widgets of their own.
+    // Made once per layout and kept until the island changes: a screen reader asks part by part.
+    const std::vector<AccessiblePart>& accessibleParts();
+    const AccessiblePart* accessiblePart(const std::string& key);
+    // Counts the times the parts were made anew.
+    quint64 accessibleGeneration() const { return m_partsGeneration; }
+    // Presses the shown button part with the key as a click on it would; false when none shows.
+    bool pressPart(const std::string& key);
     // The island's context menu, built as it would be for a right click now.
     std::unique_ptr<QMenu> contextMenu();
 
@@ -88,6 +103,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -159,6 +175,11 @@ private:
     bool m_pausesUnseen = false;
     std::optional<std::set<std::string>> m_moving;
     QRect m_exposed; // what the paint event at hand draws; none outside one
+
+    // What a screen reader was last told, until the next layout, scroll or frame of motion.
+    std::optional<std::vector<AccessiblePart>> m_parts;
+    std::unordered_map<std::string, std::size_t> m_partIndex;
+    quint64 m_partsGeneration = 0;
 
     // Pointer.
     ViewItem* m_hovered = nullptr;

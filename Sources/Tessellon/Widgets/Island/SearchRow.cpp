@@ -56,6 +56,7 @@ void SearchRowItem::update(SearchRow row, const ViewEnv& env)
     if (row.app != m_row.app)
         m_hasIcon.reset();
     m_row = std::move(row);
+    m_fromRight = env.rightToLeft;
     // Only the reference that will be drawn is asked for: an application's icon wins.
     std::optional<QString> wanted;
     if (m_row.app)
@@ -109,6 +110,14 @@ SearchRowItem::Parts SearchRowItem::parts() const
     parts.title = QRectF(left, top, textWidth, titleHeight);
     if (hasSubtitle(m_row))
         parts.subtitle = QRectF(left, top + titleHeight + 1, textWidth, std::ceil(paint::lineHeight(subtitleFont())));
+    if (m_fromRight) {
+        const auto mirror = [this](QRectF& rect) {
+            if (!rect.isNull())
+                rect.moveLeft(m_frame.left() + m_frame.right() - rect.right());
+        };
+        for (QRectF* rect : {&parts.picture, &parts.title, &parts.subtitle, &parts.hint})
+            mirror(*rect);
+    }
     return parts;
 }
 
@@ -144,11 +153,20 @@ void SearchRowItem::paint(QPainter& painter, const ViewEnv& env)
                 m_row.symbol.toStdString(), Qt::white, SymbolSet::Weight::bold);
         break;
     }
-    paint::text(painter, at.title, m_row.title, titleFont(), Qt::white);
+    const Qt::Alignment leading = (m_fromRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment trailing = (m_fromRight ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+    paint::text(painter, at.title, m_row.title, titleFont(), Qt::white, leading);
     if (hasSubtitle(m_row))
-        paint::text(painter, at.subtitle, *m_row.subtitle, subtitleFont(), paint::withAlpha(Qt::white, 0.55));
-    paint::text(painter, at.hint, m_row.hint, hintFont(), paint::withAlpha(Qt::white, m_row.selected ? 0.8 : 0.4),
-        Qt::AlignRight | Qt::AlignVCenter);
+        paint::text(painter, at.subtitle, *m_row.subtitle, subtitleFont(), paint::withAlpha(Qt::white, 0.55), leading);
+    paint::text(painter, at.hint, m_row.hint, hintFont(), paint::withAlpha(Qt::white, m_row.selected ? 0.8 : 0.4), trailing);
+}
+
+void SearchRowItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    QString name = m_row.title;
+    if (hasSubtitle(m_row))
+        name += QStringLiteral(", ") + *m_row.subtitle;
+    parts.push_back({prefix + identity(), AccessiblePart::Kind::button, name, m_row.hint, m_frame, this});
 }
 
 void SearchRowItem::release(QPointF, bool inside, const ViewEnv&)

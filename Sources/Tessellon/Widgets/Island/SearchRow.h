@@ -24,6 +24,7 @@ struct SearchRow {
 
 // The view of a row: a 24-point picture, the title over the subtitle (each one line, cut with
 // an ellipsis), and the hint at the trailing end; the highlighted row sits on a faint capsule.
+// Right to left it mirrors: the picture at the right end, the hint at the left.
 // The whole row is one button.
 class SearchRowItem final : public ViewItem {
 public:
@@ -36,6 +37,8 @@ public:
     void paint(QPainter& painter, const ViewEnv& env) override;
     bool takesPointer() const override { return true; }
     void release(QPointF point, bool inside, const ViewEnv& env) override;
+    // A button named by its title and subtitle; its key hint ("Return", "Ctrl+2") describes it.
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override;
 
     // Where the parts were drawn at the last paint, in island coordinates (tests look at them).
     struct Parts {
@@ -54,6 +57,7 @@ private:
     LoadedImage m_image;
     std::optional<QString> m_imageFor; // the reference m_image was set for
     std::optional<bool> m_hasIcon;     // whether the application's icon was found
+    bool m_fromRight = false;          // laid out right to left: the picture at the right end
 };
 
 } // namespace tessellon::app

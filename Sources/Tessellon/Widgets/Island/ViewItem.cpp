@@ -94,6 +94,15 @@ QString ViewItem::toolTip(QPointF) const
 
 void ViewItem::forEachChild(const std::function<void(ViewItem&)>&) {}
 
+void ViewItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    const std::string inside = prefix + m_identity + "/";
+    forEachChild([&](ViewItem& child) {
+        if (!child.isLeaving())
+            child.accessibleParts(parts, inside);
+    });
+}
+
 void ViewItem::followHost(QPointF) {}
 
 void ViewItem::moveBy(QPointF delta)

@@ -78,6 +78,18 @@ struct ViewEnv {
     std::function<void()> relayout = [] {};
 };
 
+// What a screen reader is told of one painted part of the island: a text, a button (pressed by
+// the item's own click at the centre of `rect`) or a key hint.
+struct AccessiblePart {
+    enum class Kind { text, button, hint };
+    std::string key; // unique among the parts the island shows at a time
+    Kind kind = Kind::text;
+    QString name;
+    QString description;
+    QRectF rect; // island coordinates
+    class ViewItem* item = nullptr;
+};
+
 // One node of the island's retained view tree. It is kept while its identity stays the same
 // across renderings (so hover, drag and loading state survive a new value) and replaced with a
 // fade when the identity changes. Coordinates are the island's, y downwards.
@@ -119,6 +131,9 @@ public:
     // The pointer's shape over the item; none for the arrow.
     virtual std::optional<Qt::CursorShape> pointerShape() const { return std::nullopt; }
     virtual void forEachChild(const std::function<void(ViewItem&)>& visit);
+    // Appends the parts a screen reader reads of this item, keys starting with `prefix`; by
+    // default its children's.
+    virtual void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix);
     // Shifts the item and its children (a leaving item stays where it was drawn while the
     // content around it is laid out anew).
     void moveBy(QPointF delta);
