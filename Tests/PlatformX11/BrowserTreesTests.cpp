@@ -120,8 +120,8 @@ std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, con
 
 // A GTK window through the relay, titled with a word drawn per run and classed as Python's script,
 // names no browser: it is private while its tree shows a web document, recorded with a plain one,
-// and left to the other signs (recorded) once a tree that never answers has had its time. No read
-// waits for the tree, the hung one's included.
+// and private still once a tree that never answers has had its time (it may be a browser's). No
+// read waits for the tree, the hung one's included.
 TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 {
     REQUIRE_X_SESSION("socat", "xprop");
@@ -151,7 +151,7 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
     const Case cases[] = {
         // The hung one first: the later questions let the accessibility thread take in what
         // became of its unanswered call, which libdbus otherwise still holds at exit.
-        {"a tree that never answers", true, true, false},
+        {"a tree that never answers", true, true, true},
         {"a web document", true, false, true},
         {"a plain tree", false, false, false},
     };
@@ -188,7 +188,8 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 
 // Another user's window (the probe, in a user namespace of its own, may inspect no process outside
 // it, yet reaches the accessibility bus as the same user): private when its tree holds a web
-// document, recorded with a plain tree, and with one that never answers once its time ran out. Read
+// document or one that never answers (once its time ran out, it may still be a browser's), recorded
+// with a plain tree. Read
 // by its own user, whose process can be read, no window is asked about, and all are recorded.
 TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
 {
@@ -210,7 +211,7 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
     const Case cases[] = {
         {"a web document", true, false, "1"},
         {"a plain tree", false, false, "0"},
-        {"a tree that never answers", true, true, "0"},
+        {"a tree that never answers", true, true, "1"},
     };
     const ApplicationIds ids(QStringList{});
     x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
