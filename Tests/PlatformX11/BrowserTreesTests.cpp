@@ -120,8 +120,8 @@ std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, con
 
 // A GTK window through the relay, titled with a word drawn per run and classed as Python's script,
 // names no browser: it is private while its tree shows a web document, recorded with a plain one,
-// and private still once a tree that never answers has had its time (it may be a browser's). No
-// read waits for the tree, the hung one's included.
+// and recorded when it hangs as soon as it shows: what the bus keeps of it names no window so
+// titled, as for a program without a tree. No read waits for the tree, the hung one's included.
 TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 {
     REQUIRE_X_SESSION("socat", "xprop");
@@ -151,7 +151,7 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
     const Case cases[] = {
         // The hung one first: the later questions let the accessibility thread take in what
         // became of its unanswered call, which libdbus otherwise still holds at exit.
-        {"a tree that never answers", true, true, true},
+        {"a tree that never answers", true, true, false},
         {"a web document", true, false, true},
         {"a plain tree", false, false, false},
     };

@@ -17,6 +17,7 @@ Usage: carried_windows_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON""
 
 import os
 import random
+import select
 import shutil
 import signal
 import subprocess
@@ -91,7 +92,8 @@ def display_of_own(desktop, spawn):
         if mark:
             subprocess.run(["xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY", token],
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        # A nested server compiles its keymap as it starts: seconds on a busy machine.
+        deadline = time.monotonic() + 40
         while process.poll() is None and time.monotonic() < deadline:
             read = subprocess.run(["xprop", "-root", "_TESSELLON_TEST_RELAY"], env=env, stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL, text=True)
@@ -159,16 +161,24 @@ def session(desktop, tessellon, phases):
     nested = os.path.join(desktop.folder, "home", "bin", "screenview")
     shutil.copy(shutil.which("Xephyr"), nested)
 
+    # Kept as it is between clients: by default a server starts afresh when its last client leaves.
     def xephyr(number):
-        return desktop.spawn([nested, f":{number}", "-screen", "800x600", "-nolisten", "tcp", "-ac"],
+        return desktop.spawn([nested, f":{number}", "-screen", "800x600", "-nolisten", "tcp", "-ac", "-noreset"],
                              stderr=subprocess.DEVNULL), True
 
-    display, _ = display_of_own(desktop, xephyr)
+    display, server_process = display_of_own(desktop, xephyr)
     canary = "Arvskifte" + "".join(random.choice("abcdefghij") for _ in range(8))
-    browser(desktop, "chromium", "Chromium", "--incognito", f"address bank.localhost/{canary.lower()}",
-            f"title {canary} - Chromium", display=display, activate=False)
-    viewer = desktop.run("xdotool", "search", "--name", f":{display.lstrip(':')}").split()[0]
-    attempt("a nested server showing a private window", viewer, [canary])
+    # Shown inside the nested server: its window is not on the desktop's.
+    program = windows.program(desktop, "chromium")
+    inside = desktop.spawn(["Chromium", "--incognito", f"address bank.localhost/{canary.lower()}", f"title {canary} - Chromium"],
+                           executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           env=dict(desktop.env, DISPLAY=display, RESOURCE_NAME="chromium"))
+    assert inside.stdout.readline().strip() == b"ready"
+    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).strip()
+                 or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).strip(), "the nested server's window")
+    found = (desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).split()
+             or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).split())
+    attempt("a nested server showing a private window", found[-1], [canary])
 
     hung_mount(desktop, shell)
     verify(desktop, phases)
@@ -194,16 +204,21 @@ def hung_mount(desktop, shell):
                  "typing in a terminal started from a mount is recorded while the mount answers")
         os.kill(daemon.pid, signal.SIGSTOP)
         stopped = time.time() * 1000
-        desktop.activate(shell)
-        desktop.activate(mounted_window)
-        desktop.activate(shell)
+        for window in (shell, mounted_window, shell):
+            # Not waited for by xdotool: the terminal may hang too, as its own program's pages are
+            # read from the stopped mount.
+            desktop.run("xdotool", "windowactivate", window, check=False)
+            desktop.wait(lambda: hex_active(desktop) == window, "the switch", timeout=20)
         use(desktop, shell, 5)
         recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == "build shell"
                  and event["ts"] >= stopped, "typing after a switch from a program whose file system hangs is recorded",
                  timeout=15)
         began = time.monotonic()
-        desktop.stop_recorder()
+        desktop.recorder.send_signal(signal.SIGTERM)
+        ended = select.select([desktop.recorder.stdout], [], [], 20)[0]
+        check(ended and desktop.recorder.stdout.readline().strip() == b"stopped", "the recorder stops")
         took = time.monotonic() - began
+        desktop.recorder.wait(20)
         print(f"the recorder's quit took {took:.2f} s with a program's file system hung")
         check(took < 2, f"the recorder's quit ends at once with a program's file system hung ({took:.2f} s)")
     finally:
@@ -211,10 +226,16 @@ def hung_mount(desktop, shell):
         subprocess.run(["fusermount3", "-u", "-z", mounted], stderr=subprocess.DEVNULL)
 
 
+def hex_active(desktop):
+    """The active window's id, in decimal as xdotool names windows."""
+    line = desktop.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+    return str(int(line.split()[-1], 16)) if "0x" in line else ""
+
+
 def verify(desktop, phases):
     events = desktop.events()
     stored = check_nothing_private(events, windows.PRIVATE_WORDS, [keys for (_, _, keys) in phases.values()])
-    check(all(keys in stored for keys in (2, 3, 5)), "the bursts typed in normal windows are stored: %s" % stored)
+    check(all(keys in stored for keys in (2, 3, 4, 5)), "the bursts typed in normal windows are stored: %s" % stored)
     for what, (begin, end, _) in phases.items():
         kept = [event["kind"] for event in events if begin <= event["ts"] <= end
                 and event["kind"] in ("input.click", "input.typing", "window.title", "browser.url")]

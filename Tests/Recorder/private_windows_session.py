@@ -300,28 +300,25 @@ def session(desktop, tessellon):
 
 def trees(desktop, relayed, attempt, shell):
     """GTK windows through the relay whose title and class name no browser, their titles' words drawn
-    per run: a window whose tree holds a web document is private, and so is one whose tree never
-    answers (once its time ran out it may still be a browser's); one with a plain tree is recorded."""
+    per run: a window whose tree holds a web document is private; one with a plain tree is recorded,
+    as is one whose tree never answers once its time ran out."""
     gtk_window = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Screen", "gtk-window.py")
     canary = "Kanarie" + "".join(random.choice(LETTERS) for _ in range(10))
     PRIVATE_WORDS.append(canary)
     attempt("a web document through a relay",
             start(desktop, ["/usr/bin/python3", gtk_window, "--web", "--title", canary + " anteckningar"], display=relayed))
-    hung = "Tyst" + "".join(random.choice(LETTERS) for _ in range(10))
-    PRIVATE_WORDS.append(hung)
-    process, window = start(desktop, ["/usr/bin/python3", gtk_window, "--title", hung + " anteckningar"], display=relayed,
-                            activate=False)
-    process.stdin.write(b"hang\n")
-    process.stdin.flush()
-    assert process.stdout.readline().strip() == b"hanging"
-    desktop.activate(window)
-    attempt("a tree that never answers through a relay", (process, window))
-    title = "".join(random.choice(LETTERS) for _ in range(10)) + " anteckningar"
-    process, window = start(desktop, ["/usr/bin/python3", gtk_window, "--title", title], display=relayed)
-    use(desktop, window, 5)
-    recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
-             "a plain tree through a relay: typing in its window is recorded")
-    desktop.activate(shell)
+    for what, keys, hangs in (("a plain tree through a relay", 5, False), ("a tree that never answers", 4, True)):
+        title = "".join(random.choice(LETTERS) for _ in range(10)) + " anteckningar"
+        process, window = start(desktop, ["/usr/bin/python3", gtk_window, "--title", title], display=relayed, activate=False)
+        if hangs:
+            process.stdin.write(b"hang\n")
+            process.stdin.flush()
+            assert process.stdout.readline().strip() == b"hanging"
+        desktop.activate(window)
+        use(desktop, window, keys)
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
+                 f"{what}: typing in its window is recorded")
+        desktop.activate(shell)
 
 
 def verify(desktop, phases):
