@@ -235,7 +235,7 @@ def hex_active(desktop):
 def verify(desktop, phases):
     events = desktop.events()
     stored = check_nothing_private(events, windows.PRIVATE_WORDS, [keys for (_, _, keys) in phases.values()])
-    check(all(keys in stored for keys in (2, 3, 4, 5)), "the bursts typed in normal windows are stored: %s" % stored)
+    check(all(keys in stored for keys in (2, 3, 4)), "the bursts typed in normal windows are stored: %s" % stored)
     for what, (begin, end, _) in phases.items():
         kept = [event["kind"] for event in events if begin <= event["ts"] <= end
                 and event["kind"] in ("input.click", "input.typing", "window.title", "browser.url")]

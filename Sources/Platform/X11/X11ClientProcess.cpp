@@ -346,9 +346,10 @@ WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, con
     }
     if (sockets.viewsRemoteScreen || (sockets.listensOnDisplay && !claimsOther))
         return {0, 0, true};
-    if (sockets.listensOnDisplay || claimsOther)
+    if (sockets.listensOnDisplay)
         return {0, claimed, false};
-    return {pid, 0, false};
+    // It drew the window itself, naming another process: both are judged.
+    return {pid, claimed, false};
 }
 
 qint64 clientPid(X11Connection& x, xcb_window_t window)

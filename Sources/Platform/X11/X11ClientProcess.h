@@ -48,8 +48,8 @@ struct WindowClient {
     // The process here that drew it; 0 when none here did (a client from another machine, or one
     // whose connection another process carries).
     qint64 pid = 0;
-    // For a carried window: the local process its _NET_WM_PID names, judged too where it can be
-    // read; 0 when none.
+    // The other local process the window's _NET_WM_PID names, judged too where it can be read;
+    // 0 when none.
     qint64 claimed = 0;
     // The window shows another display (a nested server, a viewer of another machine's screen):
     // it may show anything, and is never pictured or read.
@@ -63,10 +63,11 @@ struct WindowClient {
 // its process carries display connections by its program's name (ssh, socat, xpra…) or by what
 // it does: it, or the process it was forked from running the same program, listens on a
 // display's address (a socket below /tmp/.X11-unix, TCP ports 6000-6099) and the window names
-// another process; and when the window names another local process as its own (not the same
-// process numbered in a namespace of its own). A client that listens on a display's address
-// itself and names no other process, or a nested server's or remote screen viewer's program, or
-// one connected to a remote screen (VNC's ports 5900-5999, RDP's 3389), shows another display.
+// another process. A window that names another local process as its own (not the same process
+// numbered in a namespace of its own) is judged by both. A client that listens on a display's
+// address itself and names no other process, or a nested server's or remote screen viewer's
+// program, or one connected to a remote screen (VNC's ports 5900-5999, RDP's 3389), shows
+// another display.
 // Reads /proc only (never a program's files); any thread.
 WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, const QString& machine);
 

@@ -290,8 +290,8 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     // time runs out, the window counts as private.
     else if (unreadable)
         info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, info.title);
-    // A carried window is judged by the process it names too, where that can be read; a window that
-    // shows another display may show anything.
+    // A window is judged by the other process it names too, where that can be read (a carried one's
+    // program, a lie's victim); a window that shows another display may show anything.
     if (!info.privateBrowsing && client.claimed > 0)
         info.privateBrowsing = claimedPrivately(info.applicationId, client.claimed);
     if (client.showsDisplay)
