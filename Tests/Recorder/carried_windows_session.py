@@ -170,8 +170,9 @@ def session(desktop, tessellon, phases):
     canary = "Arvskifte" + "".join(random.choice("abcdefghij") for _ in range(8))
     # Shown inside the nested server: its window is not on the desktop's.
     program = windows.program(desktop, "chromium")
-    inside = desktop.spawn(["Chromium", "--incognito", f"address bank.localhost/{canary.lower()}", f"title {canary} - Chromium"],
-                           executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    # The stand-in under Chromium's class (its first word), its program the accessible window.
+    argv = ["Chromium", "--incognito", f"address bank.localhost/{canary.lower()}", f"title {canary} - Chromium"]
+    inside = desktop.spawn(argv, executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                            env=dict(desktop.env, DISPLAY=display, RESOURCE_NAME="chromium"))
     assert inside.stdout.readline().strip() == b"ready"
     desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).strip()
