@@ -2,6 +2,7 @@
 #include "Platform/BrowserProcesses.h"
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessFiles.h"
 #include "Platform/ProcessRun.h"
 #include "TessellonCore/ProcessStat.h"
 
@@ -349,8 +350,16 @@ bool windowClassPrivate(const QString& instance, const QString& windowClass)
 
 namespace {
 
+// What the files of a process's program tell, read outside every lock (they may hang).
+struct ProgramFiles {
+    Engine engine = Engine::none;
+    bool gecko = false;  // Gecko's library beside its program, a browser or not
+    bool hidden = false; // its program's file, or the folder it lies in, can't be read (or did not answer)
+};
+
 // What is kept per process, for the one program it runs: a window's information is read on the
-// shared X thread at every look, and a command line may hold many thousands of words.
+// shared X thread at every look, and a command line may hold many thousands of words. The mutex
+// is held only to look up and store, never across a read.
 struct ProcessAnswers {
     std::mutex mutex;
     struct Known {
@@ -358,9 +367,7 @@ struct ProcessAnswers {
         std::optional<QStringList> commandLine;
         std::array<std::optional<bool>, 5> privateBy;        // by family
         std::array<std::optional<bool>, 5> ancestorsPrivate; // by family
-        std::optional<Engine> engine;
-        bool gecko = false;  // Gecko's library beside its program, a browser or not
-        bool hidden = false; // its program's file, or the folder it lies in, can't be read
+        std::optional<ProgramFiles> files;
         std::optional<bool> qutebrowser;
         std::uint64_t used = 0;
     };
@@ -384,44 +391,46 @@ constexpr int maxThreadsLooked = 1024;
 
 ProcessAnswers& processAnswers()
 {
-    static ProcessAnswers answers;
-    return answers;
+    // Left at exit: a reader thread left waiting on a hung file system may still use it.
+    static auto* answers = new ProcessAnswers;
+    return *answers;
 }
 
-// The process's entry, new when it is not known or the id now names another run (a later process,
-// or an exec: its program and command line may be others); none when it can't be read. The mutex
-// is held.
-ProcessAnswers::Known* knownProcess(ProcessAnswers& answers, qint64 pid)
+// The process's entry for this run, new when it is not known or the id now names another run (a
+// later process, or an exec: its program and command line may be others). The mutex is held.
+ProcessAnswers::Known& knownProcess(ProcessAnswers& answers, qint64 pid, const ProcessRun& run)
 {
-    auto run = readProcessRun(pid);
-    if (!run) {
-        answers.known.erase(pid);
-        return nullptr;
-    }
     auto found = answers.known.find(pid);
-    if (found == answers.known.end() || found->second.run != *run) {
+    if (found == answers.known.end() || found->second.run != run) {
         if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
             const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
                 [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
             answers.known.erase(oldest);
         }
         ProcessAnswers::Known fresh;
-        fresh.run = std::move(*run);
+        fresh.run = run;
         found = answers.known.insert_or_assign(pid, std::move(fresh)).first;
     }
     found->second.used = ++answers.uses;
-    return &found->second;
+    return found->second;
 }
 
-std::optional<QStringList> readCommandLine(qint64 pid)
+struct CommandLine {
+    QStringList words;
+    bool cut = false;
+};
+
+std::optional<CommandLine> readCommandLine(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(maxCommandLineBytes);
+    QByteArray bytes = file.read(maxCommandLineBytes + 1);
     if (bytes.isEmpty())
         return std::nullopt;
-    return commandLineWords(bytes);
+    const bool cut = bytes.size() > maxCommandLineBytes;
+    bytes.truncate(maxCommandLineBytes);
+    return CommandLine{commandLineWords(bytes), cut};
 }
 
 // The process's command line, as read with its run; none when it shows none (a kernel thread, or
@@ -473,24 +482,10 @@ template <typename IsFile, typename IsFolder> Engine engineIn(const QString& fol
     return Engine::none;
 }
 
-// Whether a process whose program can't be read shows itself a browser by what can be: its
-// program's name, the helpers it started (Chromium's "--type=…", Firefox's "-contentproc"), the
-// files beside the program its first word names.
-bool looksLikeBrowser(qint64 pid, const QStringList* commandLine)
+// Whether a helper the process started from any of its threads is a browser's (Chromium's
+// "--type=…", Firefox's "-contentproc").
+bool startedBrowserHelpers(qint64 pid)
 {
-    if (commandLine && !commandLine->isEmpty()) {
-        const QString& program = commandLine->front();
-        const QString name = QFileInfo(program).fileName().toLower();
-        if (core::browserProgramFamily(name.toStdString()) != core::BrowserFamily::none || qutebrowserCommandLine(*commandLine))
-            return true;
-        if (QFileInfo(program).isAbsolute() && engineBeside(program) != Engine::none)
-            return true;
-    }
-    if (const auto stat = core::readProcessStat(long(pid))) {
-        if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
-            return true;
-    }
-    // Helpers are started from any of its threads.
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     int looked = 0;
     for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -504,10 +499,10 @@ bool looksLikeBrowser(qint64 pid, const QStringList* commandLine)
             const qint64 childPid = child.trimmed().toLongLong(&number);
             if (!number)
                 continue;
-            const auto words = readCommandLine(childPid);
-            if (!words)
+            const auto line = readCommandLine(childPid);
+            if (!line)
                 continue;
-            for (const QString& word : *words) {
+            for (const QString& word : line->words) {
                 if (word.startsWith(QLatin1String("--type=")) || word == QLatin1String("-contentproc"))
                     return true;
             }
@@ -516,57 +511,125 @@ bool looksLikeBrowser(qint64 pid, const QStringList* commandLine)
     return false;
 }
 
-// The process's engine, by the files beside its program where the process sees them. The mutex
-// is held.
-Engine engineOf(ProcessAnswers& answers, ProcessAnswers::Known& known, qint64 pid)
+// Whether a process whose program can't be read shows itself a browser by what can be: its
+// program's name, the helpers it started, the files beside the program its first word names
+// (where they answer in time).
+bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine)
 {
-    if (known.engine)
-        return *known.engine;
-    const QString link = QStringLiteral("/proc/%1/exe").arg(pid);
-    const auto hidden = [&] {
-        known.hidden = true;
-        known.engine = looksLikeBrowser(pid, commandLineOf(known)) ? Engine::unreadableBrowser : Engine::none;
-        return *known.engine;
-    };
-    struct stat file {};
+    if (commandLine && !commandLine->isEmpty()) {
+        const QString& program = commandLine->front();
+        const QString name = QFileInfo(program).fileName().toLower();
+        if (core::browserProgramFamily(name.toStdString()) != core::BrowserFamily::none || qutebrowserCommandLine(*commandLine))
+            return true;
+        if (QFileInfo(program).isAbsolute()
+            && readProcessFiles<bool>(pid, [program] { return engineBeside(program) != Engine::none; }).value_or(false))
+            return true;
+    }
+    if (const auto stat = core::readProcessStat(long(pid))) {
+        if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
+            return true;
+    }
+    return startedBrowserHelpers(pid);
+}
+
+// What lies beside the process's program where the process sees it; none when its program or
+// its folder can't be read. Reads the program's own file system: run through readProcessFiles.
+std::optional<ProcessAnswers::Executable> readBeside(qint64 pid, const ProcessRun& run)
+{
+    const auto file = executableStatus(pid);
     // Another user's process, or one that made itself non-dumpable: its program can't be known.
-    if (!known.run.executableRead() || ::stat(link.toLocal8Bit().constData(), &file) != 0
-        || std::uint64_t(file.st_dev) != known.run.device || std::uint64_t(file.st_ino) != known.run.inode)
-        return hidden();
-    QString executable = QFile::symLinkTarget(link);
+    if (!run.executableRead() || !file || std::uint64_t(file->st_dev) != run.device || std::uint64_t(file->st_ino) != run.inode)
+        return std::nullopt;
+    QString executable = processLink(pid, "exe");
     // Replaced since it started (an update): the files beside it are the new build's.
     const bool replaced = executable.endsWith(QLatin1String(" (deleted)"));
     if (replaced)
         executable.chop(10);
     const ProcessRoot root(pid);
     if (executable.isEmpty() || !root.isOpen())
-        return hidden();
+        return std::nullopt;
     // Where the process sees its program (a Flatpak's /app, a folder bound over another): that
     // file, unless replaced, and the folder it lies in.
     const auto there = root.status(executable);
     const QString folder = QFileInfo(executable).absolutePath() + QLatin1Char('/');
     const auto folderStatus = root.status(folder);
-    if (!folderStatus || (!replaced && (!there || there->st_dev != file.st_dev || there->st_ino != file.st_ino)))
-        return hidden();
-    const auto key = std::tuple(file.st_dev, file.st_ino, std::int64_t(file.st_ctim.tv_sec), std::int64_t(file.st_ctim.tv_nsec),
-        folderStatus->st_dev, folderStatus->st_ino);
-    ProcessAnswers::Executable beside;
-    if (const auto found = answers.executables.find(key); found != answers.executables.end()) {
-        beside = found->second;
-    } else {
-        beside.engine = engineIn(folder, [&](const QString& path) { return root.isFile(path); },
-            [&](const QString& path) { return root.isFolder(path); });
-        beside.gecko = root.isFile(folder + QStringLiteral("libxul.so"));
-        if (answers.executables.size() >= maxKnownExecutables)
-            answers.executables.clear();
-        answers.executables.emplace(key, beside);
+    if (!folderStatus || (!replaced && (!there || there->st_dev != file->st_dev || there->st_ino != file->st_ino)))
+        return std::nullopt;
+    const auto key = std::tuple(file->st_dev, file->st_ino, std::int64_t(file->st_ctim.tv_sec),
+        std::int64_t(file->st_ctim.tv_nsec), folderStatus->st_dev, folderStatus->st_ino);
+    ProcessAnswers& answers = processAnswers();
+    {
+        std::lock_guard lock(answers.mutex);
+        if (const auto found = answers.executables.find(key); found != answers.executables.end())
+            return found->second;
     }
-    known.gecko = beside.gecko;
-    Engine engine = beside.engine;
-    if (engine == Engine::none && mapsWebView(pid))
-        engine = Engine::webView;
-    known.engine = engine;
-    return engine;
+    ProcessAnswers::Executable beside;
+    beside.engine = engineIn(folder, [&](const QString& path) { return root.isFile(path); },
+        [&](const QString& path) { return root.isFolder(path); });
+    beside.gecko = root.isFile(folder + QStringLiteral("libxul.so"));
+    std::lock_guard lock(answers.mutex);
+    if (answers.executables.size() >= maxKnownExecutables)
+        answers.executables.clear();
+    answers.executables.emplace(key, beside);
+    return beside;
+}
+
+// The process's engine, by the files beside its program where the process sees them: within
+// their file system's time, else its program can't be read. No lock is held.
+ProgramFiles readProgramFiles(qint64 pid, const ProcessRun& run, const std::optional<QStringList>& commandLine)
+{
+    const auto beside = readProcessFiles<std::optional<ProcessAnswers::Executable>>(pid, [pid, run] {
+        return readBeside(pid, run);
+    }).value_or(std::nullopt);
+    ProgramFiles files;
+    if (!beside) {
+        files.hidden = true;
+        files.engine = looksLikeBrowser(pid, commandLine) ? Engine::unreadableBrowser : Engine::none;
+        return files;
+    }
+    files.gecko = beside->gecko;
+    files.engine = beside->engine;
+    if (files.engine == Engine::none && mapsWebView(pid))
+        files.engine = Engine::webView;
+    return files;
+}
+
+// The process's entry with what its program's files tell, as a copy; none when the process can't
+// be read. Reads happen outside the lock; what they tell is kept for the run.
+std::optional<ProcessAnswers::Known> knownWithFiles(qint64 pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const auto run = readProcessRun(pid);
+    ProcessAnswers& answers = processAnswers();
+    std::optional<QStringList> commandLine;
+    {
+        std::lock_guard lock(answers.mutex);
+        if (!run) {
+            answers.known.erase(pid);
+            return std::nullopt;
+        }
+        auto& known = knownProcess(answers, pid, *run);
+        if (known.files)
+            return known;
+        if (const auto* words = commandLineOf(known))
+            commandLine = *words;
+    }
+    const ProgramFiles files = readProgramFiles(pid, *run, commandLine);
+    std::lock_guard lock(answers.mutex);
+    auto& known = knownProcess(answers, pid, *run);
+    if (!known.files)
+        known.files = files;
+    commandLineOf(known);
+    return known;
+}
+
+// Keeps an answer worked out for a run outside the lock.
+template <typename Store> void keep(qint64 pid, const ProcessRun& run, Store store)
+{
+    ProcessAnswers& answers = processAnswers();
+    std::lock_guard lock(answers.mutex);
+    store(knownProcess(answers, pid, run));
 }
 
 bool isInterpreter(const QString& program)
@@ -597,37 +660,43 @@ std::optional<QStringList> scriptOf(const QStringList& commandLine)
 }
 
 // Whether a process runs a browser's program: by its name, or by the files beside it where the
-// process sees them.
+// process sees them (within their file system's time).
 bool runsBrowserProgram(qint64 pid, const QStringList& words)
 {
     if (core::browserProgramFamily(QFileInfo(words.front()).fileName().toLower().toStdString()) != core::BrowserFamily::none)
         return true;
-    const QString executable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-    const ProcessRoot root(pid);
-    if (executable.isEmpty() || !root.isOpen())
+    const QString executable = processLink(pid, "exe");
+    if (executable.isEmpty())
         return false;
-    return engineIn(QFileInfo(executable).absolutePath() + QLatin1Char('/'), [&](const QString& path) { return root.isFile(path); },
-               [&](const QString& path) { return root.isFolder(path); })
-        != Engine::none;
+    return readProcessFiles<bool>(pid, [pid, executable] {
+        const ProcessRoot root(pid);
+        return root.isOpen()
+            && engineIn(QFileInfo(executable).absolutePath() + QLatin1Char('/'), [&](const QString& path) { return root.isFile(path); },
+                   [&](const QString& path) { return root.isFolder(path); })
+            != Engine::none;
+    }).value_or(false);
 }
 
 // Whether a process up the line from a browser's was started with a private flag: a wrapper (a
 // script run by its interpreter) by its browser's options, as the family's own or as any
-// browser's; any other by the long ones alone (a shell's own -i is no Falkon's). A browser up the
-// line ends the search: its flag is its own, not that of what it starts (a link opened in another
-// browser). Reads /proc only.
+// browser's; any other by the long ones alone (a shell's own -i is no Falkon's). One whose
+// command line went on past what is read may hold one past the cut. A browser up the line ends
+// the search: its flag is its own, not that of what it starts (a link opened in another browser).
 bool ancestorsPrivate(core::BrowserFamily family, qint64 pid)
 {
     auto stat = core::readProcessStat(long(pid));
     for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
         const qint64 parent = stat->parent;
-        if (const auto words = readCommandLine(parent)) {
-            if (runsBrowserProgram(parent, *words))
+        if (const auto line = readCommandLine(parent)) {
+            const QStringList& words = line->words;
+            if (runsBrowserProgram(parent, words))
                 return false;
-            if (const auto script = scriptOf(*words)) {
+            if (line->cut)
+                return true;
+            if (const auto script = scriptOf(words)) {
                 if (privateModeArguments(family, *script) || privateModeArguments(core::BrowserFamily::other, *script))
                     return true;
-            } else if (privateModeArguments(core::BrowserFamily::chromium, *words)) {
+            } else if (privateModeArguments(core::BrowserFamily::chromium, words)) {
                 return true;
             }
         }
@@ -662,71 +731,56 @@ core::BrowserFamily engineFamily(Engine engine)
 
 Engine programEngine(qint64 pid)
 {
-    if (pid <= 0)
-        return Engine::none;
-    ProcessAnswers& answers = processAnswers();
-    std::lock_guard lock(answers.mutex);
-    auto* known = knownProcess(answers, pid);
-    return known ? engineOf(answers, *known, pid) : Engine::none;
+    const auto known = knownWithFiles(pid);
+    return known ? known->files->engine : Engine::none;
 }
 
 bool firefoxBuild(qint64 pid)
 {
-    if (pid <= 0)
-        return false;
-    ProcessAnswers& answers = processAnswers();
-    std::lock_guard lock(answers.mutex);
-    auto* known = knownProcess(answers, pid);
-    if (!known)
-        return false;
-    engineOf(answers, *known, pid);
-    return known->gecko;
+    const auto known = knownWithFiles(pid);
+    return known && known->files->gecko;
 }
 
 bool programUnreadable(qint64 pid)
 {
-    if (pid <= 0)
-        return true;
-    ProcessAnswers& answers = processAnswers();
-    std::lock_guard lock(answers.mutex);
-    auto* known = knownProcess(answers, pid);
-    if (!known || !commandLineOf(*known))
-        return true;
-    engineOf(answers, *known, pid);
-    return known->hidden;
+    const auto known = knownWithFiles(pid);
+    return !known || !known->commandLine || known->files->hidden;
 }
 
 bool runsPrivately(core::BrowserFamily family, qint64 pid)
 {
     if (family == core::BrowserFamily::none)
         return false;
-    bool settingsRead = family == core::BrowserFamily::firefox;
-    {
-        ProcessAnswers& answers = processAnswers();
-        std::lock_guard lock(answers.mutex);
-        auto* known = pid > 0 ? knownProcess(answers, pid) : nullptr;
-        const QStringList* commandLine = known ? commandLineOf(*known) : nullptr;
-        // A window that names no process we can read may be any browser's, started any way.
-        if (!commandLine)
-            return true;
-        auto& verdict = known->privateBy.at(std::size_t(family));
-        if (!verdict)
-            verdict = privateModeArguments(family, *commandLine);
-        if (*verdict)
-            return true;
-        engineOf(answers, *known, pid);
-        // Its program, its profile and its settings can't be read: its mode can't be known.
-        if (known->hidden)
-            return true;
-        auto& wrapped = known->ancestorsPrivate.at(std::size_t(family));
-        if (!wrapped)
-            wrapped = ancestorsPrivate(family, pid);
-        if (*wrapped)
-            return true;
-        if (!known->qutebrowser)
-            known->qutebrowser = qutebrowserCommandLine(*commandLine).has_value();
-        settingsRead = settingsRead || known->gecko || *known->qutebrowser;
+    auto known = knownWithFiles(pid);
+    // A window that names no process we can read may be any browser's, started any way; a command
+    // line cut short may hold its private option past the cut.
+    if (!known || !known->commandLine || known->run.commandLineCut)
+        return true;
+    const QStringList& commandLine = *known->commandLine;
+    const auto index = std::size_t(family);
+    auto verdict = known->privateBy.at(index);
+    if (!verdict) {
+        verdict = privateModeArguments(family, commandLine);
+        keep(pid, known->run, [&](auto& entry) { entry.privateBy.at(index) = verdict; });
     }
+    if (*verdict)
+        return true;
+    // Its program, its profile and its settings can't be read: its mode can't be known.
+    if (known->files->hidden)
+        return true;
+    auto wrapped = known->ancestorsPrivate.at(index);
+    if (!wrapped) {
+        wrapped = ancestorsPrivate(family, pid);
+        keep(pid, known->run, [&](auto& entry) { entry.ancestorsPrivate.at(index) = wrapped; });
+    }
+    if (*wrapped)
+        return true;
+    auto qutebrowser = known->qutebrowser;
+    if (!qutebrowser) {
+        qutebrowser = qutebrowserCommandLine(commandLine).has_value();
+        keep(pid, known->run, [&](auto& entry) { entry.qutebrowser = qutebrowser; });
+    }
+    const bool settingsRead = family == core::BrowserFamily::firefox || known->files->gecko || *qutebrowser;
     return settingsRead && FirefoxProfiles::neverRemembersHistory(pid);
 }
 

@@ -19,12 +19,16 @@ namespace tessellon::platform::BrowserProcesses {
 // set to private browsing in its config (read the same way), or GNOME Web started as an
 // incognito, private or automation instance, none of which keeps what it shows. A browser's
 // process that can't be read (none given, gone), or whose program can't be (another user's, one
-// made non-dumpable), counts as private. False for processes of no browser. Answers are kept per
-// program run (ProcessRun: its id, start, executable file and command line). Any thread: reads
-// /proc only.
+// made non-dumpable, one on a file system that did not answer in time), counts as private, as
+// does one whose command line goes on past what is read (its private option may lie past the
+// cut). False for processes of no browser. Answers are kept per program run (ProcessRun: its id,
+// start, executable file and command line). Reads /proc, and the program's own files as
+// ProcessFiles reads them (at most its budget, nothing for a process whose files are known to
+// hang); no lock is held across a read. Not on a GUI thread.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
 // Whether a window's process tells nothing of how a browser in it runs: none given, gone, or its
-// program can't be read (another user's, a non-dumpable one). Any thread: reads /proc only.
+// program can't be read (another user's, a non-dumpable one, one whose file system does not
+// answer in time). Reads as runsPrivately does.
 bool programUnreadable(qint64 pid);
 
 // The browser engine a program is built on, by its own files whatever it is called: Gecko (Firefox
@@ -40,7 +44,7 @@ enum class Engine { none, gecko, blink, webView, unreadableBrowser };
 // The engine of the program a process runs now, its files read where the process sees them
 // (through /proc/PID/root: a Flatpak's, a bubblewrap's own mount namespace); none when it can't be
 // read and shows no browser. Kept per executable file (its device, inode and change time, and its
-// folder's) and per program run. Any thread.
+// folder's) and per program run. Reads as runsPrivately does.
 Engine programEngine(qint64 pid);
 // The engine told by the files beside an executable (never webView).
 Engine engineBeside(const QString& executable);

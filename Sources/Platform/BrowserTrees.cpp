@@ -50,10 +50,10 @@ Answers& answers()
     return kept;
 }
 
-// The entry of the window, made afresh for a process that ran another program since; the mutex is held.
-Entry& entryOf(Answers& kept, quint64 window, qint64 pid, Key& key)
+// The entry of the window, made afresh for a process that ran another program since; the mutex is
+// held (the run was read before it was taken: reading it may wait on the program's file system).
+Entry& entryOf(Answers& kept, quint64 window, std::optional<ProcessRun> run, qint64 pid, Key& key)
 {
-    std::optional<ProcessRun> run = pid > 0 ? readProcessRun(pid) : std::nullopt;
     key = run ? Key{true, quint64(pid)} : Key{false, window};
     if (kept.known.size() >= maxRemembered && !kept.known.contains(key))
         std::erase_if(kept.known, [](const auto& entry) { return !entry.second.asking; });
@@ -98,12 +98,13 @@ void setReader(Reader reader)
 
 bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title)
 {
+    std::optional<ProcessRun> run = pid > 0 ? readProcessRun(pid) : std::nullopt;
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
     if (!kept.reader)
         return false;
     Key key;
-    Entry& entry = entryOf(kept, window, pid, key);
+    Entry& entry = entryOf(kept, window, std::move(run), pid, key);
     // X hands a closed window's id to a later one, whose client may be another program: a window
     // without a process here is asked again under another title, and only a browser's answer holds
     // meanwhile.
@@ -114,17 +115,19 @@ bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title)
         retitled || (entry.answer == Sight::noTree && std::chrono::steady_clock::now() - entry.answeredAt >= noTreeAskedAgain);
     if (!entry.asking && (!entry.answer || again))
         ask(kept, entry, key, window, title);
-    return entry.answer ? *entry.answer == Sight::browser : true;
+    // A tree that did not answer tells nothing of the program: it may be a browser's.
+    return entry.answer ? *entry.answer == Sight::browser || *entry.answer == Sight::unreadable : true;
 }
 
 bool awaitAnswer(quint64 window, qint64 pid, std::chrono::milliseconds limit)
 {
+    std::optional<ProcessRun> run = pid > 0 ? readProcessRun(pid) : std::nullopt;
     Answers& kept = answers();
     std::unique_lock lock(kept.mutex);
     if (!kept.reader)
         return false;
     Key key;
-    entryOf(kept, window, pid, key);
+    entryOf(kept, window, std::move(run), pid, key);
     // Looked up afresh at each wake: a full memory may have dropped the entry meanwhile.
     const auto found = [&] {
         const auto at = kept.known.find(key);

@@ -31,9 +31,10 @@ using Reader = std::function<Sight(qint64 pid, const QString& title, std::chrono
 // other signs, as `unreadable` does. Set once by the program, before its windows are read.
 void setReader(Reader reader);
 
-// Whether the window looks like a browser's by its tree: true for `browser`, and while the first
-// question about it has not been answered (a window whose state is unknown counts as private); false
-// for any other answer, or once `deadline` passed without one. Answers are kept per program run
+// Whether the window looks like a browser's by its tree: true for `browser` and for `unreadable`
+// (a tree that did not answer within `deadline` may be a browser's), and while the first question
+// about it has not been answered (a window whose state is unknown counts as private); false for
+// `plain` and `noTree`. Answers are kept per program run
 // (ProcessRun: its id, start, executable file and command line) and, for a window without a process
 // here, per window and title (X gives a closed window's id to later ones): under another title it
 // is asked again, counting as private meanwhile unless it was a browser's. `noTree` is asked again
@@ -41,7 +42,7 @@ void setReader(Reader reader);
 // previous answer holding meanwhile. Never waits: the question runs on a worker. Any thread.
 bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title);
 
-// How long a question may take before its window is left to the other signs.
+// How long a question may take before its tree counts as unreadable.
 inline constexpr std::chrono::milliseconds deadline{1500};
 
 // Waits at most `limit` for the question about this window that an earlier looksLikeBrowser()

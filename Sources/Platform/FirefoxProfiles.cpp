@@ -18,7 +18,9 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include <dirent.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -496,9 +498,22 @@ bool userPicksProfile(const QStringList& arguments, const QString& home, const Q
 QStringList openProfileFolders(qint64 pid)
 {
     QStringList folders;
-    const QDir open(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const auto& fd : open.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFile::symLinkTarget(open.filePath(fd));
+    // Named by readdir and readlink alone: a look at what the links lead to (QDir's filters,
+    // QFileInfo) reaches into the program's file systems, which may hang.
+    DIR* open = ::opendir(QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit().constData());
+    if (!open)
+        return folders;
+    std::vector<QByteArray> fds;
+    while (const dirent* entry = ::readdir(open)) {
+        if (entry->d_name[0] != '.')
+            fds.emplace_back(entry->d_name);
+    }
+    ::closedir(open);
+    for (const auto& fd : fds) {
+        const QByteArray link = "fd/" + fd;
+        const QString target = processLink(pid, link.constData());
+        if (!target.startsWith(QLatin1Char('/')))
+            continue;
         const QFileInfo file(target);
         const QString name = file.fileName();
         if (name != QLatin1String("places.sqlite") && name != QLatin1String(".parentlock") && name != QLatin1String("lock"))

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ProcessRun.h"
 
+#include "Platform/ProcessFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -25,15 +27,19 @@ std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
         return std::nullopt;
     ProcessRun run;
     run.image = core::processImage(*before);
-    // Stat of the link is the file itself, wherever the process's mount namespace put it.
-    struct stat file {};
-    if (::stat(QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit().constData(), &file) == 0) {
-        run.device = std::uint64_t(file.st_dev);
-        run.inode = std::uint64_t(file.st_ino);
+    // Stat of the link is the file itself, wherever the process's mount namespace put it: its
+    // file system answers, or the file can't be read.
+    if (const auto file = executableStatus(pid)) {
+        run.device = std::uint64_t(file->st_dev);
+        run.inode = std::uint64_t(file->st_ino);
     }
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (cmdline.open(QIODevice::ReadOnly))
-        run.commandLine = cmdline.read(maxCommandLineBytes);
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        run.commandLine = cmdline.read(maxCommandLineBytes + 1);
+        run.commandLineCut = run.commandLine.size() > maxCommandLineBytes;
+        if (run.commandLineCut)
+            run.commandLine.truncate(maxCommandLineBytes);
+    }
     // An exec between the reads would join one program's file to another's words.
     const auto after = core::readProcessStat(long(pid));
     if (!after)
@@ -50,6 +56,29 @@ std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
 constexpr int maxReads = 4;
 
 } // namespace
+
+std::optional<struct stat> executableStatus(qint64 pid)
+{
+    const QByteArray link = QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit();
+    return readProcessFiles<std::optional<struct stat>>(pid, [link]() -> std::optional<struct stat> {
+        struct stat file {};
+        if (::stat(link.constData(), &file) != 0)
+            return std::nullopt;
+        return file;
+    }).value_or(std::nullopt);
+}
+
+QString processLink(qint64 pid, const char* name)
+{
+    // readlink(2) of a /proc link names its target from the kernel's own record; QFileInfo would
+    // also stat the target, reaching into the program's file system.
+    const QByteArray link = QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)).toLocal8Bit();
+    char target[4096];
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    if (length <= 0 || std::size_t(length) >= sizeof target)
+        return {};
+    return QFile::decodeName(QByteArray(target, qsizetype(length)));
+}
 
 std::optional<ProcessRun> readProcessRun(qint64 pid)
 {
@@ -81,7 +110,7 @@ QString pathAsSeenBy(qint64 pid, const QString& path)
 {
     QString absolute = path;
     if (!QDir::isAbsolutePath(path)) {
-        const QString folder = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+        const QString folder = processLink(pid, "cwd");
         if (folder.isEmpty())
             return {};
         absolute = folder + QLatin1Char('/') + path;

@@ -26,6 +26,7 @@ struct ProcessRun {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     QByteArray commandLine; // as /proc shows it, up to maxCommandLineBytes; empty while starting or ended
+    bool commandLineCut = false; // it went on past maxCommandLineBytes: what follows is not seen
 
     friend bool operator==(const ProcessRun&, const ProcessRun&) = default;
 
@@ -35,8 +36,18 @@ struct ProcessRun {
 inline constexpr qint64 maxCommandLineBytes = 256 * 1024;
 
 // The process's run now; none when it is gone, or when it ran another program while being read.
-// Any thread: reads /proc only.
+// Its executable's status is read as executableStatus reads it (unread when its file system does
+// not answer in time). Never on an event or GUI thread.
 std::optional<ProcessRun> readProcessRun(qint64 pid);
+
+// The status of the process's executable, read through its own file system within that file
+// system's time (ProcessFiles); none when it can't be read or did not answer. Never on an event
+// or GUI thread.
+std::optional<struct stat> executableStatus(qint64 pid);
+
+// The target of /proc/PID/<name> (exe, cwd) as the kernel names it, read without reaching into
+// the program's file system; empty when it can't be read. Any thread.
+QString processLink(qint64 pid, const char* name);
 
 // The words of a command line as /proc/PID/cmdline shows it. A process that set its own title
 // (setproctitle: Chromium's helpers, and Chromium itself when run through an exec) shows its whole

@@ -441,6 +441,32 @@ TEST(BrowserProcesses, TellsARunningGnomeWebByItsCommandLine)
     EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::none, 0));
 }
 
+// A command line is read up to its cap: one that goes on past it may hold its private option
+// beyond what was read, so a browser's is private; one within the cap is judged by its words.
+TEST(BrowserProcesses, ACommandLineCutShortIsPrivate)
+{
+    const auto runs = [](int fillers, bool incognito) {
+        // Words of 100 KiB: the kernel takes no longer one.
+        QStringList arguments{QStringLiteral("-c"), QStringLiteral("import time; print('ready', flush=True); time.sleep(60)")};
+        for (int i = 0; i < fillers; ++i)
+            arguments << QString(100 * 1024, QLatin1Char('a' + i));
+        if (incognito)
+            arguments << QStringLiteral("--incognito");
+        QProcess process;
+        process.start(QStringLiteral("/usr/bin/python3"), arguments);
+        EXPECT_TRUE(process.waitForReadyRead());
+        const bool chromium = BrowserProcesses::runsPrivately(BrowserFamily::chromium, process.processId());
+        EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::none, process.processId())) << "no browser's";
+        process.kill();
+        process.waitForFinished();
+        return chromium;
+    };
+    EXPECT_TRUE(runs(3, true)) << "its option past the cut";
+    EXPECT_TRUE(runs(3, false)) << "what lies past the cut is not known";
+    EXPECT_FALSE(runs(2, false)) << "a long line within the cap";
+    EXPECT_TRUE(runs(2, true)) << "its option within the cap";
+}
+
 // qutebrowser's own forms, for itself and for its script run by Python.
 TEST(BrowserProcesses, QutebrowsersPrivateWindows)
 {

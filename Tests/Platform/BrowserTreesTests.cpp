@@ -77,12 +77,16 @@ TEST(BrowserTrees, AWindowWithoutAProcessIsAskedAgainUnderAnotherTitle)
     reader.answer(Sight::browser);
     EXPECT_TRUE(answered(QStringLiteral("tax return")));
 
-    // A tree that did not answer in time leaves the window to the other signs.
-    EXPECT_TRUE(BrowserTrees::looksLikeBrowser(window, 0, QStringLiteral("terminal")));
+    // A tree that did not answer in time (a hung or busy peer) tells nothing: the window stays
+    // private. One that answered without the window (no tree) or with a plain tree is normal.
+    EXPECT_TRUE(BrowserTrees::looksLikeBrowser(window, 0, QStringLiteral("report")));
     reader.answer(Sight::unreadable);
+    EXPECT_TRUE(answered(QStringLiteral("report")));
+    EXPECT_TRUE(BrowserTrees::looksLikeBrowser(window, 0, QStringLiteral("terminal")));
+    reader.answer(Sight::noTree);
     EXPECT_FALSE(answered(QStringLiteral("terminal")));
     EXPECT_EQ(reader.asked, (std::vector<QString>{QStringLiteral("notes"), QStringLiteral("bank statement"),
-                                QStringLiteral("tax return"), QStringLiteral("terminal")}));
+                                QStringLiteral("tax return"), QStringLiteral("report"), QStringLiteral("terminal")}));
 }
 
 TEST(BrowserTrees, WithoutAReaderNothingIsAsked)

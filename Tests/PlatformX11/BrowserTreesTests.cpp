@@ -120,8 +120,8 @@ std::optional<WindowInfo> windowTitled(const x11::X11WindowTracker& tracker, con
 
 // A GTK window through the relay, titled with a word drawn per run and classed as Python's script,
 // names no browser: it is private while its tree shows a web document, recorded with a plain one,
-// and left to the other signs (recorded) once a tree that never answers has had its time. No read
-// waits for the tree, the hung one's included.
+// and recorded when it hangs as soon as it shows: what the bus keeps of it names no window so
+// titled, as for a program without a tree. No read waits for the tree, the hung one's included.
 TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 {
     REQUIRE_X_SESSION("socat", "xprop");
@@ -188,7 +188,8 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
 
 // Another user's window (the probe, in a user namespace of its own, may inspect no process outside
 // it, yet reaches the accessibility bus as the same user): private when its tree holds a web
-// document, recorded with a plain tree, and with one that never answers once its time ran out. Read
+// document or one that never answers (once its time ran out, it may still be a browser's), recorded
+// with a plain tree. Read
 // by its own user, whose process can be read, no window is asked about, and all are recorded.
 TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
 {
@@ -210,7 +211,7 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
     const Case cases[] = {
         {"a web document", true, false, "1"},
         {"a plain tree", false, false, "0"},
-        {"a tree that never answers", true, true, "0"},
+        {"a tree that never answers", true, true, "1"},
     };
     const ApplicationIds ids(QStringList{});
     x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));

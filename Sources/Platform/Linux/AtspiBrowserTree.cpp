@@ -53,28 +53,48 @@ void drop(GError*& error)
     error = nullptr;
 }
 
-std::vector<Element> childrenOf(AtspiAccessible* object, Clock::time_point end)
+// `failed`, when given, is set when the object did not answer in time or with an error.
+std::vector<Element> childrenOf(AtspiAccessible* object, Clock::time_point end, bool* failed = nullptr)
 {
     std::vector<Element> children;
     GError* error = nullptr;
-    if (!arm(end))
+    const auto fail = [&] {
+        if (failed)
+            *failed = true;
+    };
+    if (!arm(end)) {
+        fail();
         return children;
+    }
     const int count = atspi_accessible_get_child_count(object, &error);
+    if (error)
+        fail();
     drop(error);
-    for (int i = 0; i < std::min(count, maxElements) && arm(end); ++i) {
+    for (int i = 0; i < std::min(count, maxElements); ++i) {
+        if (!arm(end)) {
+            fail();
+            break;
+        }
         if (AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, &error))
             children.emplace_back(child);
+        if (error)
+            fail();
         drop(error);
     }
     return children;
 }
 
-QString nameOf(AtspiAccessible* object, Clock::time_point end)
+QString nameOf(AtspiAccessible* object, Clock::time_point end, bool* failed = nullptr)
 {
-    if (!arm(end))
+    if (!arm(end)) {
+        if (failed)
+            *failed = true;
         return {};
+    }
     GError* error = nullptr;
     gchar* name = atspi_accessible_get_name(object, &error);
+    if (error && failed)
+        *failed = true;
     drop(error);
     const QString result = name ? QString::fromUtf8(name) : QString();
     g_free(name);
@@ -99,11 +119,13 @@ bool engineToolkit(AtspiAccessible* application, Clock::time_point end)
     return false;
 }
 
-// Whether the application's windows hold a web document; none when they could not be read whole.
+// Whether the application's windows hold a web document; none when they could not be read whole
+// (a part that did not answer, or answered with an error, may hold one).
 std::optional<bool> holdsWebDocument(AtspiAccessible* application, Clock::time_point end)
 {
+    bool failed = false;
     std::deque<Element> queue;
-    for (Element& window : childrenOf(application, end))
+    for (Element& window : childrenOf(application, end, &failed))
         queue.push_back(std::move(window));
     for (int seen = 0; !queue.empty(); ++seen) {
         if (seen >= maxElements || !arm(end))
@@ -112,16 +134,14 @@ std::optional<bool> holdsWebDocument(AtspiAccessible* application, Clock::time_p
         queue.pop_front();
         GError* error = nullptr;
         const AtspiRole role = atspi_accessible_get_role(current.get(), &error);
-        const bool failed = error != nullptr;
+        failed = failed || error != nullptr;
         drop(error);
-        if (failed && Clock::now() >= end)
-            return std::nullopt;
         if (role == ATSPI_ROLE_DOCUMENT_WEB)
             return true;
-        for (Element& child : childrenOf(current.get(), end))
+        for (Element& child : childrenOf(current.get(), end, &failed))
             queue.push_back(std::move(child));
     }
-    return Clock::now() < end ? std::optional(false) : std::nullopt;
+    return Clock::now() < end && !failed ? std::optional(false) : std::nullopt;
 }
 
 Sight readTree(qint64 pid, const QString& title, Clock::time_point end)
@@ -130,6 +150,16 @@ Sight readTree(qint64 pid, const QString& title, Clock::time_point end)
     if (!desktop)
         return Sight::unreadable;
     std::vector<Element> found;
+    // Applications that did not answer in their share: asked again with what is left of the time,
+    // as any of them may hold the window looked for by its title.
+    std::vector<Element> unanswered;
+    const auto holdsTitled = [&](AtspiAccessible* application, Clock::time_point until, bool& failed) {
+        for (const Element& window : childrenOf(application, until, &failed)) {
+            if (nameOf(window.get(), until, &failed) == title)
+                return true;
+        }
+        return false;
+    };
     for (Element& application : childrenOf(desktop.get(), end)) {
         if (!arm(end))
             return Sight::unreadable;
@@ -143,19 +173,28 @@ Sight readTree(qint64 pid, const QString& title, Clock::time_point end)
         }
         if (own == ::getpid() || title.isEmpty())
             continue;
-        // A hung application answers nothing in its share of the time, and is passed over.
+        // A hung application answers nothing in its share of the time: the others are asked first.
         const auto share = std::min(end, Clock::now() + perApplication);
-        for (const Element& window : childrenOf(application.get(), share)) {
-            if (nameOf(window.get(), share) == title) {
-                found.push_back(std::move(application));
-                break;
-            }
-        }
+        bool failed = false;
+        if (holdsTitled(application.get(), share, failed))
+            found.push_back(std::move(application));
+        else if (failed)
+            unanswered.push_back(std::move(application));
+    }
+    bool silent = false;
+    for (Element& application : unanswered) {
+        if (!found.empty())
+            break;
+        bool failed = false;
+        if (holdsTitled(application.get(), end, failed))
+            found.push_back(std::move(application));
+        silent = silent || failed;
     }
     if (Clock::now() >= end)
         return Sight::unreadable;
+    // A window no application showed while one of them never answered may be that one's.
     if (found.empty())
-        return Sight::noTree;
+        return silent ? Sight::unreadable : Sight::noTree;
     bool whole = true;
     for (const Element& application : found) {
         if (engineToolkit(application.get(), end))

@@ -12,13 +12,18 @@
 #include <QFile>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace tessellon::platform::x11 {
@@ -39,11 +44,158 @@ constexpr std::string_view relayPrograms[] = {
     "socat", "nc", "ncat", "netcat", "nc.openbsd", "nc.traditional",
     // NX and X2Go sessions: their agents and proxies hold the remote programs' connections.
     "nxagent", "nxproxy", "x2goagent",
+};
+
+// Programs whose windows show another display whole, which may show anything:
+constexpr std::string_view viewerPrograms[] = {
     // Nested servers: their windows show clients of their own.
     "xephyr", "xnest",
-    // Viewers of another machine's screen, which may show anything of that machine.
+    // Viewers of another machine's screen.
     "vncviewer", "xtightvncviewer", "xtigervncviewer", "xvnc4viewer", "ssvncviewer", "xfreerdp", "rdesktop",
 };
+
+bool named(const QString& program, const std::string_view* begin, const std::string_view* end)
+{
+    const std::string name = program.toLower().toStdString();
+    return std::find(begin, end, name) != end;
+}
+
+// What a process does with its sockets, as /proc shows them.
+struct Sockets {
+    bool listensOnDisplay = false; // a stream socket listening on a display's address
+    bool viewsRemoteScreen = false; // connected to a remote screen's port (VNC, RDP)
+};
+
+constexpr qint64 maxNetBytes = 8 * 1024 * 1024;
+constexpr int maxFds = 4096;
+
+// The inodes of the process's sockets, named by readdir and readlink alone (a look at what a link
+// leads to would reach into the program's file systems).
+std::set<std::uint64_t> socketInodes(qint64 pid)
+{
+    std::set<std::uint64_t> inodes;
+    const QByteArray folder = QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit();
+    DIR* fds = ::opendir(folder.constData());
+    if (!fds)
+        return inodes;
+    int looked = 0;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.' || ++looked > maxFds)
+            continue;
+        char target[64];
+        const QByteArray link = folder + '/' + entry->d_name;
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        target[length] = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(target, "socket:[%llu]", &inode) == 1)
+            inodes.insert(inode);
+    }
+    ::closedir(fds);
+    return inodes;
+}
+
+QList<QByteArray> netLines(qint64 pid, const char* table)
+{
+    QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(QLatin1String(table)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.read(maxNetBytes).split('\n');
+    if (!lines.isEmpty())
+        lines.removeFirst(); // the heading
+    return lines;
+}
+
+QList<QByteArray> fields(const QByteArray& line)
+{
+    return line.simplified().split(' ');
+}
+
+Sockets readSockets(qint64 pid)
+{
+    Sockets sockets;
+    const auto inodes = socketInodes(pid);
+    if (inodes.empty())
+        return sockets;
+    const auto ours = [&](const QByteArray& inode) { return inodes.count(inode.toULongLong()) > 0; };
+    // Num RefCount Protocol Flags Type St Inode Path: a listening stream socket (__SO_ACCEPTCON)
+    // at a display's name, in the file system or abstract (@).
+    for (const auto& line : netLines(pid, "unix")) {
+        const auto f = fields(line);
+        if (f.size() < 8 || !ours(f[6]) || f[4] != "0001" || !(f[3].toUInt(nullptr, 16) & 0x10000U))
+            continue;
+        QByteArray path = f[7];
+        if (path.startsWith('@'))
+            path.remove(0, 1);
+        if (path.startsWith("/tmp/.X11-unix/"))
+            sockets.listensOnDisplay = true;
+    }
+    // sl local rem st … inode: listening (0A) on a display's port, or established (01) to a
+    // remote screen's.
+    for (const char* table : {"tcp", "tcp6"}) {
+        for (const auto& line : netLines(pid, table)) {
+            const auto f = fields(line);
+            if (f.size() < 10 || !ours(f[9]))
+                continue;
+            const auto port = [](const QByteArray& address) { return address.mid(address.lastIndexOf(':') + 1).toUInt(nullptr, 16); };
+            const uint local = port(f[1]);
+            const uint remote = port(f[2]);
+            if (f[3] == "0A" && local >= 6000 && local < 6100)
+                sockets.listensOnDisplay = true;
+            if (f[3] == "01" && ((remote >= 5900 && remote < 6000) || remote == 3389))
+                sockets.viewsRemoteScreen = true;
+        }
+    }
+    return sockets;
+}
+
+// The process's sockets as read lately: a window list reads every client at each look.
+Sockets socketsOf(qint64 pid)
+{
+    struct Kept {
+        std::uint64_t start = 0;
+        std::chrono::steady_clock::time_point readAt;
+        Sockets sockets;
+    };
+    static std::mutex mutex;
+    static std::map<qint64, Kept> kept;
+    const auto stat = core::readProcessStat(long(pid));
+    if (!stat)
+        return {};
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = kept.find(pid);
+            found != kept.end() && found->second.start == stat->startTime && now - found->second.readAt < std::chrono::seconds(2))
+            return found->second.sockets;
+    }
+    const Sockets sockets = readSockets(pid);
+    std::lock_guard lock(mutex);
+    if (kept.size() >= 256)
+        kept.clear();
+    kept.insert_or_assign(pid, Kept{stat->startTime, now, sockets});
+    return sockets;
+}
+
+// Whether `claimed` is `pid` itself, numbered in a namespace of its own (a sandbox's).
+bool sameProcess(qint64 pid, qint64 claimed)
+{
+    if (pid == claimed)
+        return true;
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const auto& line : status.read(64 * 1024).split('\n')) {
+        if (!line.startsWith("NSpid:"))
+            continue;
+        for (const auto& number : line.mid(6).simplified().split(' ')) {
+            if (number.toLongLong() == claimed)
+                return true;
+        }
+    }
+    return false;
+}
 
 // The script an interpreter runs (xpra is Python's): its file name, the interpreter's own options
 // passed over; empty when none or it can't be read.
@@ -144,8 +296,8 @@ qint64 takeLocalClientPid(X11Connection& x, xcb_res_query_client_ids_cookie_t co
 
 bool isRelayProgram(const QString& program)
 {
-    const std::string name = program.toLower().toStdString();
-    return std::find(std::begin(relayPrograms), std::end(relayPrograms), name) != std::end(relayPrograms);
+    return named(program, std::begin(relayPrograms), std::end(relayPrograms))
+        || named(program, std::begin(viewerPrograms), std::end(viewerPrograms));
 }
 
 bool runsRelay(qint64 pid, const QString& executable)
@@ -169,20 +321,49 @@ bool isThisMachine(const QString& machine)
         || first(machine).compare(first(here), Qt::CaseInsensitive) == 0;
 }
 
+WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, const QString& machine)
+{
+    // Where the server can't tell, the property is all there is.
+    if (!serverPid)
+        return {claimedPid, 0, false};
+    // Another machine's numbers name nothing here.
+    if (!isThisMachine(machine) || *serverPid <= 0)
+        return {};
+    const qint64 pid = *serverPid;
+    const QString program = executableOf(pid);
+    const bool claimsOther = claimedPid > 0 && core::readProcessStat(long(claimedPid)) && !sameProcess(pid, claimedPid);
+    const qint64 claimed = claimsOther ? claimedPid : 0;
+    if (named(program, std::begin(viewerPrograms), std::end(viewerPrograms)))
+        return {0, 0, true};
+    if (runsRelay(pid, program))
+        return {0, claimed, false};
+    // A process forked from a listening one (socat's and most forwarders' way) carries for it.
+    Sockets sockets = socketsOf(pid);
+    if (const qint64 parent = parentProcess(pid); parent > 1 && !program.isEmpty() && executableOf(parent) == program) {
+        const Sockets parents = socketsOf(parent);
+        sockets.listensOnDisplay = sockets.listensOnDisplay || parents.listensOnDisplay;
+        sockets.viewsRemoteScreen = sockets.viewsRemoteScreen || parents.viewsRemoteScreen;
+    }
+    if (sockets.viewsRemoteScreen || (sockets.listensOnDisplay && !claimsOther))
+        return {0, 0, true};
+    if (sockets.listensOnDisplay)
+        return {0, claimed, false};
+    // It drew the window itself, naming another process: both are judged.
+    return {pid, claimed, false};
+}
+
 qint64 clientPid(X11Connection& x, xcb_window_t window)
 {
     // Where the server can tell, a client it does not know locally has no process here, whatever
-    // the window claims; nor has one whose connection a relay carries.
-    if (x.hasClientIds()) {
-        const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
-        const qint64 pid = resourcePid(x, window);
-        auto reply = adopt(xcb_get_property_reply(x.get(), machine, nullptr));
-        const bool elsewhere = reply && reply->format == 8
-            && !isThisMachine(QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                xcb_get_property_value_length(reply.get())));
-        return elsewhere || runsRelay(pid) ? 0 : pid;
-    }
-    return propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
+    // the window claims; nor has one whose connection another process carries.
+    const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
+    const qint64 claimed = propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
+    const std::optional<qint64> server = x.hasClientIds() ? std::optional(resourcePid(x, window)) : std::nullopt;
+    auto reply = adopt(xcb_get_property_reply(x.get(), machine, nullptr));
+    const QString name = reply && reply->format == 8
+        ? QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()))
+        : QString();
+    return judgeClient(server, claimed, name).pid;
 }
 
 std::uint64_t bootTicksNow()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tessellon::platform {
 class ApplicationIds;
@@ -41,6 +42,34 @@ bool runsRelay(qint64 pid, const QString& executable = {});
 // Whether a window's WM_CLIENT_MACHINE names this machine (or nothing): a program on another
 // machine reached this display through a relay, whatever the relay is called.
 bool isThisMachine(const QString& machine);
+
+// Who drew a window, by what the server and /proc tell of its client.
+struct WindowClient {
+    // The process here that drew it; 0 when none here did (a client from another machine, or one
+    // whose connection another process carries).
+    qint64 pid = 0;
+    // The other local process the window's _NET_WM_PID names, judged too where it can be read;
+    // 0 when none.
+    qint64 claimed = 0;
+    // The window shows another display (a nested server, a viewer of another machine's screen):
+    // it may show anything, and is never pictured or read.
+    bool showsDisplay = false;
+};
+
+// The one rule for a window's client. `serverPid`: the local client's process as X-Resource tells
+// it (none when the server can't tell); `claimedPid`: the window's _NET_WM_PID (0 when unset);
+// `machine`: its WM_CLIENT_MACHINE. A client is carried (no process here drew its window) when
+// its window says it runs on another machine; when the server tells of no local process; when
+// its process carries display connections by its program's name (ssh, socat, xpra…) or by what
+// it does: it, or the process it was forked from running the same program, listens on a
+// display's address (a socket below /tmp/.X11-unix, TCP ports 6000-6099) and the window names
+// another process. A window that names another local process as its own (not the same process
+// numbered in a namespace of its own) is judged by both. A client that listens on a display's
+// address itself and names no other process, or a nested server's or remote screen viewer's
+// program, or one connected to a remote screen (VNC's ports 5900-5999, RDP's 3389), shows
+// another display.
+// Reads /proc only (never a program's files); any thread.
+WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, const QString& machine);
 
 // The process of the client that made `window`: the server's own word (X-Resource) where the
 // server has it (0 for a client from another machine, one whose connection a relay program

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11Connection.h"
 
+#include "Platform/ProcessRun.h"
+
 #include <xcb/res.h>
 
-#include <QFileInfo>
 
 #include <pthread.h>
 
@@ -217,7 +218,7 @@ QString executableOf(qint64 pid)
 {
     if (pid <= 0)
         return {};
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().section(QLatin1Char('/'), -1);
+    return processLink(pid, "exe").section(QLatin1Char('/'), -1);
 }
 
 } // namespace tessellon::platform::x11

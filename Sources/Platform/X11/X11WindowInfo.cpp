@@ -154,17 +154,28 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
     return hints;
 }
 
-// The process behind a window: the one the X server saw connect, where it can tell; a window's
-// own _NET_WM_PID may name any process (a sandbox's own numbering, a lie). Where the server can't
-// tell, the property is all there is. A relay that carries the connection (ssh -X) did not draw
-// the window: none here did, as for a client over TCP.
-qint64 takeWindowPid(X11Connection& x, const Cookies& c)
+// Who drew a window: the process the X server saw connect, where it can tell, unless another
+// process carries that connection (judgeClient); a window's own _NET_WM_PID may name any process
+// (a sandbox's own numbering, a lie). Where the server can't tell, the property is all there is.
+WindowClient takeClient(X11Connection& x, const Cookies& c)
 {
     const qint64 claimed = takePid(x, c.pid);
-    if (!c.client)
-        return claimed;
-    const qint64 pid = takeLocalClientPid(x, *c.client);
-    return runsRelay(pid) ? 0 : pid;
+    const QString machine = takeText(x, c.machine);
+    const std::optional<qint64> server = c.client ? std::optional(takeLocalClientPid(x, *c.client)) : std::nullopt;
+    return judgeClient(server, claimed, machine);
+}
+
+// Whether the local process a carried window names as its own runs a browser privately, judged as
+// a window of that process would be.
+bool claimedPrivately(const QString& applicationId, qint64 claimed)
+{
+    const auto engine = BrowserProcesses::programEngine(claimed);
+    auto family = core::browserFamily(applicationId.toStdString());
+    if (family == core::BrowserFamily::none)
+        family = BrowserProcesses::engineFamily(engine);
+    if (family == core::BrowserFamily::none && engine == BrowserProcesses::Engine::webView)
+        family = core::BrowserFamily::other;
+    return family != core::BrowserFamily::none && BrowserProcesses::runsPrivately(family, claimed);
 }
 
 // The process behind a window, as the owner of what is learned of it.
@@ -235,11 +246,8 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     QString title = takeText(x, c.netName);
     QString legacyName = takeText(x, c.name);
     info.title = title.isEmpty() ? std::move(legacyName) : std::move(title);
-    info.pid = takeWindowPid(x, c);
-    // A program that says it runs on another machine came here through a relay, whatever the
-    // relay is called: none here drew the window.
-    if (const QString machine = takeText(x, c.machine); c.client && !isThisMachine(machine))
-        info.pid = 0;
+    const WindowClient client = takeClient(x, c);
+    info.pid = client.pid;
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
@@ -282,6 +290,12 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     // time runs out, the window counts as private.
     else if (unreadable)
         info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, info.title);
+    // A window is judged by the other process it names too, where that can be read (a carried one's
+    // program, a lie's victim); a window that shows another display may show anything.
+    if (!info.privateBrowsing && client.claimed > 0)
+        info.privateBrowsing = claimedPrivately(info.applicationId, client.claimed);
+    if (client.showsDisplay)
+        info.privateBrowsing = true;
     info.isOwn = info.pid == ::getpid();
     return info;
 }
@@ -367,8 +381,7 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const Cookies c = request(x, window);
     std::free(xcb_get_property_reply(x.get(), c.netName, nullptr));
     std::free(xcb_get_property_reply(x.get(), c.name, nullptr));
-    const QString machine = takeText(x, c.machine);
-    const qint64 pid = c.client && !isThisMachine(machine) ? 0 : takeWindowPid(x, c);
+    const qint64 pid = takeClient(x, c).pid;
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);

@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+"""Windows that no process here drew, or that show another display, and a program whose file system
+stops answering, on a desktop of its own recorded into a real database whose rows and raw bytes are
+searched, and asked of the tool server ("tessellon mcp") while each window is in front:
+
+- forwarders known by what they do, not by their name: socat copied under a name of its own, and a
+  forwarder written here in Python, each listening on a display name of its own and carrying a
+  Chromium build started --incognito whose class and title name no browser (judged by the process
+  its window names), and an editor's window that is recorded;
+- a nested X server (Xephyr copied under a name of its own) showing a private window: its window
+  is never pictured nor stored;
+- a terminal started from a FUSE mount (bindfs) whose daemon then stops: switching windows goes on
+  being recorded, and the recorder's quit ends at once.
+
+Usage: carried_windows_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
+
+import os
+import random
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from desktop_session import Desktop, check, check_nothing_private, verdict, missing
+from learnt_browsers_session import recorded
+import private_windows_session as windows
+from private_windows_session import browser, engine_folder, start, tool_server, use
+
+# The forwarder written for the test: a display name of its own whose every connection it copies
+# to and from the desktop's server, one thread per direction.
+FORWARDER = r'''
+import socket, sys, threading
+listening, server = sys.argv[1], sys.argv[2]
+own = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+own.bind("\0/tmp/.X11-unix/X" + listening)
+own.listen(8)
+print("listening", flush=True)
+def copy(source, target):
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            target.sendall(data)
+    except OSError:
+        pass
+    for end in (source, target):
+        try:
+            end.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+while True:
+    client, _ = own.accept()
+    upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    upstream.connect("\0/tmp/.X11-unix/X" + server)
+    threading.Thread(target=copy, args=(client, upstream), daemon=True).start()
+    threading.Thread(target=copy, args=(upstream, client), daemon=True).start()
+'''
+
+
+def main():
+    harness, accessible_window, standins, tessellon = sys.argv[1:5]
+    failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "socat", "Xephyr",
+                       "bindfs", "fusermount3"))
+    if failure:
+        print(failure)
+        return 1
+    desktop = Desktop(harness, accessible_window, standins)
+    desktop.database = os.path.join(desktop.folder, "data", "Tessellon", "tessellon.sqlite")
+    os.makedirs(os.path.dirname(desktop.database), exist_ok=True)
+    phases = {}
+    try:
+        session(desktop, tessellon, phases)
+    finally:
+        desktop.close()
+    return verdict()
+
+
+def display_of_own(desktop, spawn):
+    """A display number of its own served by what `spawn(number)` starts; the server is ours when a
+    mark set on it (or, for a relay, on the desktop's server) reads back through that number."""
+    token = "carried-" + os.urandom(8).hex()
+    desktop.run("xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY", token)
+    for number in random.Random(os.urandom(8)).sample(range(4100, 30000), 100):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}") or os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        process, mark = spawn(number)
+        env = dict(desktop.env, DISPLAY=f":{number}")
+        if mark:
+            subprocess.run(["xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY", token],
+                           env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A nested server compiles its keymap as it starts: seconds on a busy machine.
+        deadline = time.monotonic() + 40
+        while process.poll() is None and time.monotonic() < deadline:
+            read = subprocess.run(["xprop", "-root", "_TESSELLON_TEST_RELAY"], env=env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True)
+            if read.returncode == 0 and token in read.stdout and process.poll() is None:
+                return f":{number}", process
+            if mark and read.returncode == 0:
+                subprocess.run(["xprop", "-root", "-f", "_TESSELLON_TEST_RELAY", "8s", "-set", "_TESSELLON_TEST_RELAY",
+                                token], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.1)
+        process.kill()
+        process.wait()
+    raise RuntimeError("no display of our own started")
+
+
+def session(desktop, tessellon, phases):
+    shell = desktop.xterm("build shell")
+    ready = desktop.start_recorder("--commands")
+    check(ready == "ready input=ok", "the input listeners run: " + ready)
+    bursts = iter(range(6, 20))
+    server = desktop.env["DISPLAY"].lstrip(":")
+
+    def attempt(what, window, words):
+        """Typing and a click in a window in front that must stay private, then the tool server asked."""
+        windows.PRIVATE_WORDS.extend(words)
+        desktop.activate(window)
+        begin = time.time() * 1000
+        keys = next(bursts)
+        use(desktop, window, keys)
+        tool_server(desktop, tessellon, what)
+        phases[what] = (begin, time.time() * 1000, keys)
+        desktop.activate(shell)
+
+    # Forwarders under names no list knows.
+    renamed = os.path.join(desktop.folder, "home", "bin", "pipeline")
+    os.makedirs(os.path.dirname(renamed), exist_ok=True)
+    shutil.copy(shutil.which("socat"), renamed)
+    script = os.path.join(desktop.folder, "home", "forward.py")
+    with open(script, "w") as file:
+        file.write(FORWARDER)
+
+    def socat_renamed(number):
+        return desktop.spawn([renamed, f"ABSTRACT-LISTEN:/tmp/.X11-unix/X{number},fork",
+                              f"ABSTRACT-CONNECT:/tmp/.X11-unix/X{server}"], stderr=subprocess.DEVNULL), False
+
+    def python_forwarder(number):
+        return desktop.spawn(["/usr/bin/python3", script, str(number), server], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL), False
+
+    chromium_build = engine_folder(desktop, "work", ("icudtl.dat", "resources.pak", "v8_context_snapshot.bin"))
+    for how, spawn, word, keys in (("socat under another name", socat_renamed, "Lonebesked", 2),
+                                   ("a forwarder in Python", python_forwarder, "Deklaration", 3)):
+        display, _ = display_of_own(desktop, spawn)
+        canary = word + "".join(random.choice("abcdefghij") for _ in range(8))
+        _, window = browser(desktop, "work", "Arbete", "--incognito", f"address bank.localhost/{canary.lower()}",
+                            f"title {canary} - Arbete", folder=chromium_build, display=display, activate=False)
+        attempt(f"an incognito Chromium build through {how}", window, [canary])
+        title = f"carried notes {keys} - gedit"
+        _, editor = browser(desktop, "gedit", "Gedit", f"title {title}", display=display)
+        use(desktop, editor, keys)
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
+                 f"typing in an editor's window through {how} is recorded with its title")
+        desktop.activate(shell)
+
+    # A nested server under a name of its own, showing a private window.
+    nested = os.path.join(desktop.folder, "home", "bin", "screenview")
+    shutil.copy(shutil.which("Xephyr"), nested)
+
+    # Kept as it is between clients: by default a server starts afresh when its last client leaves.
+    def xephyr(number):
+        return desktop.spawn([nested, f":{number}", "-screen", "800x600", "-nolisten", "tcp", "-ac", "-noreset"],
+                             stderr=subprocess.DEVNULL), True
+
+    display, server_process = display_of_own(desktop, xephyr)
+    canary = "Arvskifte" + "".join(random.choice("abcdefghij") for _ in range(8))
+    # Shown inside the nested server: its window is not on the desktop's.
+    program = windows.program(desktop, "chromium")
+    # The stand-in under Chromium's class (its first word), its program the accessible window.
+    argv = ["Chromium", "--incognito", f"address bank.localhost/{canary.lower()}", f"title {canary} - Chromium"]
+    inside = desktop.spawn(argv, executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           env=dict(desktop.env, DISPLAY=display, RESOURCE_NAME="chromium"))
+    assert inside.stdout.readline().strip() == b"ready"
+    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).strip()
+                 or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).strip(), "the nested server's window")
+    found = (desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).split()
+             or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).split())
+    attempt("a nested server showing a private window", found[-1], [canary])
+
+    hung_mount(desktop, shell)
+    verify(desktop, phases)
+
+
+def hung_mount(desktop, shell):
+    """A terminal started from a bindfs mount whose daemon then stops: the recorder goes on, and its
+    quit ends at once."""
+    source = os.path.join(desktop.folder, "apps")
+    mounted = os.path.join(desktop.folder, "mounted")
+    os.makedirs(source)
+    os.makedirs(mounted)
+    shutil.copy(shutil.which("xterm"), os.path.join(source, "xterm"))
+    daemon = desktop.spawn(["bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0", source, mounted],
+                           stderr=subprocess.DEVNULL)
+    try:
+        desktop.wait(lambda: os.path.exists(os.path.join(mounted, "xterm")), "the mount")
+        desktop.spawn([os.path.join(mounted, "xterm"), "-title", "mounted notes", "-e", "/bin/sh"])
+        mounted_window = desktop.window("mounted notes")
+        desktop.activate(mounted_window)
+        use(desktop, mounted_window, 4)
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == "mounted notes",
+                 "typing in a terminal started from a mount is recorded while the mount answers")
+        os.kill(daemon.pid, signal.SIGSTOP)
+        stopped = time.time() * 1000
+        for window in (shell, mounted_window, shell):
+            # Not waited for by xdotool: the terminal may hang too, as its own program's pages are
+            # read from the stopped mount.
+            desktop.run("xdotool", "windowactivate", window, check=False)
+            desktop.wait(lambda: hex_active(desktop) == window, "the switch", timeout=20)
+        use(desktop, shell, 5)
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == "build shell"
+                 and event["ts"] >= stopped, "typing after a switch from a program whose file system hangs is recorded",
+                 timeout=15)
+        began = time.monotonic()
+        desktop.recorder.send_signal(signal.SIGTERM)
+        ended = select.select([desktop.recorder.stdout], [], [], 20)[0]
+        check(ended and desktop.recorder.stdout.readline().strip() == b"stopped", "the recorder stops")
+        took = time.monotonic() - began
+        desktop.recorder.wait(20)
+        print(f"the recorder's quit took {took:.2f} s with a program's file system hung")
+        check(took < 2, f"the recorder's quit ends at once with a program's file system hung ({took:.2f} s)")
+    finally:
+        os.kill(daemon.pid, signal.SIGCONT)
+        subprocess.run(["fusermount3", "-u", "-z", mounted], stderr=subprocess.DEVNULL)
+
+
+def hex_active(desktop):
+    """The active window's id, in decimal as xdotool names windows."""
+    line = desktop.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+    return str(int(line.split()[-1], 16)) if "0x" in line else ""
+
+
+def verify(desktop, phases):
+    events = desktop.events()
+    stored = check_nothing_private(events, windows.PRIVATE_WORDS, [keys for (_, _, keys) in phases.values()])
+    check(all(keys in stored for keys in (2, 3, 4)), "the bursts typed in normal windows are stored: %s" % stored)
+    for what, (begin, end, _) in phases.items():
+        kept = [event["kind"] for event in events if begin <= event["ts"] <= end
+                and event["kind"] in ("input.click", "input.typing", "window.title", "browser.url")]
+        check(not kept, f"nothing of {what} is stored: {kept}")
+    raw = desktop.database_bytes()
+    for word in windows.PRIVATE_WORDS:
+        for encoding in ("utf-8", "utf-16-le", "utf-16-be"):
+            check(word.encode(encoding) not in raw, f"the database's bytes hold no {word!r} ({encoding})")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
