@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -613,6 +614,7 @@ TEST_F(ActivityRecordingTest, OwnersCopiesAndManagersInRandomOrders)
 {
     const char* given = std::getenv("TESSELLON_SEED");
     const auto seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
+    std::printf("seed %u (TESSELLON_SEED repeats it)\n", seed);
     SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
     std::mt19937 random(seed);
     struct Owner {

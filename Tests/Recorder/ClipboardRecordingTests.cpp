@@ -27,6 +27,8 @@
 
 #include <sstream>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,19 @@ using testing::waitFor;
 platform::WindowInfo window(quint64 id, const char* app, qint64 pid, const char* title)
 {
     return platform::WindowInfo{id, QString::fromUtf8(title), QString::fromUtf8(app), pid, QRect(0, 0, 400, 300), false};
+}
+
+// The process id a shell wrote to `file`, once it has; 0 when it did not in time.
+long writtenPid(const QString& file)
+{
+    long pid = 0;
+    waitFor([&] {
+        QFile written(file);
+        if (written.open(QIODevice::ReadOnly))
+            pid = written.readAll().trimmed().toLong();
+        return pid > 0;
+    }, 20s);
+    return pid;
 }
 
 // Whether the window manager lists a window of this class (_NET_CLIENT_LIST).
@@ -251,6 +266,109 @@ TEST_F(ClipboardRecording, ACopyUnderAProgramWhoseWindowIsNotListedYetKeepsNoTex
     const auto stored = copies();
     ASSERT_FALSE(stored.empty());
     EXPECT_FALSE(stored.back().payload.count("text"));
+}
+
+// parcellite, with its default settings, takes the clipboard back as soon as its owner leaves and
+// offers the copy again. xclip and xsel copy in a messenger's terminal (a private application) and
+// end once their copy was read: what parcellite offers again is never stored, nor is parcellite the
+// source of a normal terminal's copy it takes back, which is still recorded.
+TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingOfIt)
+{
+    REQUIRE_X_SESSION("xterm", "xclip", "xsel", "parcellite");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string at = home.path().toStdString();
+    testing::BackgroundProcess manager({QStandardPaths::findExecutable(QStringLiteral("parcellite")).toStdString(), "-n"},
+        {"HOME=" + at, "XDG_CONFIG_HOME=" + at + "/config", "XDG_DATA_HOME=" + at + "/data", "XDG_CACHE_HOME=" + at + "/cache"});
+    const auto terminal = QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString();
+    // A copy that parcellite takes back once its owner ends (the owner's first read taken).
+    const auto takenBack = [&](const std::string& text) {
+        const auto left = clipboard->current().changeCount;
+        return awaitRead(left, [&](const auto& content) { return content.text == QString::fromStdString(text); });
+    };
+    // parcellite polls the clipboard: a probe answers it (and us) before it ends.
+    bool running = false;
+    for (int attempt = 0; attempt < 10 && !running; ++attempt) {
+        const auto before = clipboard->current().changeCount;
+        const std::string probe = "parcellite probe " + std::to_string(attempt);
+        auto owner = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", probe});
+        ASSERT_TRUE(owner->owned());
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(probe); }));
+        ASSERT_TRUE(owner->await("answered UTF8_STRING"));
+        ASSERT_TRUE(owner->await("answered UTF8_STRING"));
+        const auto left = clipboard->current().changeCount;
+        owner.reset();
+        running = awaitRead(left, [&](const auto& content) { return content.text == QString::fromStdString(probe); });
+    }
+    ASSERT_TRUE(running) << "parcellite never took the clipboard back";
+
+    // Each copy ends once read a few times: by us and by parcellite's polls (xclip counts the
+    // requests it answers, xsel keeps its copy for a time of its own).
+    const std::string xclip = "xclip -quiet -loops 6 -selection clipboard";
+    const std::string xsel = "xsel --nodetach --selectionTimeout 3000 --clipboard --input";
+    // A normal terminal's copy.
+    const std::string go = folder.filePath(QStringLiteral("go")).toStdString();
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    testing::BackgroundProcess normal({terminal, "-class", "XTerm", "-e", "sh", "-c",
+        "read go < '" + go + "'; printf %s 'release notes' | " + xclip + "; sleep 60"});
+    ASSERT_TRUE(waitFor([] { return listsWindowOfClass("XTerm"); }, 20s));
+    auto before = clipboard->current().changeCount;
+    int writer = -1;
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20s));
+    ASSERT_EQ(::write(writer, "go\n", 3), 3);
+    ::close(writer);
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QStringLiteral("release notes"); }));
+    ASSERT_TRUE(takenBack("release notes"));
+
+    for (const auto& [name, command] : {std::pair{"xclip", xclip}, std::pair{"xsel", xsel}}) {
+        SCOPED_TRACE(name);
+        const std::string secret = std::string("statement 0815 for ") + name;
+        before = clipboard->current().changeCount;
+        testing::BackgroundProcess messenger({terminal, "-class", "TelegramDesktop", "-e", "sh", "-c",
+            "printf %s '" + secret + "' | " + command + "; sleep 60"});
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+        ASSERT_TRUE(takenBack(secret));
+        EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+    }
+    const auto stored = copies();
+    bool normalKept = false;
+    for (const auto& copy : stored) {
+        EXPECT_NE(copy.appBundle, std::optional<std::string>("parcellite"));
+        if (copy.payload.count("text") && copy.payload.at("text") == core::JSONValue("release notes"))
+            normalKept = copy.appBundle == std::optional<std::string>("xterm");
+    }
+    EXPECT_TRUE(normalKept);
+    EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
+}
+
+// A helper that a private terminal's command left behind, detached (its parent gone, no window up
+// its line), copies with GTK: its program (python3) is no source, and its copy keeps no text.
+TEST_F(ClipboardRecording, ACopyWithNoWindowUpItsLineIsOfNoApplication)
+{
+    REQUIRE_X_SESSION("xterm");
+    const QString script = folder.filePath(QStringLiteral("helper.py"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import os, sys\nimport gi\ngi.require_version('Gdk', '3.0')\ngi.require_version('Gtk', '3.0')\nfrom gi.repository import Gdk, GLib, Gtk\n"
+               "Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)\n"
+               "open(sys.argv[2], 'w').write(str(os.getpid()))\n"
+               "GLib.timeout_add(60000, Gtk.main_quit)\nGtk.main()\n");
+    file.close();
+    const std::string secret = "detached pin 7781";
+    const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
+    const auto before = clipboard->current().changeCount;
+    testing::BackgroundProcess messenger({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-class",
+        "TelegramDesktop", "-e", "sh", "-c",
+        "(setsid " TESSELLON_SYSTEM_PYTHON " '" + script.toStdString() + "' '" + secret + "' '" + pidFile.toStdString() + "' </dev/null >/dev/null 2>&1 &); sleep 60"});
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+    const long helper = writtenPid(pidFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+    const auto stored = copies();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().appBundle, std::nullopt);
+    EXPECT_FALSE(stored.back().payload.count("text"));
+    ::kill(pid_t(helper), SIGTERM);
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)
