@@ -20,6 +20,7 @@
 #include "TessellonCore/EventStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,6 +77,12 @@ bool listsWindowOfClass(const std::string& windowClass)
     return false;
 }
 
+// The system Python's program, as /proc names it (python3.11).
+QString pythonId()
+{
+    return QFileInfo(QStringLiteral(TESSELLON_SYSTEM_PYTHON)).canonicalFilePath().section(QLatin1Char('/'), -1);
+}
+
 class ClipboardRecording : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,6 +94,11 @@ protected:
             ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
             entry.write(QByteArray("[Desktop Entry]\nName=") + id + "\nExec=" + id + "\nStartupWMClass=" + windowClass + "\n");
         }
+        // Debian's Python ships an entry that starts it by its versioned name.
+        QFile python(folder.filePath(pythonId() + QStringLiteral(".desktop")));
+        ASSERT_TRUE(python.open(QIODevice::WriteOnly));
+        python.write("[Desktop Entry]\nName=Python\nExec=" + pythonId().toUtf8() + "\n");
+        python.close();
         ids = std::make_unique<platform::ApplicationIds>(QStringList{folder.path()});
         clipboard = std::make_unique<platform::x11::X11Clipboard>(*ids);
         ASSERT_TRUE(clipboard->isSupported());
