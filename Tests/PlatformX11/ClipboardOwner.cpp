@@ -3,7 +3,7 @@
 //
 //   ClipboardOwner [--text TEXT] [--data TYPE:BYTES] [--hint VALUE] [--delay TARGET:MS] [--refuse TARGET]
 //                  [--never TARGET] [--wrong-time TARGET] [--exit-on TARGET] [--incr CHUNK] [--stall]
-//                  [--endless] [--class INSTANCE,CLASS] [--unlisted] [--in-child] [--wait]
+//                  [--endless] [--class INSTANCE,CLASS] [--unlisted] [--in-child] [--manager] [--wait]
 //
 // --text offers UTF8_STRING; --data offers TYPE with BYTES bytes (in the order given); --hint offers
 // x-kde-passwordManagerHint with VALUE. TARGETS lists TARGETS, TIMESTAMP, the types, then the hint.
@@ -13,6 +13,7 @@
 // --class maps a window with that WM_CLASS and _NET_WM_PID, while the selection is owned by a bare
 // unmapped window (as Qt does); --unlisted leaves that window unmapped, so no window manager lists
 // it; --in-child has a windowless child process own it instead.
+// --manager owns CLIPBOARD_MANAGER too, with the same window, as a clipboard manager does.
 // --wait takes the selection only on the line "own" on standard input. Standard output says
 // "shown PID" (of the window's process), "owned PID" (of the owner's), "request TARGET" and
 // "answered TARGET"; the line "quit", or the end of input, ends it.
@@ -43,7 +44,7 @@ struct Options {
     std::map<std::string, int> delays;
     std::set<std::string> refuse, never, wrongTime, exitOn;
     std::size_t chunk = 0;
-    bool stall = false, endless = false, inChild = false, wait = false, unlisted = false;
+    bool stall = false, endless = false, inChild = false, wait = false, unlisted = false, manager = false;
     std::string instance, windowClass;
 };
 
@@ -76,6 +77,8 @@ public:
 
     void own()
     {
+        if (m_options.manager)
+            xcb_set_selection_owner(m_c, m_window, atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_set_selection_owner(m_c, m_window, atom("CLIPBOARD"), XCB_CURRENT_TIME);
         std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         say("owned " + std::to_string(::getpid()));
@@ -322,6 +325,8 @@ int main(int argc, char** argv)
             options.inChild = true;
         } else if (arg == "--unlisted") {
             options.unlisted = true;
+        } else if (arg == "--manager") {
+            options.manager = true;
         } else if (arg == "--wait") {
             options.wait = true;
         } else {

@@ -15,6 +15,7 @@
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/X11/X11Clipboard.h"
+#include "Platform/X11/X11Connection.h"
 #include "Recorder/ActivityRecording.h"
 #include "Recorder/DesktopSources.h"
 #include "TessellonCore/EventStore.h"
@@ -112,6 +113,19 @@ protected:
         recording->start(std::string("dev"), true);
     }
 
+    // Ends a process that owns the clipboard, and waits until it is gone from it: a clipboard that
+    // starts while an owner leaves takes the next copy for one that may offer the leaving one's.
+    static void end(long owner)
+    {
+        ::kill(pid_t(owner), SIGTERM);
+        platform::x11::X11Connection x;
+        EXPECT_TRUE(waitFor([&] {
+            auto* reply = xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom("CLIPBOARD")), nullptr);
+            const bool none = reply && reply->owner == XCB_NONE;
+            std::free(reply);
+            return none;
+        }, 10s));
+    }
     // Waits until the clipboard has read a change after `after` that `done` accepts, then writes
     // everything recorded so far.
     bool awaitRead(quint64 after, const std::function<bool(const platform::ClipboardContent&)>& done)
@@ -306,8 +320,10 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
         auto owner = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", probe});
         ASSERT_TRUE(owner->owned());
         ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(probe); }));
+        // Ours, then parcellite's once it runs.
         ASSERT_TRUE(owner->await("answered UTF8_STRING"));
-        ASSERT_TRUE(owner->await("answered UTF8_STRING"));
+        if (!owner->await("answered UTF8_STRING", 3000))
+            continue;
         const auto left = clipboard->current().changeCount;
         owner.reset();
         running = awaitRead(left, [&](const auto& content) { return content.text == QString::fromStdString(probe); });
@@ -351,6 +367,7 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
     }
     EXPECT_TRUE(normalKept);
     EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
+    end(manager.pid());
 }
 
 // A helper that a private terminal's command left behind, detached (its parent gone, no window up
@@ -380,7 +397,7 @@ TEST_F(ClipboardRecording, ACopyWithNoWindowUpItsLineIsOfNoApplication)
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(stored.back().appBundle, std::nullopt);
     EXPECT_FALSE(stored.back().payload.count("text"));
-    ::kill(pid_t(helper), SIGTERM);
+    end(helper);
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)
