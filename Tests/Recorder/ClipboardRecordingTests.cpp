@@ -113,6 +113,23 @@ protected:
         recording->start(std::string("dev"), true);
     }
 
+    // A GTK program that copies its first argument, writes its process id to the file its second
+    // names, and ends on SIGTERM through GTK's main loop, which hands the copy to a clipboard
+    // manager as GTK programs do.
+    QString gtkCopier() const
+    {
+        const QString script = folder.filePath(QStringLiteral("copier.py"));
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("import os, signal, sys\nimport gi\ngi.require_version('Gdk', '3.0')\ngi.require_version('Gtk', '3.0')\n"
+                       "from gi.repository import Gdk, GLib, Gtk\n"
+                       "Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)\n"
+                       "open(sys.argv[2], 'w').write(str(os.getpid()))\n"
+                       "GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Gtk.main_quit)\n"
+                       "GLib.timeout_add(60000, Gtk.main_quit)\nGtk.main()\n");
+        }
+        return script;
+    }
     // Ends a process that owns the clipboard, and waits until it is gone from it: a clipboard that
     // starts while an owner leaves takes the next copy for one that may offer the leaving one's.
     static void end(long owner)
@@ -375,14 +392,7 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
 TEST_F(ClipboardRecording, ACopyWithNoWindowUpItsLineIsOfNoApplication)
 {
     REQUIRE_X_SESSION("xterm");
-    const QString script = folder.filePath(QStringLiteral("helper.py"));
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import os, sys\nimport gi\ngi.require_version('Gdk', '3.0')\ngi.require_version('Gtk', '3.0')\nfrom gi.repository import Gdk, GLib, Gtk\n"
-               "Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)\n"
-               "open(sys.argv[2], 'w').write(str(os.getpid()))\n"
-               "GLib.timeout_add(60000, Gtk.main_quit)\nGtk.main()\n");
-    file.close();
+    const QString script = gtkCopier();
     const std::string secret = "detached pin 7781";
     const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
     const auto before = clipboard->current().changeCount;
@@ -398,6 +408,62 @@ TEST_F(ClipboardRecording, ACopyWithNoWindowUpItsLineIsOfNoApplication)
     EXPECT_EQ(stored.back().appBundle, std::nullopt);
     EXPECT_FALSE(stored.back().payload.count("text"));
     end(helper);
+}
+
+// GTK hands a program's copy to the owner of CLIPBOARD_MANAGER as the program ends (SAVE_TARGETS),
+// and that manager offers it again once the program has left. A GTK program's copy in a messenger's
+// terminal (a private application) handed over so is never stored; one in a normal terminal is
+// still recorded, under the terminal, never under the manager.
+TEST_F(ClipboardRecording, ACopyHandedToTheClipboardManagerStaysAsPrivateAsItWas)
+{
+    REQUIRE_X_SESSION("xterm");
+    ClipboardOwnerProcess manager({"--saves"});
+    const auto terminal = QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString();
+    const std::string copier = "'" TESSELLON_SYSTEM_PYTHON "' '" + gtkCopier().toStdString() + "'";
+    struct Case {
+        const char* windowClass;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {{"TelegramDesktop", "statement 0815 handed over", false}, {"XTerm", "release notes handed over", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        const QString pidFile = folder.filePath(QStringLiteral("copier%1.pid").arg(round));
+        const std::string go = folder.filePath(QStringLiteral("go%1").arg(round++)).toStdString();
+        ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+        testing::BackgroundProcess shell({terminal, "-class", c.windowClass, "-e", "sh", "-c",
+            "read go < '" + go + "'; " + copier + " '" + c.text + "' '" + pidFile.toStdString() + "'; sleep 60"});
+        // The copy is made once the terminal's window is listed: before, any terminal may be a private one.
+        ASSERT_TRUE(waitFor([&] { return listsWindowOfClass(c.windowClass); }, 20s));
+        auto before = clipboard->current().changeCount;
+        int writer = -1;
+        ASSERT_TRUE(waitFor([&] { return (writer = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20s));
+        ASSERT_EQ(::write(writer, "go\n", 3), 3);
+        ::close(writer);
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(c.text); }));
+        before = clipboard->current().changeCount;
+        ::kill(pid_t(writtenPid(pidFile)), SIGTERM);
+        ASSERT_TRUE(manager.await("saved"));
+        ASSERT_TRUE(manager.owned());
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(c.text); }));
+        const auto bytes = storedBytes();
+        EXPECT_EQ(bytes.find(c.text) != std::string::npos, c.kept);
+        const auto stored = copies();
+        ASSERT_FALSE(stored.empty());
+        if (c.kept) {
+            ASSERT_GE(stored.size(), 2u);
+            for (const auto& copy : {stored[stored.size() - 2], stored.back()}) {
+                EXPECT_EQ(copy.appBundle, std::optional<std::string>("xterm"));
+                EXPECT_EQ(copy.payload.at("text"), core::JSONValue(c.text));
+            }
+        } else {
+            EXPECT_FALSE(stored.back().payload.count("text"));
+            EXPECT_EQ(stored.back().appBundle, std::nullopt);
+        }
+    }
+    EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
+    end(manager.pid());
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)
