@@ -324,10 +324,9 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
     testing::BackgroundProcess manager({QStandardPaths::findExecutable(QStringLiteral("parcellite")).toStdString(), "-n"},
         {"HOME=" + at, "XDG_CONFIG_HOME=" + at + "/config", "XDG_DATA_HOME=" + at + "/data", "XDG_CACHE_HOME=" + at + "/cache"});
     const auto terminal = QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString();
-    // A copy that parcellite takes back once its owner ends (the owner's first read taken).
-    const auto takenBack = [&](const std::string& text) {
-        const auto left = clipboard->current().changeCount;
-        return awaitRead(left, [&](const auto& content) { return content.text == QString::fromStdString(text); });
+    // A copy that parcellite takes back once its owner ends, read after change `read` (the owner's).
+    const auto takenBack = [&](quint64 read, const std::string& text) {
+        return awaitRead(read, [&](const auto& content) { return content.text == QString::fromStdString(text); });
     };
     // parcellite polls the clipboard: a probe answers it (and us) before it ends.
     bool running = false;
@@ -347,10 +346,14 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
     }
     ASSERT_TRUE(running) << "parcellite never took the clipboard back";
 
-    // Each copy ends once read a few times: by us and by parcellite's polls (xclip counts the
-    // requests it answers, xsel keeps its copy for a time of its own).
+    // Each copy ends once parcellite has read it: xclip after the requests it answers (ours and
+    // parcellite's polls), xsel when ended once parcellite's history holds its text.
     const std::string xclip = "xclip -quiet -loops 6 -selection clipboard";
-    const std::string xsel = "xsel --nodetach --selectionTimeout 3000 --clipboard --input";
+    const std::string xsel = "xsel --nodetach --clipboard --input";
+    const auto inHistory = [&](const std::string& text) {
+        QFile history(home.filePath(QStringLiteral("data/parcellite/history")));
+        return history.open(QIODevice::ReadOnly) && history.readAll().contains(QByteArray::fromStdString(text));
+    };
     // A normal terminal's copy.
     const std::string go = folder.filePath(QStringLiteral("go")).toStdString();
     ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
@@ -363,16 +366,22 @@ TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingO
     ASSERT_EQ(::write(writer, "go\n", 3), 3);
     ::close(writer);
     ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QStringLiteral("release notes"); }));
-    ASSERT_TRUE(takenBack("release notes"));
+    ASSERT_TRUE(takenBack(clipboard->current().changeCount, "release notes"));
 
     for (const auto& [name, command] : {std::pair{"xclip", xclip}, std::pair{"xsel", xsel}}) {
         SCOPED_TRACE(name);
         const std::string secret = std::string("statement 0815 for ") + name;
+        const QString pidFile = folder.filePath(QString::fromUtf8(name) + QStringLiteral(".pid"));
         before = clipboard->current().changeCount;
         testing::BackgroundProcess messenger({terminal, "-class", "TelegramDesktop", "-e", "sh", "-c",
-            "printf %s '" + secret + "' | " + command + "; sleep 60"});
+            "printf %s '" + secret + "' | " + command + " & echo $! > '" + pidFile.toStdString() + "'; wait; sleep 60"});
         ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
-        ASSERT_TRUE(takenBack(secret));
+        const auto read = clipboard->current().changeCount;
+        if (command == xsel) {
+            ASSERT_TRUE(waitFor([&] { return inHistory(secret); }, 20s));
+            ::kill(pid_t(writtenPid(pidFile)), SIGTERM);
+        }
+        ASSERT_TRUE(takenBack(read, secret));
         EXPECT_EQ(storedBytes().find(secret), std::string::npos);
     }
     const auto stored = copies();
