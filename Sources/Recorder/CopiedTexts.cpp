@@ -24,7 +24,10 @@ QByteArray CopiedTexts::digest(std::string_view text) const
 void CopiedTexts::withhold(std::string_view text)
 {
     const auto key = digest(text);
-    m_withheld.insert(key);
+    if (m_withheld.size() < withheldRemembered)
+        m_withheld.insert(key);
+    else
+        m_withholdsAll = m_withholdsAll || !m_withheld.count(key);
     if (m_kept.erase(key))
         std::erase(m_keptOrder, key);
 }
@@ -32,7 +35,7 @@ void CopiedTexts::withhold(std::string_view text)
 void CopiedTexts::keep(std::string_view text, const std::string& app)
 {
     const auto key = digest(text);
-    if (m_withheld.count(key))
+    if (isWithheld(text))
         return;
     if (m_kept.count(key))
         std::erase(m_keptOrder, key);
@@ -46,11 +49,13 @@ void CopiedTexts::keep(std::string_view text, const std::string& app)
 
 bool CopiedTexts::isWithheld(std::string_view text) const
 {
-    return m_withheld.count(digest(text)) > 0;
+    return m_withholdsAll || m_withheld.count(digest(text)) > 0;
 }
 
 std::optional<std::string> CopiedTexts::keptUnder(std::string_view text) const
 {
+    if (m_withholdsAll)
+        return std::nullopt;
     const auto found = m_kept.find(digest(text));
     if (found == m_kept.end())
         return std::nullopt;

@@ -25,6 +25,10 @@ public:
 
     CopiedTexts();
 
+    // Withheld texts remembered; past them (a program copying without end), every text is
+    // withheld for the rest of the session rather than one forgotten.
+    static constexpr std::size_t withheldRemembered = 65536;
+
     // A copy whose text was not kept (a private one, or one whose source can't be told): no later
     // copy of the text keeps it, whoever offers it. Never forgotten in the session.
     void withhold(std::string_view text);
@@ -41,6 +45,7 @@ public:
 private:
     QByteArray m_key;
     std::set<QByteArray> m_withheld;
+    bool m_withholdsAll = false;
     std::map<QByteArray, std::string> m_kept;
     std::deque<QByteArray> m_keptOrder; // oldest first
 };

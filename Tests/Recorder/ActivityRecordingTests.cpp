@@ -588,6 +588,15 @@ TEST_F(ActivityRecordingTest, AWithheldTextIsRememberedByADigestForTheSessionOnl
     one.withhold(text);
     EXPECT_TRUE(one.isWithheld(text));
     EXPECT_FALSE(two.isWithheld(text));
+    // Past what it remembers, it withholds every text rather than forget one.
+    two.keep("kept words", "org.kde.kate");
+    for (std::size_t i = 0; i < CopiedTexts::withheldRemembered; ++i)
+        two.withhold(std::to_string(i));
+    EXPECT_TRUE(two.isWithheld("0"));
+    EXPECT_FALSE(two.isWithheld(text));
+    two.withhold(text);
+    EXPECT_TRUE(two.isWithheld("never copied"));
+    EXPECT_EQ(two.keptUnder("kept words"), std::nullopt);
 
     clipboard.copy(QString::fromStdString(text), QStringLiteral("org.telegram.desktop"), false, 700);
     clipboard.copy(QString::fromStdString(text), QStringLiteral("org.kde.kate"), false, 200);
