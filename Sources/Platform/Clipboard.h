@@ -26,6 +26,11 @@ struct ClipboardContent {
     // That application's window is private by its process (a private-mode start, a profile that
     // never remembers history; see WindowInfo::privateBrowsing).
     bool privateBrowsing = false;
+    // The owner is a clipboard manager (the CLIPBOARD_MANAGER selection's owner, or one known by
+    // taking the clipboard back with the same content as its owner left): it offers again what
+    // others copied, so it is no copy's source. Also set when that can't be told of an owner that
+    // took over right after another left.
+    bool fromManager = false;
     bool hasImage = false;
     // The owner's formats in its order, without the selection protocol's own targets; empty
     // when it offers none or did not say.

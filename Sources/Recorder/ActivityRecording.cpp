@@ -424,17 +424,36 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
     Payload payload{{"types", std::move(types)}, {"bytes", copy.bytes}};
     // An owner whose application can't be told (its process ended, as xclip's does once its child
     // holds the clipboard; a number reused since; a client with no process here whose window names
-    // nothing) may have been a private window behind the front one: its copy is no application's
-    // and keeps no text, and none is kept while something private is in front.
-    const bool known = !copy.applicationId.empty();
-    if (copy.text && !copy.concealed && known)
-        payload.emplace("text", *copy.text);
+    // nothing; no window up its line) may have been a private window behind the front one: its copy
+    // is no application's and keeps no text, and none is kept while something private is in front.
+    // A clipboard manager offers again what another copied, a private window's too: it is no
+    // source, and its copy is of a source that can't be told unless the text was kept before.
+    bool known = !copy.applicationId.empty() && !copy.fromManager;
+    std::optional<Context> at;
+    if (copy.fromManager && copy.text) {
+        if (const auto app = m_copiedTexts.keptUnder(*copy.text)) {
+            known = true;
+            at = Context{};
+            at->bundle = *app;
+        }
+    }
+    // A front browser window whose private state could not be read is private in the context.
+    if (!at)
+        at = !known && m_recorder->isPrivate() ? m_recorder->context : known ? copyContext(copy, m_recorder->context) : Context{};
+    // Whoever offers a text that was once withheld, it stays withheld, recording on or off.
+    const bool privateContext = Recorder::isPrivate(*at, m_recorder->privateBundles, m_recorder->privateSites);
+    if (copy.text && !copy.concealed) {
+        if (known && !privateContext && !m_copiedTexts.isWithheld(*copy.text)) {
+            payload.emplace("text", *copy.text);
+            m_copiedTexts.keep(*copy.text, at->bundle.value_or(std::string()));
+        } else {
+            m_copiedTexts.withhold(*copy.text);
+        }
+    }
     if (copy.concealed)
         payload.emplace("concealed", true);
-    // A front browser window whose private state could not be read is private in the context.
-    const auto at = !known && m_recorder->isPrivate() ? m_recorder->context : copyContext(copy, m_recorder->context);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
-    m_lastCopyApp = Recorder::isPrivate(at, m_recorder->privateBundles, m_recorder->privateSites) ? std::nullopt : at.bundle;
+    m_lastCopyApp = privateContext ? std::nullopt : at->bundle;
 }
 
 void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)

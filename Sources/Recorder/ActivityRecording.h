@@ -3,6 +3,7 @@
 
 #include "Recorder/AccessibilityWorker.h"
 #include "Recorder/BrowserSource.h"
+#include "Recorder/CopiedTexts.h"
 #include "Recorder/DesktopSources.h"
 #include "Recorder/InputSource.h"
 #include "Recorder/Recorder.h"
@@ -185,6 +186,7 @@ private:
     bool m_started = false;
     bool m_accessibilityGranted = true;
     std::optional<std::string> m_lastCopyApp;
+    CopiedTexts m_copiedTexts; // for this session only
     std::set<std::string> m_upserted; // applications written to the applications table this run
     std::unordered_map<std::int32_t, std::size_t> m_processNames; // rows each process added to the applications table
     // The title last stored for the front window; none until one is (a new window).

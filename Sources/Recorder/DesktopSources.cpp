@@ -323,6 +323,7 @@ void ClipboardSource::changed()
     copy.applicationId = content.pid == ::getpid() ? std::string(ownApplicationId) : content.applicationId.toStdString();
     copy.pid = std::int32_t(content.pid);
     copy.privateBrowsing = content.privateBrowsing;
+    copy.fromManager = content.fromManager;
     copy.bytes = content.bytes;
     if (!copy.concealed && content.text)
         // Redacted before the cut: a secret the cut goes through would leave a piece too short for its rule.

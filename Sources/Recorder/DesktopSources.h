@@ -161,6 +161,7 @@ public:
         std::string applicationId; // the owner's, when it can be told
         std::int32_t pid = 0;      // the owner application's process; 0 when unknown
         bool privateBrowsing = false; // its window is private by its process
+        bool fromManager = false;     // a clipboard manager offers it again: not its source
     };
 
     static constexpr std::size_t maxTextCharacters = 2000;

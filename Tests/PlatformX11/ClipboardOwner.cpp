@@ -3,7 +3,7 @@
 //
 //   ClipboardOwner [--text TEXT] [--data TYPE:BYTES] [--hint VALUE] [--delay TARGET:MS] [--refuse TARGET]
 //                  [--never TARGET] [--wrong-time TARGET] [--exit-on TARGET] [--incr CHUNK] [--stall]
-//                  [--endless] [--class INSTANCE,CLASS] [--unlisted] [--in-child] [--wait]
+//                  [--endless] [--class INSTANCE,CLASS] [--unlisted] [--in-child] [--manager] [--saves] [--wait]
 //
 // --text offers UTF8_STRING; --data offers TYPE with BYTES bytes (in the order given); --hint offers
 // x-kde-passwordManagerHint with VALUE. TARGETS lists TARGETS, TIMESTAMP, the types, then the hint.
@@ -13,6 +13,10 @@
 // --class maps a window with that WM_CLASS and _NET_WM_PID, while the selection is owned by a bare
 // unmapped window (as Qt does); --unlisted leaves that window unmapped, so no window manager lists
 // it; --in-child has a windowless child process own it instead.
+// --manager owns CLIPBOARD_MANAGER too, with the same window, as a clipboard manager does.
+// --saves owns CLIPBOARD_MANAGER from the start and does what a toolkit asks of it as its program
+// ends (SAVE_TARGETS, as GTK does): it reads the clipboard's text, answers, and takes the clipboard
+// with that text once its owner has left ("saved", then "owned PID").
 // --wait takes the selection only on the line "own" on standard input. Standard output says
 // "shown PID" (of the window's process), "owned PID" (of the owner's), "request TARGET" and
 // "answered TARGET"; the line "quit", or the end of input, ends it.
@@ -43,7 +47,7 @@ struct Options {
     std::map<std::string, int> delays;
     std::set<std::string> refuse, never, wrongTime, exitOn;
     std::size_t chunk = 0;
-    bool stall = false, endless = false, inChild = false, wait = false, unlisted = false;
+    bool stall = false, endless = false, inChild = false, wait = false, unlisted = false, manager = false, saves = false;
     std::string instance, windowClass;
 };
 
@@ -70,12 +74,16 @@ public:
         m_window = xcb_generate_id(m_c);
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
             XCB_COPY_FROM_PARENT, 0, nullptr);
+        if (m_options.saves)
+            xcb_set_selection_owner(m_c, m_window, atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_flush(m_c);
     }
     ~Owner() { xcb_disconnect(m_c); }
 
     void own()
     {
+        if (m_options.manager)
+            xcb_set_selection_owner(m_c, m_window, atom("CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_set_selection_owner(m_c, m_window, atom("CLIPBOARD"), XCB_CURRENT_TIME);
         std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         say("owned " + std::to_string(::getpid()));
@@ -149,6 +157,10 @@ private:
         if (type == XCB_SELECTION_REQUEST) {
             const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
             const std::string target = name(request.target);
+            if (m_options.saves && request.selection == atom("CLIPBOARD_MANAGER") && target == "SAVE_TARGETS") {
+                save(request);
+                return;
+            }
             say("request " + target);
             if (m_options.exitOn.count(target))
                 std::exit(0);
@@ -168,6 +180,55 @@ private:
                 }
             }
         }
+    }
+
+    // The clipboard's text read from its owner, the requestor told it was saved, and the clipboard
+    // taken once that owner has left.
+    void save(const xcb_selection_request_event_t& request)
+    {
+        const xcb_atom_t saved = atom("_SAVED_TEXT");
+        xcb_convert_selection(m_c, m_window, atom("CLIPBOARD"), atom("UTF8_STRING"), saved, XCB_CURRENT_TIME);
+        xcb_flush(m_c);
+        bool answered = false, read = false;
+        while (!answered) {
+            xcb_generic_event_t* event = xcb_wait_for_event(m_c);
+            if (!event)
+                return;
+            if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                answered = true;
+                read = reinterpret_cast<xcb_selection_notify_event_t*>(event)->property == saved;
+            }
+            std::free(event);
+        }
+        if (!read)
+            return;
+        auto* reply = xcb_get_property_reply(m_c, xcb_get_property(m_c, 1, m_window, saved, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16), nullptr);
+        if (!reply)
+            return;
+        const std::string text(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+        m_options.types = {{"UTF8_STRING", text}};
+        // Success: the property named, empty.
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, request.property, atom("NULL"), 32, 0, nullptr);
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        xcb_send_event(m_c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_c);
+        say("saved");
+        for (int i = 0; i < 1000; ++i) {
+            auto* owner = xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom("CLIPBOARD")), nullptr);
+            const bool left = owner && owner->owner == XCB_NONE;
+            std::free(owner);
+            if (left)
+                break;
+            ::usleep(10000);
+        }
+        own();
     }
 
     // False once the transfer is over.
@@ -322,6 +383,11 @@ int main(int argc, char** argv)
             options.inChild = true;
         } else if (arg == "--unlisted") {
             options.unlisted = true;
+        } else if (arg == "--manager") {
+            options.manager = true;
+        } else if (arg == "--saves") {
+            options.saves = true;
+            options.wait = true;
         } else if (arg == "--wait") {
             options.wait = true;
         } else {

@@ -303,4 +303,66 @@ TEST_F(ClipboardRead, AWindowClaimingTheOwnersProcessDoesNotNameIt)
     EXPECT_EQ(content->applicationId, QString());
 }
 
+// A clipboard manager offers again what others copied: the owner of CLIPBOARD_MANAGER is one, and
+// so is a program that takes the clipboard back as its owner leaves, offering the same, from then
+// on. One that takes over after an owner whose copy was never read may be offering that copy: it
+// is read as a manager's too. An ordinary owner after another left is none.
+TEST_F(ClipboardRead, AClipboardManagerIsKnownByWhatItDoes)
+{
+    const auto read = [&](ClipboardOwnerProcess& owner, const std::string& text) {
+        const auto before = clipboard->current().changeCount;
+        owner.own();
+        EXPECT_TRUE(owner.owned());
+        return awaitContent(before, [&](const ClipboardContent& content) { return content.text == QString::fromStdString(text); });
+    };
+    {
+        ClipboardOwnerProcess manager({"--text", "kept by the manager", "--manager", "--wait"});
+        const auto content = read(manager, "kept by the manager");
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->fromManager);
+    }
+    {
+        ClipboardOwnerProcess plain({"--text", "plain words", "--wait"});
+        const auto content = read(plain, "plain words");
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(content->fromManager);
+    }
+    ClipboardOwnerProcess takesBack({"--text", "copied words", "--wait"});
+    ClipboardOwnerProcess other({"--text", "other words", "--wait"});
+    {
+        auto first = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", "copied words", "--wait"});
+        ASSERT_TRUE(read(*first, "copied words"));
+        first.reset();
+        const auto content = read(takesBack, "copied words");
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->fromManager);
+    }
+    {
+        auto first = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", "first words", "--wait"});
+        ASSERT_TRUE(read(*first, "first words"));
+        first.reset();
+        const auto content = read(other, "other words");
+        ASSERT_TRUE(content);
+        EXPECT_FALSE(content->fromManager);
+    }
+    {
+        // Known from now on, whatever it offers.
+        const auto content = read(takesBack, "copied words");
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->fromManager);
+    }
+    {
+        // A copy that left before it was read, its owner answering too late.
+        auto first = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", "unread words", "--delay", "TARGETS:3000", "--wait"});
+        first->own();
+        ASSERT_TRUE(first->owned());
+        ASSERT_TRUE(first->await("request TARGETS"));
+        first.reset();
+        ClipboardOwnerProcess next({"--text", "next words", "--wait"});
+        const auto content = read(next, "next words");
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->fromManager);
+    }
+}
+
 } // namespace

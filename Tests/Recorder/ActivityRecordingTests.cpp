@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -494,6 +495,179 @@ TEST_F(ActivityRecordingTest, ACopyWithoutTextIsSizedAndKeepsNoText)
     EXPECT_EQ(all[0].payload.at("bytes"), core::JSONValue(1200));
     EXPECT_EQ(all[0].payload.at("types"), core::JSONValue::array({"image/png"}));
     EXPECT_FALSE(all[0].payload.count("text"));
+}
+
+// A clipboard manager (parcellite, or the owner GTK hands a leaving program's copy to) takes the
+// clipboard back when its owner leaves and offers the copy again: a text once withheld (a private
+// copy, or one whose source can't be told) stays withheld whoever offers it later, and a manager is
+// never a copy's source. Orders of copies, each step's stored copy checked.
+struct OfferedAgainStep {
+    enum Who { normal, messenger, incognito, unknown, manager, managerNamed };
+    Who who;
+    const char* text;
+    std::optional<std::string> keptUnder; // the stored copy's application when it keeps its text
+    bool stored = true;                   // a copy event is stored at all
+};
+
+struct OfferedAgainCase {
+    const char* name;
+    std::vector<OfferedAgainStep> steps;
+};
+
+void PrintTo(const OfferedAgainCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OfferedAgainTest : public ActivityRecordingTest, public ::testing::WithParamInterface<OfferedAgainCase> {};
+
+TEST_P(OfferedAgainTest, ATextOnceWithheldStaysWithheldWhoeverOffersIt)
+{
+    using Step = OfferedAgainStep;
+    for (const auto& step : GetParam().steps) {
+        const QString text = QString::fromUtf8(step.text);
+        SCOPED_TRACE(std::string(step.text) + " by " + std::to_string(int(step.who)));
+        const auto before = events().size();
+        switch (step.who) {
+        case Step::normal: clipboard.copy(text, QStringLiteral("org.kde.kate"), false, 200); break;
+        case Step::messenger: clipboard.copy(text, QStringLiteral("org.telegram.desktop"), false, 700); break;
+        case Step::incognito: clipboard.copy(text, QStringLiteral("chromium"), false, 800, true); break;
+        case Step::unknown: clipboard.copy(text, QString()); break;
+        case Step::manager: clipboard.offerAgain(text); break;
+        case Step::managerNamed: clipboard.offerAgain(text, QStringLiteral("parcellite"), 900); break;
+        }
+        auto all = events();
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(before));
+        std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::clipboardCopy; });
+        ASSERT_EQ(all.size(), step.stored ? 1u : 0u);
+        if (!step.stored)
+            continue;
+        EXPECT_NE(all[0].appBundle, std::optional<std::string>("parcellite"));
+        if (step.keptUnder) {
+            EXPECT_EQ(all[0].appBundle, step.keptUnder);
+            EXPECT_EQ(all[0].payload.at("text"), core::JSONValue(step.text));
+        } else {
+            EXPECT_FALSE(all[0].payload.count("text"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, OfferedAgainTest,
+    ::testing::Values(
+        OfferedAgainCase{"APrivateCopyThenTheManager",
+            {{OfferedAgainStep::messenger, "door code 4417", {}, false}, {OfferedAgainStep::manager, "door code 4417", {}},
+                {OfferedAgainStep::managerNamed, "door code 4417", {}}}},
+        OfferedAgainCase{"AnIncognitoCopyThenTheManagerThenANormalWindow",
+            {{OfferedAgainStep::incognito, "statement 0815", {}, false}, {OfferedAgainStep::managerNamed, "statement 0815", {}},
+                {OfferedAgainStep::normal, "statement 0815", {}}}},
+        OfferedAgainCase{"ACopyOfUnknownSourceThenTheManagerThenANormalWindow",
+            {{OfferedAgainStep::unknown, "pin 5150", {}}, {OfferedAgainStep::manager, "pin 5150", {}},
+                {OfferedAgainStep::normal, "pin 5150", {}}}},
+        OfferedAgainCase{"ANormalCopyThenTheManager",
+            {{OfferedAgainStep::normal, "release notes", "org.kde.kate"}, {OfferedAgainStep::managerNamed, "release notes", "org.kde.kate"},
+                {OfferedAgainStep::normal, "release notes", "org.kde.kate"}}},
+        OfferedAgainCase{"ANormalCopyThenAPrivateOneOfTheSameTextThenTheManager",
+            {{OfferedAgainStep::normal, "see you at nine", "org.kde.kate"}, {OfferedAgainStep::messenger, "see you at nine", {}, false},
+                {OfferedAgainStep::managerNamed, "see you at nine", {}}, {OfferedAgainStep::normal, "see you at nine", {}}}},
+        OfferedAgainCase{"ADifferentTextFromTheManager",
+            {{OfferedAgainStep::messenger, "door code 4417", {}, false}, {OfferedAgainStep::managerNamed, "from the history", {}},
+                {OfferedAgainStep::normal, "another line", "org.kde.kate"}}}),
+    [](const ::testing::TestParamInfo<OfferedAgainCase>& param) { return std::string(param.param.name); });
+
+// What is remembered of a withheld text is a digest under a key drawn for the session: another
+// session's key gives another digest, the digest holds nothing of the text, and the next session
+// keeps a normal copy of a text the last one withheld.
+TEST_F(ActivityRecordingTest, AWithheldTextIsRememberedByADigestForTheSessionOnly)
+{
+    const std::string text = "door code 4417 door code 4417 door code 4417";
+    CopiedTexts one, two;
+    EXPECT_EQ(one.digest(text), one.digest(text));
+    EXPECT_NE(one.digest(text), two.digest(text));
+    EXPECT_EQ(one.digest(text).size(), 32);
+    EXPECT_FALSE(one.digest(text).contains("door"));
+    one.withhold(text);
+    EXPECT_TRUE(one.isWithheld(text));
+    EXPECT_FALSE(two.isWithheld(text));
+    // Past what it remembers, it withholds every text rather than forget one.
+    two.keep("kept words", "org.kde.kate");
+    for (std::size_t i = 0; i < CopiedTexts::withheldRemembered; ++i)
+        two.withhold(std::to_string(i));
+    EXPECT_TRUE(two.isWithheld("0"));
+    EXPECT_FALSE(two.isWithheld(text));
+    two.withhold(text);
+    EXPECT_TRUE(two.isWithheld("never copied"));
+    EXPECT_EQ(two.keptUnder("kept words"), std::nullopt);
+
+    clipboard.copy(QString::fromStdString(text), QStringLiteral("org.telegram.desktop"), false, 700);
+    clipboard.copy(QString::fromStdString(text), QStringLiteral("org.kde.kate"), false, 200);
+    recording->stop();
+    recording.reset();
+    recording = std::make_unique<ActivityRecording>(
+        RecordingPlatform{keys, pointer, idle, clipboard, windows, session, &applications, nullptr,
+            [] { return std::make_unique<platform::FakeAccessibility>(); }},
+        defaults, database);
+    recording->start(std::string("dev"), true);
+    clipboard.copy(QString::fromStdString(text), QStringLiteral("org.kde.kate"), false, 200);
+    auto all = events();
+    std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::clipboardCopy; });
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_FALSE(all[0].payload.count("text"));
+    EXPECT_EQ(all[1].payload.at("text"), core::JSONValue(text));
+}
+
+// Copies, managers offering texts again and fronts in random orders, from a seed per run: a text
+// is stored only from a normal owner that names its application, or from a manager offering a
+// text stored before, and never once it was copied privately or from a source that can't be told;
+// a manager is never a stored copy's application; a normal copy of a text never withheld keeps it.
+TEST_F(ActivityRecordingTest, OwnersCopiesAndManagersInRandomOrders)
+{
+    const char* given = std::getenv("TESSELLON_SEED");
+    const auto seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
+    std::printf("seed %u (TESSELLON_SEED repeats it)\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    std::mt19937 random(seed);
+    struct Owner {
+        const char* app;
+        qint64 pid;
+        bool privateBrowsing, normal, manager;
+    };
+    const Owner owners[] = {
+        {"", 0, false, false, false},
+        {"chromium", 800, true, false, false},
+        {"org.telegram.desktop", 700, false, false, false},
+        {"org.kde.kate", 200, false, true, false},
+        {"xterm", 100, false, true, false},
+        {"parcellite", 900, false, false, true},
+        {"", 0, false, false, true},
+    };
+    windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
+    const std::string texts[] = {"alpha words", "bravo words", "charlie words", "delta words", "echo words"};
+    std::set<std::string> withheld, stored;
+    for (int round = 0; round < 60; ++round) {
+        const auto& owner = owners[random() % std::size(owners)];
+        const std::string text = texts[random() % std::size(texts)];
+        const bool privateFront = random() % 4 == 0;
+        windows.focus(privateFront ? 3 : 1);
+        SCOPED_TRACE(std::to_string(round) + ": " + text + " by " + (owner.app[0] ? owner.app : "?") + (owner.manager ? " (manager)" : "")
+            + (privateFront ? " behind a private front" : ""));
+        const auto before = events().size();
+        if (owner.manager)
+            clipboard.offerAgain(QString::fromStdString(text), QString::fromUtf8(owner.app), owner.pid);
+        else
+            clipboard.copy(QString::fromStdString(text), QString::fromUtf8(owner.app), false, owner.pid, owner.privateBrowsing);
+        auto all = events();
+        all.erase(all.begin(), all.begin() + std::ptrdiff_t(before));
+        std::erase_if(all, [](const core::Event& event) { return event.kind != Kind::clipboardCopy; });
+        const bool keeps = !all.empty() && all[0].payload.count("text");
+        EXPECT_EQ(keeps, !withheld.count(text) && (owner.normal || (owner.manager && stored.count(text))));
+        if (keeps) {
+            EXPECT_NE(all[0].appBundle, std::optional<std::string>("parcellite"));
+            EXPECT_NE(all[0].appBundle, std::nullopt);
+            stored.insert(text);
+        } else {
+            withheld.insert(text);
+        }
+    }
 }
 
 TEST_F(ActivityRecordingTest, ClicksCarryTheirTarget)

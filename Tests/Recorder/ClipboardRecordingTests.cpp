@@ -15,17 +15,21 @@
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/X11/X11Clipboard.h"
+#include "Platform/X11/X11Connection.h"
 #include "Recorder/ActivityRecording.h"
 #include "Recorder/DesktopSources.h"
 #include "TessellonCore/EventStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,6 +49,19 @@ platform::WindowInfo window(quint64 id, const char* app, qint64 pid, const char*
     return platform::WindowInfo{id, QString::fromUtf8(title), QString::fromUtf8(app), pid, QRect(0, 0, 400, 300), false};
 }
 
+// The process id a shell wrote to `file`, once it has; 0 when it did not in time.
+long writtenPid(const QString& file)
+{
+    long pid = 0;
+    waitFor([&] {
+        QFile written(file);
+        if (written.open(QIODevice::ReadOnly))
+            pid = written.readAll().trimmed().toLong();
+        return pid > 0;
+    }, 20s);
+    return pid;
+}
+
 // Whether the window manager lists a window of this class (_NET_CLIENT_LIST).
 bool listsWindowOfClass(const std::string& windowClass)
 {
@@ -61,6 +78,12 @@ bool listsWindowOfClass(const std::string& windowClass)
     return false;
 }
 
+// The system Python's program, as /proc names it (python3.11).
+QString pythonId()
+{
+    return QFileInfo(QStringLiteral(TESSELLON_SYSTEM_PYTHON)).canonicalFilePath().section(QLatin1Char('/'), -1);
+}
+
 class ClipboardRecording : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,6 +95,11 @@ protected:
             ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
             entry.write(QByteArray("[Desktop Entry]\nName=") + id + "\nExec=" + id + "\nStartupWMClass=" + windowClass + "\n");
         }
+        // Debian's Python ships an entry that starts it by its versioned name.
+        QFile python(folder.filePath(pythonId() + QStringLiteral(".desktop")));
+        ASSERT_TRUE(python.open(QIODevice::WriteOnly));
+        python.write("[Desktop Entry]\nName=Python\nExec=" + pythonId().toUtf8() + "\n");
+        python.close();
         ids = std::make_unique<platform::ApplicationIds>(QStringList{folder.path()});
         clipboard = std::make_unique<platform::x11::X11Clipboard>(*ids);
         ASSERT_TRUE(clipboard->isSupported());
@@ -85,6 +113,36 @@ protected:
         recording->start(std::string("dev"), true);
     }
 
+    // A GTK program that copies its first argument, writes its process id to the file its second
+    // names, and ends on SIGTERM through GTK's main loop, which hands the copy to a clipboard
+    // manager as GTK programs do.
+    QString gtkCopier() const
+    {
+        const QString script = folder.filePath(QStringLiteral("copier.py"));
+        QFile file(script);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("import os, signal, sys\nimport gi\ngi.require_version('Gdk', '3.0')\ngi.require_version('Gtk', '3.0')\n"
+                       "from gi.repository import Gdk, GLib, Gtk\n"
+                       "Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text(sys.argv[1], -1)\n"
+                       "open(sys.argv[2], 'w').write(str(os.getpid()))\n"
+                       "GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Gtk.main_quit)\n"
+                       "GLib.timeout_add(60000, Gtk.main_quit)\nGtk.main()\n");
+        }
+        return script;
+    }
+    // Ends a process that owns the clipboard, and waits until it is gone from it: a clipboard that
+    // starts while an owner leaves takes the next copy for one that may offer the leaving one's.
+    static void end(long owner)
+    {
+        ::kill(pid_t(owner), SIGTERM);
+        platform::x11::X11Connection x;
+        EXPECT_TRUE(waitFor([&] {
+            auto* reply = xcb_get_selection_owner_reply(x.get(), xcb_get_selection_owner(x.get(), x.atom("CLIPBOARD")), nullptr);
+            const bool none = reply && reply->owner == XCB_NONE;
+            std::free(reply);
+            return none;
+        }, 10s));
+    }
     // Waits until the clipboard has read a change after `after` that `done` accepts, then writes
     // everything recorded so far.
     bool awaitRead(quint64 after, const std::function<bool(const platform::ClipboardContent&)>& done)
@@ -251,6 +309,170 @@ TEST_F(ClipboardRecording, ACopyUnderAProgramWhoseWindowIsNotListedYetKeepsNoTex
     const auto stored = copies();
     ASSERT_FALSE(stored.empty());
     EXPECT_FALSE(stored.back().payload.count("text"));
+}
+
+// parcellite, with its default settings, takes the clipboard back as soon as its owner leaves and
+// offers the copy again. xclip and xsel copy in a messenger's terminal (a private application) and
+// end once their copy was read: what parcellite offers again is never stored, nor is parcellite the
+// source of a normal terminal's copy it takes back, which is still recorded.
+TEST_F(ClipboardRecording, AClipboardManagerTakingBackAPrivateCopyStoresNothingOfIt)
+{
+    REQUIRE_X_SESSION("xterm", "xclip", "xsel", "parcellite");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string at = home.path().toStdString();
+    testing::BackgroundProcess manager({QStandardPaths::findExecutable(QStringLiteral("parcellite")).toStdString(), "-n"},
+        {"HOME=" + at, "XDG_CONFIG_HOME=" + at + "/config", "XDG_DATA_HOME=" + at + "/data", "XDG_CACHE_HOME=" + at + "/cache"});
+    const auto terminal = QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString();
+    // A copy that parcellite takes back once its owner ends, read after change `read` (the owner's).
+    const auto takenBack = [&](quint64 read, const std::string& text) {
+        return awaitRead(read, [&](const auto& content) { return content.text == QString::fromStdString(text); });
+    };
+    // parcellite polls the clipboard: a probe answers it (and us) before it ends.
+    bool running = false;
+    for (int attempt = 0; attempt < 10 && !running; ++attempt) {
+        const auto before = clipboard->current().changeCount;
+        const std::string probe = "parcellite probe " + std::to_string(attempt);
+        auto owner = std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--text", probe});
+        ASSERT_TRUE(owner->owned());
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(probe); }));
+        // Ours, then parcellite's once it runs.
+        ASSERT_TRUE(owner->await("answered UTF8_STRING"));
+        if (!owner->await("answered UTF8_STRING", 3000))
+            continue;
+        const auto left = clipboard->current().changeCount;
+        owner.reset();
+        running = awaitRead(left, [&](const auto& content) { return content.text == QString::fromStdString(probe); });
+    }
+    ASSERT_TRUE(running) << "parcellite never took the clipboard back";
+
+    // Each copy ends once parcellite has read it: xclip after the requests it answers (ours and
+    // parcellite's polls), xsel when ended once parcellite's history holds its text.
+    const std::string xclip = "xclip -quiet -loops 6 -selection clipboard";
+    const std::string xsel = "xsel --nodetach --clipboard --input";
+    const auto inHistory = [&](const std::string& text) {
+        QFile history(home.filePath(QStringLiteral("data/parcellite/history")));
+        return history.open(QIODevice::ReadOnly) && history.readAll().contains(QByteArray::fromStdString(text));
+    };
+    // A normal terminal's copy.
+    const std::string go = folder.filePath(QStringLiteral("go")).toStdString();
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    testing::BackgroundProcess normal({terminal, "-class", "XTerm", "-e", "sh", "-c",
+        "read go < '" + go + "'; printf %s 'release notes' | " + xclip + "; sleep 60"});
+    ASSERT_TRUE(waitFor([] { return listsWindowOfClass("XTerm"); }, 20s));
+    auto before = clipboard->current().changeCount;
+    int writer = -1;
+    ASSERT_TRUE(waitFor([&] { return (writer = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20s));
+    ASSERT_EQ(::write(writer, "go\n", 3), 3);
+    ::close(writer);
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QStringLiteral("release notes"); }));
+    ASSERT_TRUE(takenBack(clipboard->current().changeCount, "release notes"));
+
+    for (const auto& [name, command] : {std::pair{"xclip", xclip}, std::pair{"xsel", xsel}}) {
+        SCOPED_TRACE(name);
+        const std::string secret = std::string("statement 0815 for ") + name;
+        const QString pidFile = folder.filePath(QString::fromUtf8(name) + QStringLiteral(".pid"));
+        before = clipboard->current().changeCount;
+        testing::BackgroundProcess messenger({terminal, "-class", "TelegramDesktop", "-e", "sh", "-c",
+            "printf %s '" + secret + "' | " + command + " & echo $! > '" + pidFile.toStdString() + "'; wait; sleep 60"});
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+        const auto read = clipboard->current().changeCount;
+        if (command == xsel) {
+            ASSERT_TRUE(waitFor([&] { return inHistory(secret); }, 20s));
+            ::kill(pid_t(writtenPid(pidFile)), SIGTERM);
+        }
+        ASSERT_TRUE(takenBack(read, secret));
+        EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+    }
+    const auto stored = copies();
+    bool normalKept = false;
+    for (const auto& copy : stored) {
+        EXPECT_NE(copy.appBundle, std::optional<std::string>("parcellite"));
+        if (copy.payload.count("text") && copy.payload.at("text") == core::JSONValue("release notes"))
+            normalKept = copy.appBundle == std::optional<std::string>("xterm");
+    }
+    EXPECT_TRUE(normalKept);
+    EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
+    end(manager.pid());
+}
+
+// A helper that a private terminal's command left behind, detached (its parent gone, no window up
+// its line), copies with GTK: its program (python3) is no source, and its copy keeps no text.
+TEST_F(ClipboardRecording, ACopyWithNoWindowUpItsLineIsOfNoApplication)
+{
+    REQUIRE_X_SESSION("xterm");
+    const QString script = gtkCopier();
+    const std::string secret = "detached pin 7781";
+    const QString pidFile = folder.filePath(QStringLiteral("helper.pid"));
+    const auto before = clipboard->current().changeCount;
+    testing::BackgroundProcess messenger({QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString(), "-class",
+        "TelegramDesktop", "-e", "sh", "-c",
+        "(setsid " TESSELLON_SYSTEM_PYTHON " '" + script.toStdString() + "' '" + secret + "' '" + pidFile.toStdString() + "' </dev/null >/dev/null 2>&1 &); sleep 60"});
+    ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(secret); }));
+    const long helper = writtenPid(pidFile);
+    ASSERT_GT(helper, 0);
+    EXPECT_EQ(storedBytes().find(secret), std::string::npos);
+    const auto stored = copies();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored.back().appBundle, std::nullopt);
+    EXPECT_FALSE(stored.back().payload.count("text"));
+    end(helper);
+}
+
+// GTK hands a program's copy to the owner of CLIPBOARD_MANAGER as the program ends (SAVE_TARGETS),
+// and that manager offers it again once the program has left. A GTK program's copy in a messenger's
+// terminal (a private application) handed over so is never stored; one in a normal terminal is
+// still recorded, under the terminal, never under the manager.
+TEST_F(ClipboardRecording, ACopyHandedToTheClipboardManagerStaysAsPrivateAsItWas)
+{
+    REQUIRE_X_SESSION("xterm");
+    ClipboardOwnerProcess manager({"--saves"});
+    const auto terminal = QStandardPaths::findExecutable(QStringLiteral("xterm")).toStdString();
+    const std::string copier = "'" TESSELLON_SYSTEM_PYTHON "' '" + gtkCopier().toStdString() + "'";
+    struct Case {
+        const char* windowClass;
+        std::string text;
+        bool kept;
+    };
+    const Case cases[] = {{"TelegramDesktop", "statement 0815 handed over", false}, {"XTerm", "release notes handed over", true}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.windowClass);
+        const QString pidFile = folder.filePath(QStringLiteral("copier%1.pid").arg(round));
+        const std::string go = folder.filePath(QStringLiteral("go%1").arg(round++)).toStdString();
+        ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+        testing::BackgroundProcess shell({terminal, "-class", c.windowClass, "-e", "sh", "-c",
+            "read go < '" + go + "'; " + copier + " '" + c.text + "' '" + pidFile.toStdString() + "'; sleep 60"});
+        // The copy is made once the terminal's window is listed: before, any terminal may be a private one.
+        ASSERT_TRUE(waitFor([&] { return listsWindowOfClass(c.windowClass); }, 20s));
+        auto before = clipboard->current().changeCount;
+        int writer = -1;
+        ASSERT_TRUE(waitFor([&] { return (writer = ::open(go.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 20s));
+        ASSERT_EQ(::write(writer, "go\n", 3), 3);
+        ::close(writer);
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(c.text); }));
+        before = clipboard->current().changeCount;
+        ::kill(pid_t(writtenPid(pidFile)), SIGTERM);
+        ASSERT_TRUE(manager.await("saved"));
+        ASSERT_TRUE(manager.owned());
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(c.text); }));
+        const auto bytes = storedBytes();
+        EXPECT_EQ(bytes.find(c.text) != std::string::npos, c.kept);
+        const auto stored = copies();
+        ASSERT_FALSE(stored.empty());
+        if (c.kept) {
+            ASSERT_GE(stored.size(), 2u);
+            for (const auto& copy : {stored[stored.size() - 2], stored.back()}) {
+                EXPECT_EQ(copy.appBundle, std::optional<std::string>("xterm"));
+                EXPECT_EQ(copy.payload.at("text"), core::JSONValue(c.text));
+            }
+        } else {
+            EXPECT_FALSE(stored.back().payload.count("text"));
+            EXPECT_EQ(stored.back().appBundle, std::nullopt);
+        }
+    }
+    EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
+    end(manager.pid());
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)

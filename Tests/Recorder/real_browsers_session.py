@@ -23,7 +23,10 @@ browser is still recorded. The orders played:
   within 20 s, the recorder at rest afterwards);
 - private windows in languages drawn per run from those the browsers ship: Chromium in one of its
   locales, Firefox in one of its language packs, and Falkon copied under a new name in two of its
-  translations.
+  translations;
+- a clipboard manager (parcellite, with its default settings) running throughout, which offers a
+  private window's copy again once its browser has ended; the tool server's search is asked for
+  every private word at the end.
 
 Skipped (77) only when a browser is not installed.
 
@@ -60,7 +63,7 @@ def main():
         print("skipped: not installed:", ", ".join(absent), "(scripts/install-deps installs them)")
         return 77
     failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "xclip",
-                       "socat", "unshare", "setarch", "setpriv"))
+                       "socat", "unshare", "setarch", "setpriv", "parcellite"))
     if failure:
         print(failure)
         return 1
@@ -302,6 +305,8 @@ class Session:
         self.desktop.harness = self.harness
         ready = self.desktop.start_recorder("--commands")
         check(ready == "ready input=ok", "the input listeners run: " + ready)
+        _, env = self.home()
+        self.spawn(["parcellite", "-n"], env)
         self.normal_windows()
         self.private_by_start()
         self.mount_namespaces()
@@ -557,6 +562,14 @@ class Session:
             for encoding in ("utf-8", "utf-16-le", "utf-16-be"):
                 check(word.encode(encoding) not in stored and word.lower().encode(encoding) not in stored,
                       f"the recording's bytes hold no private word {word} ({encoding})")
+        # Copies made while no private window was in front: the clipboard manager's, offering a
+        # private window's copy again once its browser ended.
+        again = [event for event in events if event["kind"] == "clipboard.copy" and event["ts"] > self.phases[0][1]
+                 and not any(begin <= event["ts"] <= finish for (_, begin, finish, _) in self.phases)]
+        check(again, "the clipboard manager offered private copies again")
+        answers = ask(self.desktop, self.tessellon, [("search_activity", {"query": word}) for word in words], mode=("--explore",))
+        for word, (text, _, _) in zip(words, answers):
+            check(text.startswith("0 matches"), f"the tool server's search finds nothing of {word}: {text[:200]!r}")
         print(f"{len(self.phases)} private windows played, {len(self.normal_words)} normal windows recorded")
 
 

@@ -61,6 +61,20 @@ void FakeClipboard::copy(const QString& text, const QString& applicationId, bool
     change(content);
 }
 
+void FakeClipboard::offerAgain(const QString& text, const QString& applicationId, qint64 pid)
+{
+    m_text = text;
+    m_image.reset();
+    ClipboardContent content;
+    content.text = text.left(ClipboardContent::maxTextBytes);
+    content.bytes = text.toUtf8().size();
+    content.applicationId = applicationId;
+    content.pid = pid;
+    content.fromManager = true;
+    content.types = {QStringLiteral("UTF8_STRING")};
+    change(content);
+}
+
 void FakeClipboard::copyData(const QStringList& types, qint64 bytes, const QString& applicationId, qint64 pid)
 {
     m_text.reset();

@@ -22,6 +22,9 @@ public:
     // Another application copies text; a concealed copy never shows its text. `pid` is the
     // owner's process (0: not known); `privateBrowsing`: its window is private by its process.
     void copy(const QString& text, const QString& applicationId, bool concealed = false, qint64 pid = 0, bool privateBrowsing = false);
+    // A clipboard manager offers text again (see ClipboardContent::fromManager), named as its
+    // process resolves, if at all.
+    void offerAgain(const QString& text, const QString& applicationId = {}, qint64 pid = 0);
     // Another application copies something that is not text: `bytes` of its first type.
     void copyData(const QStringList& types, qint64 bytes, const QString& applicationId, qint64 pid = 0);
     // What a paste in another application would get.

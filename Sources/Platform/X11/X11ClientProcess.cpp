@@ -392,6 +392,7 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
         // or its parent has one.
         std::optional<std::set<qint64>> connected;
         std::set<qint64> seen;
+        bool ownWindow = false;
         for (qint64 process = pid; process > 1 && seen.size() < maxAncestors && seen.insert(process).second;
              process = parentProcess(process)) {
             bool hasWindow = false;
@@ -405,8 +406,10 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
             }
             // Its windows name nothing: a parent's application would be a guess, but the owner's own
             // window may name its process's.
-            if (hasWindow && process == pid)
+            if (hasWindow && process == pid) {
+                ownWindow = true;
                 break;
+            }
             if (hasWindow)
                 return {QString(), process};
             // A program with a display connection of its own and no window listed yet (a terminal
@@ -419,6 +422,10 @@ ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const
                     return {QString(), process};
             }
         }
+        // No window up the line (a helper left behind by a private terminal, a program detached
+        // from its session): its own program or helper window would name a source that can't be told.
+        if (!ownWindow)
+            return {};
     }
     auto hints = readWindowHints(x, window);
     // The program of a process that is not the owner's names nothing of it.

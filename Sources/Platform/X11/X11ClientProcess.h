@@ -80,8 +80,10 @@ qint64 clientPid(X11Connection& x, xcb_window_t window);
 // The first process, from the client's own up through its parents, that has a managed window
 // (_NET_CLIENT_LIST), with that window's application as the window tracker resolves it: the
 // application whose window the user copied in, even when its helper window names nothing or a
-// windowless child (xclip under a terminal) did the work. When no process up the line has a
-// window: the helper window's own hints. A process on the way up that has a display connection
+// windowless child (xclip under a terminal) did the work. When the client's own process has a
+// window that names nothing: the helper window's own hints. When no process up the line has a
+// window: no application, whatever the process's program or its helper window say (the source
+// can't be told). Without a process here: the helper window's own hints. A process on the way up that has a display connection
 // of its own but no listed window yet ends the search with no application: it may be a private
 // one whose window is still being mapped. A process that started after `noticedTicks` (clock
 // ticks after boot, as /proc/PID/stat counts them; 0: not checked) cannot have connected before

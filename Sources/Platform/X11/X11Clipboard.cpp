@@ -9,6 +9,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <utility>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -44,8 +46,10 @@ X11Clipboard::X11Clipboard(const ApplicationIds& ids, QObject* parent)
     xcb_flush(m_x->get());
     // What was copied before we started counts as the content at change 0.
     auto owner = adopt(xcb_get_selection_owner_reply(m_x->get(), xcb_get_selection_owner(m_x->get(), m_x->atom("CLIPBOARD")), nullptr));
-    if (owner && owner->owner != XCB_NONE)
+    if (owner && owner->owner != XCB_NONE) {
         m_jobs.push_back(Job{0, owner->owner, XCB_CURRENT_TIME});
+        m_lastOwner = owner->owner;
+    }
     m_worker = std::thread([this] { fetchLoop(); });
     m_x->startEvents([this](xcb_generic_event_t* event) { handle(event); });
 }
@@ -88,10 +92,14 @@ void X11Clipboard::handle(void* rawEvent)
         if (notify->owner == XCB_NONE) {
             // The owner went away (or gave the clipboard up) and no one took over: nothing was
             // copied, and what was queued of that owner can no longer be read.
+            m_departure = Departure{m_lastOwner, notify->timestamp};
+            m_lastOwner = XCB_NONE;
             std::lock_guard lock(m_jobsMutex);
             m_jobs.clear();
             return;
         }
+        const auto departure = std::exchange(m_departure, std::nullopt);
+        m_lastOwner = notify->owner;
         quint64 change = 0;
         std::optional<Offer> ours;
         {
@@ -119,14 +127,17 @@ void X11Clipboard::handle(void* rawEvent)
                 content.bytes = ours->png.size();
                 content.types.append(QStringLiteral("image/png"));
             }
-            publish(content);
+            publish(content, notify->owner);
             return;
         }
         {
             std::lock_guard lock(m_jobsMutex);
             // Only the newest owner matters; older reads still queued are dropped.
             m_jobs.clear();
-            m_jobs.push_back(Job{change, notify->owner, notify->selection_timestamp});
+            Job job{change, notify->owner, notify->selection_timestamp};
+            job.tookBack = departure && std::uint32_t(notify->timestamp - departure->at) <= takeBackMs;
+            job.departed = departure ? departure->owner : 0;
+            m_jobs.push_back(job);
         }
         m_jobsWake.notify_all();
         return;
@@ -211,11 +222,27 @@ void X11Clipboard::fetchLoop()
         if (!content)
             continue;
         content->changeCount = job.change;
-        publish(std::move(*content));
+        if (job.tookBack) {
+            std::optional<ClipboardContent> left;
+            {
+                std::lock_guard lock(m_mutex);
+                if (job.departed != XCB_NONE && m_currentOwner == job.departed)
+                    left = m_current;
+            }
+            const bool unknown = !left || left->isConcealed;
+            // The same offer: the same text, or without text the same formats of the same size.
+            const bool same = left && !unknown
+                && (left->text ? left->text == content->text
+                               : !content->text && !left->types.isEmpty() && left->types == content->types && left->bytes == content->bytes);
+            if (same)
+                m_reader->rememberManager();
+            content->fromManager = content->fromManager || unknown || same;
+        }
+        publish(std::move(*content), job.owner);
     }
 }
 
-void X11Clipboard::publish(ClipboardContent content)
+void X11Clipboard::publish(ClipboardContent content, std::uint32_t owner)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -223,6 +250,7 @@ void X11Clipboard::publish(ClipboardContent content)
         if (content.changeCount < m_current.changeCount)
             return;
         m_current = std::move(content);
+        m_currentOwner = owner;
     }
     QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
 }

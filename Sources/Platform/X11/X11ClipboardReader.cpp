@@ -3,6 +3,7 @@
 
 #include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
+#include "TessellonCore/ProcessStat.h"
 
 #include <xcb/xfixes.h>
 
@@ -217,6 +218,45 @@ X11ClipboardReader::Answer X11ClipboardReader::receiveIncrementally(xcb_window_t
     return answer;
 }
 
+X11ClipboardReader::Client X11ClipboardReader::identify(xcb_window_t window)
+{
+    Client client;
+    client.base = window & ~xcb_get_setup(m_x.get())->resource_id_mask;
+    client.pid = clientPid(m_x, window);
+    if (client.pid > 0) {
+        if (const auto stat = core::readProcessStat(long(client.pid)))
+            client.start = stat->startTime;
+        else
+            client.pid = 0;
+    }
+    return client;
+}
+
+bool X11ClipboardReader::isManager(xcb_window_t owner, const Client& client)
+{
+    const auto same = [&](const Client& other) {
+        return client.pid > 0 ? other.pid == client.pid && other.start == client.start : other.pid == 0 && other.base == client.base;
+    };
+    if (std::any_of(m_managers.begin(), m_managers.end(), same))
+        return true;
+    auto* c = m_x.get();
+    auto manager = adopt(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_x.atom("CLIPBOARD_MANAGER")), nullptr));
+    if (!manager || manager->owner == XCB_NONE)
+        return false;
+    if (manager->owner == owner)
+        return true;
+    // Another window of the manager's connection, or of its process through another connection.
+    const Client other = identify(manager->owner);
+    return other.base == client.base || (client.pid > 0 && other.pid == client.pid);
+}
+
+void X11ClipboardReader::rememberManager()
+{
+    // A few programs at most; a flood of them is no session's.
+    if (m_managers.size() < 64)
+        m_managers.push_back(m_lastRead);
+}
+
 std::optional<ClipboardContent> X11ClipboardReader::read(xcb_window_t owner, xcb_timestamp_t since)
 {
     if (!isSupported() || owner == XCB_NONE)
@@ -339,6 +379,8 @@ std::optional<ClipboardContent> X11ClipboardReader::read(xcb_window_t owner, xcb
     content.applicationId = application.id;
     content.pid = application.pid;
     content.privateBrowsing = application.privateBrowsing;
+    m_lastRead = identify(owner);
+    content.fromManager = isManager(owner, m_lastRead);
 
     // The owner may have changed after its last answer: every notification sent before now is
     // here after a round trip.

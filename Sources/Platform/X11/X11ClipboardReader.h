@@ -37,7 +37,10 @@ inline constexpr const char* clipboardTextTargets[] = {"UTF8_STRING", "text/plai
 //   attributed to this one, and a departed owner leaves no empty copy;
 // - sizes come from the server's count of an answer, without reading it; text is read up to
 //   ClipboardContent::maxTextBytes; incremental transfers are counted chunk by chunk up to
-//   maxCountedBytes and transferTimeLimitMs.
+//   maxCountedBytes and transferTimeLimitMs;
+// - a clipboard manager offers again what others copied: an owner that is the CLIPBOARD_MANAGER
+//   selection's owner (by its connection or its process), or one learnt as a manager by what it
+//   did (rememberManager), is read as one (ClipboardContent::fromManager).
 class X11ClipboardReader {
 public:
     // How long an owner may take to answer one request.
@@ -57,6 +60,10 @@ public:
     // What `owner`, which took the clipboard at `since` (XCB_CURRENT_TIME: not known), offers;
     // none when the clipboard changed owner before or during the read, or the reader was stopped.
     std::optional<ClipboardContent> read(xcb_window_t owner, xcb_timestamp_t since);
+    // The owner of the last read is a clipboard manager, known by what it did: its later copies
+    // are read as a manager's for the session (it is known again by its process, or by its
+    // connection where the server names no process).
+    void rememberManager();
 
 private:
     enum class Status { answered, refused, timedOut, abandoned };
@@ -74,6 +81,15 @@ private:
         return answer;
     }
     using Clock = std::chrono::steady_clock;
+    // A client, to know it again: the process the server names for it (0: none) with the process's
+    // start, and its connection's resource base.
+    struct Client {
+        qint64 pid = 0;
+        std::uint64_t start = 0;
+        std::uint32_t base = 0;
+    };
+    Client identify(xcb_window_t window);
+    bool isManager(xcb_window_t owner, const Client& client);
 
     Answer convert(xcb_window_t requestor, xcb_atom_t target, std::size_t keep);
     Answer receiveIncrementally(xcb_window_t requestor, xcb_atom_t property, std::size_t keep, qint64 announced);
@@ -98,6 +114,8 @@ private:
     std::optional<OwnerNote> m_lastOwner;
     bool m_changed = false;
     bool m_stopped = false;
+    std::vector<Client> m_managers; // learnt this session
+    Client m_lastRead;
     // This read's owner time stamp and the next property to ask into.
     xcb_timestamp_t m_since = XCB_CURRENT_TIME;
     int m_requests = 0;
