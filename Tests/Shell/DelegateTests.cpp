@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DelegateFixture.h"
+#include "Platform/LongWork.h"
 #include "Recorder/ActivityRecording.h"
 #include "Screen/Screen.h"
 #include "Tessellon/App/LaunchOptions.h"
@@ -671,6 +672,7 @@ TEST_F(DelegateTest, ALaunchRecordsOnlyPastTheRecordingStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         // The last launch's background passes over the database end first.
+        ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
         ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
         std::filesystem::remove_all(home / "data");
         home.write("settings.json", c.settings);

@@ -4,6 +4,7 @@
 #include "Platform/DBus/DBusSingleInstance.h"
 #include "Platform/Defaults.h"
 #include "Platform/LogRules.h"
+#include "Platform/LongWork.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/LinuxPlatform.h"
@@ -129,6 +130,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Before the bus name is claimed: whoever sees it may ask the launch to end at once.
+    quitOnSignals(&application);
 
     // One instance per session: a later launch hands its arguments over and ends.
     auto instance = std::make_unique<platform::DBusSingleInstance>();
@@ -162,7 +165,6 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     app::LinuxPlatform desktop = app::makeLinuxPlatform(std::move(instance));
     app::PlatformBundle& platform = desktop.bundle;
     app::AppDelegate delegate(platform, arguments);
-    quitOnSignals(&delegate);
     QObject::connect(claimed, &platform::SingleInstance::activated, &delegate, &app::AppDelegate::handleLaunch);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::willTerminate);
     // The session is ending: record the end now, the session manager may not wait for more.
@@ -177,9 +179,9 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     // The symbol set takes a good while to read. The island draws with it from its first paint,
     // which comes once the launch is done: a worker reads it meanwhile. (The application waits for
     // its workers as it ends, on every way out.)
-    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    platform::longWork().start([] { app::SymbolSet::standard(); });
     // The secret patterns too: the first redaction would compile them on the GUI thread.
-    QThreadPool::globalInstance()->start([] { core::prepareSecretPatterns(); });
+    platform::longWork().start([] { core::prepareSecretPatterns(); });
     // Waited for before the launch opens the database (and on every way out).
     std::future<void> database = makeDatabase();
     desktop.finish(platform);
