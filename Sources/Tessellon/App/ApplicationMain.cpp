@@ -33,9 +33,12 @@ Q_LOGGING_CATEGORY(lcEntry, "sh.tessellon.app")
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set by the handler itself: the launch looks at it between its steps, where no loop runs yet.
+volatile std::sig_atomic_t signalled = 0;
 
 void onSignal(int)
 {
+    signalled = 1;
     const char byte = 1;
     // Only async-signal-safe calls here; the event loop reads the byte.
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
@@ -187,6 +190,12 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     desktop.finish(platform);
     if (database.valid())
         database.wait();
+    // A signal that came while the platform was made ends the launch before the store, the
+    // recording and the widgets are opened: the quit does not wait for them.
+    if (signalled) {
+        delegate.willTerminate();
+        return 0;
+    }
     if (!delegate.didFinishLaunching())
         return 1;
     if (endAsked) {
