@@ -500,6 +500,8 @@ TEST_F(DelegateTest, ADatabaseThatCannotBeWrittenIsToldAtLaunchAndEndsTheApplica
     setOnboarded(true);
     ASSERT_TRUE(launch({}));
     delegate.reset();
+    // A launch's background passes over the store end before its modes change.
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
     const auto database = home / "data/tessellon.sqlite";
     const auto recorded = [&] {
         return core::EventStore(platform.database).events(0, std::numeric_limits<std::int64_t>::max()).size();
@@ -514,6 +516,7 @@ TEST_F(DelegateTest, ADatabaseThatCannotBeWrittenIsToldAtLaunchAndEndsTheApplica
     EXPECT_EQ(fs::status(database.parent_path()).permissions(), fs::perms::owner_all);
     delegate->willTerminate();
     delegate.reset();
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
     EXPECT_GT(recorded(), before) << "the recording is written";
 
     // A database file that can't be written is told, and the application ends.
