@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # libFuzzer targets for the readers. Only clang has libFuzzer; the whole build is instrumented so
 # the fuzzers see coverage inside the libraries. Configure a separate build with clang for it:
-#   CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTESSELLON_FUZZ=ON -DTESSELLON_PURE_ONLY=ON
+#   CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTESSELLON_FUZZ=ON -DTESSELLON_PURE_ONLY=ON -DTESSELLON_WERROR=ON
 # The tool server's target (fuzz_toolserver) needs the whole build, so leave out the last option for it:
 #   cmake --build build/fuzz --target fuzz_toolserver
 option(TESSELLON_FUZZ "Build the libFuzzer targets under Fuzz/ (needs clang)" OFF)

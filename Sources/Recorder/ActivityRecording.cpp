@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/IdleTime.h"
 #include "Platform/KeyTap.h"
+#include "Platform/LongWork.h"
 #include "Platform/PointerWatch.h"
 #include "Platform/WindowTracker.h"
 #include "Recorder/ProcessStats.h"
@@ -633,7 +634,7 @@ void ActivityRecording::adopt(const RunningApp& app)
         const auto entry = m_platform.applications->find(QString::fromStdString(app.id));
         const auto name = entry && !entry->name.isEmpty() ? std::optional(entry->name.toStdString()) : app.name;
         const auto path = entry && !entry->path.isEmpty() ? std::optional(entry->path.toStdString()) : std::nullopt;
-        (void)QtConcurrent::run([database = m_database, id = app.id, name, path] {
+        (void)QtConcurrent::run(&platform::longWork(), [database = m_database, id = app.id, name, path] {
             if (database.empty())
                 return;
             try {

@@ -2,6 +2,7 @@
 #include "Recorder/Recorder.h"
 
 #include "Platform/Defaults.h"
+#include "Platform/LongWork.h"
 #include "Recorder/ProcessStats.h"
 #include "TessellonCore/BootID.h"
 #include "TessellonCore/EventStore.h"
@@ -130,7 +131,7 @@ Recorder::Recorder(Writer writer, std::filesystem::path databasePath, RecorderCl
     m_logTimer.setSingleShot(true);
     m_logTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_logTimer, &QTimer::timeout, this, [this] {
-        (void)QtConcurrent::run([path = m_databasePath, self = QPointer<Recorder>(this), ticket = core::EventStore::workTicket()] {
+        (void)QtConcurrent::run(&platform::longWork(), [path = m_databasePath, self = QPointer<Recorder>(this), ticket = core::EventStore::workTicket()] {
             bool emptied = false;
             try {
                 core::EventStore store(path);
@@ -499,7 +500,7 @@ void Recorder::forgetOldDetail()
     // the batch just handed over is stored, so that batch is passed over too.
     // Quitting ends it, also when the pool begins it only after the quit.
     auto pass = [path = m_databasePath, cutoff, self = QPointer<Recorder>(this), ticket = core::EventStore::workTicket()] {
-        (void)QtConcurrent::run([path, cutoff, self, ticket] {
+        (void)QtConcurrent::run(&platform::longWork(), [path, cutoff, self, ticket] {
             try {
                 core::EventStore store(path);
                 store.belongTo(ticket);
@@ -584,7 +585,7 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
     // The settings may be gone before the rewrite ends, and a continuation bound to a dead context
     // aborts (Qt 6.4 asserts on it): the outcome goes to the main thread through the application
     // object, which outlives the pool, and the settings are looked for there.
-    pass.running = QtConcurrent::run([databasePath, retry, from, ticket, &pass] {
+    pass.running = QtConcurrent::run(&platform::longWork(), [databasePath, retry, from, ticket, &pass] {
         using Clock = std::chrono::steady_clock;
         auto remembered = Clock::now();
         core::EventStore::Batches batches;

@@ -137,14 +137,15 @@ bool isVariable(const icu::UnicodeString& value, int32_t from, int32_t to)
         while (wordEnd > start && (value.charAt(wordEnd - 1) == u',' || value.charAt(wordEnd - 1) == u'.'))
             --wordEnd;
         bool letters = wordEnd > start;
-        bool upper = false, lowerAfterUpper = false;
+        // A capital after the first letter is for a word in capitals only.
+        bool lower = false, laterUpper = false;
         for (int32_t i = start; letters && i < wordEnd; ++i) {
             const char16_t c = value.charAt(i);
             letters = isUpper(c) || isLower(c) || (c == u'\'' && i > start && i + 1 < wordEnd);
-            lowerAfterUpper |= i > start && isUpper(c) && isLower(value.charAt(i - 1));
-            upper |= isUpper(c);
+            lower |= isLower(c);
+            laterUpper |= i > start && isUpper(c);
         }
-        if (end > start && !(letters && !lowerAfterUpper) && !isVariableName(value, start, wordEnd))
+        if (end > start && !(letters && !(lower && laterUpper)) && !isVariableName(value, start, wordEnd))
             return false;
         start = end + 1;
     }

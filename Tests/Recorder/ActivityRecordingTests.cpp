@@ -3,6 +3,7 @@
 #include "RecorderTesting.h"
 
 #include "Platform/Defaults.h"
+#include "Platform/LongWork.h"
 #include "Platform/Fake/FakeAccessibility.h"
 #include "Platform/Fake/FakeApplications.h"
 #include "Platform/Fake/FakeClipboard.h"
@@ -1559,7 +1560,7 @@ TEST_F(ActivityRecordingTest, AProgramThatRenamesItselfCannotGrowTheApplications
     windows.open(window(10, "org.kde.kate", 1000, "notes.txt"));
     windows.focus(10);
     ASSERT_TRUE(testing::waitFor([&] { return rows(" WHERE bundle = 'org.kde.kate'") == 1; }, std::chrono::milliseconds(30000)));
-    QThreadPool::globalInstance()->waitForDone();
+    tessellon::platform::longWork().waitForDone();
     EXPECT_LE(rows(" WHERE bundle LIKE 'flood%'"), 32) << "rows for every name the program took";
     EXPECT_EQ(rows(" WHERE bundle = 'flood0'"), 1) << "its first name is kept";
 }

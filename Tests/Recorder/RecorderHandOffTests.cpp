@@ -3,6 +3,7 @@
 // compiled in (as a debug build has them; release builds leave them out), so a continuation that
 // reaches an object already gone aborts this suite instead of passing unnoticed.
 #include "Platform/Defaults.h"
+#include "Platform/LongWork.h"
 #include "Recorder/Recorder.h"
 #include "RecorderTesting.h"
 #include "TessellonCore/EventStore.h"
@@ -92,7 +93,7 @@ TEST_F(StoredSecretsRedaction, SettingsGoneBeforeTheRewriteEndsAreLeftAlone)
     defaults.reset();
     blocker.prepare("COMMIT").step();
 
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(storedTitle(database), "API_KEY=[secret] — editor");
 }
@@ -114,7 +115,7 @@ TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
 
     core::EventStore(database).prepare("UPDATE events SET window = 'API_KEY=abcdefgh12345678abcdefgh — editor'").step();
     Recorder::redactStoredSecretsOnce(*defaults, database);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
     QCoreApplication::processEvents();
     EXPECT_EQ(storedTitle(database), "API_KEY=abcdefgh12345678abcdefgh — editor") << "done with these rules";
 }
@@ -182,7 +183,7 @@ TEST_F(StoredSecretsRedaction, AStoreLeftUnderOtherRulesIsRewrittenOnce)
         defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
         defaults->setJSON(QStringLiteral("storedSecretsRedactionRules"), platform::Defaults::fromVariant(mark));
         Recorder::redactStoredSecretsOnce(*defaults, database);
-        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+        ASSERT_TRUE(tessellon::platform::longWork().waitForDone(30000));
         QCoreApplication::processEvents();
         EXPECT_EQ(defaults->string(QStringLiteral("storedSecretsRedactionRules")).value_or(QString()).toStdString(),
             core::redactionRulesVersion());
@@ -267,7 +268,7 @@ TEST_F(StoredSecretsRedaction, AQuitThatInterruptsStoreWorkFirstRemembersTheLast
     Recorder::redactStoredSecretsOnce(*defaults, database);
     ASSERT_TRUE(waitFor([&] { return count("window LIKE 'API_KEY=[secret]%'") > 0; }, std::chrono::seconds(60)));
     core::EventStore::interruptWork();
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(30000));
     const auto redacted = count("window LIKE '%[secret]%'");
     ASSERT_LT(redacted, rows) << "the pass ended before it was interrupted";
     Recorder::stopStoredTextRewrite();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/Defaults.h"
+#include "Platform/LongWork.h"
 #include "Recorder/ProcessStats.h"
 #include "Recorder/Recorder.h"
 #include "RecorderTesting.h"
@@ -463,7 +464,7 @@ TEST_F(RecorderTest, RemovedTextLeavesTheFileOnceAReaderOfTheOldSnapshotIsDone)
             << "the removed text stayed in the database or its log while the application runs";
         // The pass that emptied the log may still be closing its connection, which removes the
         // log's index file: the next case clears the folder only after it.
-        QThreadPool::globalInstance()->waitForDone();
+        tessellon::platform::longWork().waitForDone();
     }
 }
 

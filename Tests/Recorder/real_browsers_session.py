@@ -28,7 +28,8 @@ browser is still recorded. The orders played:
   private window's copy again once its browser has ended; the tool server's search is asked for
   every private word at the end.
 
-Skipped (77) only when a browser is not installed.
+Skipped (77) only when a browser is not installed; the orders in a mount namespace are left out, with
+the reason, where the system refuses one (`unshare -rm true` fails: a container, a chroot).
 
 Usage: real_browsers_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
 
@@ -153,6 +154,11 @@ class Session:
             env.pop(name, None)
         return home, env
 
+    def qutebrowser(self, basedir, *more):
+        # QtWebEngine refuses root without Chromium's switch, which it takes only on its command
+        # line; the sandbox is off for every browser here.
+        return ["qutebrowser", "--qt-flag", "no-sandbox", "--basedir", basedir, *more]
+
     def chromium_arguments(self, home, *more):
         return ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--password-store=basic",
                 "--disable-gpu", f"--user-data-dir={home}/chromium", *more]
@@ -174,19 +180,30 @@ class Session:
             file.writelines(f'user_pref("{key}", {value});\n' for key, value in prefs.items())
         return profile
 
-    def spawn(self, argv, env, display=None, own=True):
+    def spawn(self, argv, env, display=None, own=True, stdin=subprocess.DEVNULL):
+        """A browser in a process group of its own; what it prints on stderr is kept for the reason
+        it may end before its window shows."""
         if display:
             env = dict(env, DISPLAY=display)
-        process = self.desktop.spawn((self.own if own else []) + argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, process_group=0)
+        log = tempfile.NamedTemporaryFile(dir=self.homes, prefix="stderr-", delete=False)
+        process = self.desktop.spawn((self.own if own else []) + argv, env=env, stdin=stdin, stdout=subprocess.DEVNULL,
+                                     stderr=log, process_group=0)
+        log.close()
+        process.log = log.name
         self.browsers.append(process)
         return process
 
-    def window(self, word, timeout=90, other_than=()):
-        """The shown window whose title holds the word (a browser's first start takes its time)."""
+    def window(self, word, process, timeout=90, other_than=()):
+        """The shown window whose title holds the word (a browser's first start takes its time). A
+        program that ends before showing it fails the wait at once, with its status and last words."""
         found = []
 
         def shown():
+            if process.poll() is not None:
+                with open(process.log, errors="replace") as file:
+                    last = file.read().splitlines()[-15:]
+                raise AssertionError(f"{process.args[0]} ended with status {process.returncode} before showing a window with "
+                                     f"{word}; the last lines it printed:\n" + "\n".join(last))
             listed = self.desktop.run("xdotool", "search", "--onlyvisible", "--name", word, check=False).split()
             # The top-level window, which names its process (a toolkit's inner windows don't).
             found[:] = [window for window in listed if window not in other_than
@@ -331,14 +348,14 @@ class Session:
         elif kind == "falkon":
             argv = ["falkon", *more, url]
         else:
-            argv = ["qutebrowser", "--basedir", home + "/qutebrowser", *more, url]
+            argv = self.qutebrowser(home + "/qutebrowser", *more, url)
         return self.spawn(argv, env, display), home
 
     def normal_windows(self):
         for kind in ("chromium", "firefox", "falkon", "qutebrowser"):
             word = self.word("Normal")
             process, _ = self.start(kind, self.page(word))
-            self.normal(f"{kind}'s normal window", word, self.window(word))
+            self.normal(f"{kind}'s normal window", word, self.window(word, process))
             self.stop(process)
 
     def private_by_start(self):
@@ -353,7 +370,7 @@ class Session:
                                       ("qutebrowser", ["--target", "private-window"], None)):
             word = self.word("Secret")
             process, _ = self.start(kind, self.page(word), *flags, language=language)
-            window = self.window(word)
+            window = self.window(word, process)
             print(f"{kind} {' '.join(flags)} titles its window {self.desktop.run('xdotool', 'getwindowname', window).strip()!r}")
             self.private(f"{kind} {flags[0]}" + (f" in {language}" if language else ""), word, window, keys=kind == "qutebrowser")
             self.stop(process)
@@ -385,11 +402,26 @@ class Session:
         if user is not None:
             argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", "--", *argv]
         process = self.spawn(argv, env, own=False)
-        window = self.window(word)
+        window = self.window(word, process)
         check(not os.listdir(view), f"{kind} renamed in a namespace: its folder is empty outside it")
         return process, word, name, window
 
+    def namespaces_refused(self, user=None):
+        """Why the mount namespace the browsers get can't be made here (a container or chroot that
+        refuses user namespaces, root without the capability), or None."""
+        argv = ["unshare", "-m" if self.root and user is None else "-rm", "true"]
+        if user is not None:
+            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", "--", *argv]
+        tried = subprocess.run(argv, capture_output=True, text=True)
+        if tried.returncode == 0:
+            return None
+        return f"{' '.join(argv)} fails here: {tried.stderr.strip()}"
+
     def mount_namespaces(self):
+        refused = self.namespaces_refused()
+        if refused:
+            print("not played: browsers bound under a new name in a mount namespace:", refused)
+            return
         for kind, flags in (("chromium", ["--incognito"]), ("firefox", ["--private-window"])):
             process, word, name, window = self.namespaced(kind, flags)
             self.private(f"{kind} {flags[0]} bound as {name} in a mount namespace", word, window)
@@ -401,15 +433,19 @@ class Session:
         if not self.root:
             print("not played: another user's browser (starting one as another user needs root)")
             return
-        process, word, name, window = self.namespaced("chromium", ["--incognito"], user=NOBODY)
-        self.private(f"chromium --incognito bound as {name} in a mount namespace, run by another user", word, window)
-        self.stop(process)
+        refused = self.namespaces_refused(NOBODY)
+        if refused:
+            print("not played: another user's Chromium bound under a new name in a mount namespace:", refused)
+        else:
+            process, word, name, window = self.namespaced("chromium", ["--incognito"], user=NOBODY)
+            self.private(f"chromium --incognito bound as {name} in a mount namespace, run by another user", word, window)
+            self.stop(process)
         home, env = self.home(owner=NOBODY)
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         word = self.word("Secret")
         process = self.spawn(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--", "falkon",
                               "--private-browsing", self.page(word)], env, own=False)
-        self.private("falkon --private-browsing run by another user", word, self.window(word))
+        self.private("falkon --private-browsing run by another user", word, self.window(word, process))
         self.stop(process)
 
     def relayed(self):
@@ -417,12 +453,12 @@ class Session:
         for kind, flags in (("chromium", ["--incognito"]), ("firefox", ["--private-window"])):
             word = self.word("Secret")
             process, _ = self.start(kind, self.page(word), *flags, display=display)
-            self.private(f"{kind} {flags[0]} through a relay", word, self.window(word))
+            self.private(f"{kind} {flags[0]} through a relay", word, self.window(word, process))
             self.stop(process)
         word = self.word("Normal")
         _, env = self.home()
         terminal = self.spawn(["xterm", "-title", f"{word} notes", "-e", "/bin/sh"], env, display, own=False)
-        self.normal("a terminal through the relay", word, self.window(word, timeout=20))
+        self.normal("a terminal through the relay", word, self.window(word, terminal, timeout=20))
         self.stop(terminal)
 
     def exec_at_same_addresses(self):
@@ -454,15 +490,13 @@ class Session:
         length = sum(len(part.encode()) + 1 for part in chromium)
         first.append("x" * (length - sum(len(part.encode()) + 1 for part in first) - 1))
         env = dict(env, NEXT="\n".join(chromium))
-        process = self.desktop.spawn([*self.own, "setarch", "-R", *first], env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, process_group=0)
-        self.browsers.append(process)
+        process = self.spawn(["setarch", "-R", *first], env, stdin=subprocess.PIPE)
         try:
-            self.normal("a window of a program run at fixed addresses", word, self.window(word, timeout=30))
+            self.normal("a window of a program run at fixed addresses", word, self.window(word, process, timeout=30))
             before = image(process.pid)
             process.stdin.write(b"go\n")
             process.stdin.flush()
-            window = self.window(secret)
+            window = self.window(secret, process)
             after = image(process.pid)
             check(before == after, f"the exec kept the process's id, start and addresses: {before} {after}")
             self.private("Chromium --incognito exec'd at the same addresses", secret, window)
@@ -475,10 +509,10 @@ class Session:
         home, env = self.home()
         word = self.word("Secret")
         basedir = home + "/qutebrowser"
-        process = self.spawn(["qutebrowser", "--basedir", basedir, "-s", "content.private_browsing", "true", self.page(word)], env)
-        window = self.window(word)
+        process = self.spawn(self.qutebrowser(basedir, "-s", "content.private_browsing", "true", self.page(word)), env)
+        window = self.window(word, process)
         pid = self.desktop.run("xdotool", "getwindowpid", window).strip()
-        self.desktop.run(*self.own, "qutebrowser", "--basedir", basedir, ":restart")
+        self.desktop.run(*self.own, *self.qutebrowser(basedir, ":restart"))
         restarted = None
 
         def new_process():
@@ -511,8 +545,8 @@ class Session:
             with open(f"{home}/qutebrowser/config/{file}", "w") as handle:
                 handle.write(text)
             word = self.word("Secret")
-            process = self.spawn(["qutebrowser", "--basedir", home + "/qutebrowser", self.page(word)], env)
-            self.private(f"qutebrowser set private in its {what}", word, self.window(word), keys=True, within=20)
+            process = self.spawn(self.qutebrowser(home + "/qutebrowser", self.page(word)), env)
+            self.private(f"qutebrowser set private in its {what}", word, self.window(word, process), keys=True, within=20)
             before = recorder_ticks(self.desktop.recorder.pid)
             time.sleep(1)
             spent = recorder_ticks(self.desktop.recorder.pid) - before
@@ -531,7 +565,7 @@ class Session:
             word = self.word("Secret")
             _, env = self.home()
             process = self.spawn([program, "--private-browsing", self.page(word)], dict(env, LANGUAGE=language))
-            window = self.window(word)
+            window = self.window(word, process)
             print(f"Falkon as {name} in {language} titles its window {self.desktop.run('xdotool', 'getwindowname', window).strip()!r}")
             self.private(f"Falkon copied as {name} --private-browsing in {language}", word, window)
             self.stop(process)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "DelegateFixture.h"
+#include "Platform/LongWork.h"
 #include "Recorder/ActivityRecording.h"
 #include "Screen/Screen.h"
 #include "Tessellon/App/LaunchOptions.h"
@@ -495,28 +496,43 @@ TEST_F(DelegateTest, ADatabaseThatCannotOpenIsToldAndEndsTheApplication)
 // A store that can be read but not written would record nothing, without a word.
 TEST_F(DelegateTest, ADatabaseThatCannotBeWrittenIsToldAtLaunchAndEndsTheApplication)
 {
+    namespace fs = std::filesystem;
     setOnboarded(true);
     ASSERT_TRUE(launch({}));
     delegate.reset();
+    // A launch's background passes over the store end before its modes change.
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
     const auto database = home / "data/tessellon.sqlite";
-    for (const bool folder : {false, true}) {
-        SCOPED_TRACE(folder ? "a write-protected folder" : "a write-protected file");
-        {
-            const tessellon::testing::ReadOnlyPath locked(folder ? database.parent_path() : database);
-            if (!locked.holds())
-                GTEST_SKIP() << "this file system lets every write through";
-            EXPECT_FALSE(launch({}));
-            delegate.reset();
-        }
-        ASSERT_EQ(alerts.size(), 1);
-        EXPECT_TRUE(alerts[0].startsWith(u"Tessellon can't open its database|")) << alerts[0].toStdString();
-        if (!folder) {
-            EXPECT_TRUE(alerts[0].contains(u"read-only")) << alerts[0].toStdString();
-        }
-        EXPECT_EQ(quits, 1);
-        alerts.clear();
-        quits = 0;
+    const auto recorded = [&] {
+        return core::EventStore(platform.database).events(0, std::numeric_limits<std::int64_t>::max()).size();
+    };
+
+    // A data folder whose mode keeps its owner from writing is the owner's to mend: the launch
+    // makes it private again, as it does at every launch, and records.
+    const auto before = recorded();
+    fs::permissions(database.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    ASSERT_TRUE(launch({}));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(fs::status(database.parent_path()).permissions(), fs::perms::owner_all);
+    delegate->willTerminate();
+    delegate.reset();
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
+    EXPECT_GT(recorded(), before) << "the recording is written";
+
+    // A database file that can't be written is told, and the application ends.
+    {
+        const tessellon::testing::ReadOnlyPath locked(database);
+        if (!locked.holds())
+            GTEST_SKIP() << "this file system lets every write through";
+        EXPECT_FALSE(launch({}));
+        delegate.reset();
     }
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts[0].startsWith(u"Tessellon can't open its database|")) << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].contains(u"read-only")) << alerts[0].toStdString();
+    EXPECT_EQ(quits, 1);
+    alerts.clear();
+    quits = 0;
     // Writable again, it opens as before.
     ASSERT_TRUE(launch({}));
     EXPECT_TRUE(alerts.isEmpty());
@@ -671,6 +687,7 @@ TEST_F(DelegateTest, ALaunchRecordsOnlyPastTheRecordingStep)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         // The last launch's background passes over the database end first.
+        ASSERT_TRUE(tessellon::platform::longWork().waitForDone(10000));
         ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
         std::filesystem::remove_all(home / "data");
         home.write("settings.json", c.settings);

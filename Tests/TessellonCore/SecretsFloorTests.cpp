@@ -253,6 +253,14 @@ TEST(SecretsFloor, AFrameKeepsOnlyWhatReadsAsAnExpressionOrAName)
         EXPECT_EQ(redactSecrets("db_password=" + value), "db_password=" + value);
         EXPECT_EQ(redactSecrets("DB_PASSWORD=" + value), "DB_PASSWORD=[secret]");
     }
+    // An error's message is words, each in one case or capitalised, or a variable's name; letters
+    // whose case changes within a word read as a password.
+    const std::pair<const char*, bool> messages[] = {{"${NAME:?Set NAME first.}", true}, {"${NAME:?DB_PASS is unset, SET it}", true},
+        {"${NAME:?don't leave it empty}", true}, {"${NAME:?PASSword}", false}, {"${NAME:?set PASSword}", false},
+        {"${NAME:?passWORD}", false}, {"${NAME:?McSecret}", false}};
+    for (const auto& [value, stays] : messages)
+        EXPECT_EQ(redactSecrets(std::string("db_password=") + value), stays ? std::string("db_password=") + value : "db_password=[secret]")
+            << value;
 }
 
 // Every shape above mixed into one text with ordinary lines: the floor holds however they meet.

@@ -5,6 +5,7 @@
 #include "Platform/DBus/DBusSingleInstance.h"
 #include "Platform/Defaults.h"
 #include "Platform/LogRules.h"
+#include "Platform/LongWork.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/LinuxPlatform.h"
@@ -34,9 +35,12 @@ Q_LOGGING_CATEGORY(lcEntry, "sh.tessellon.app")
 namespace {
 
 int signalPipe[2] = {-1, -1};
+// Set by the handler itself: the launch looks at it between its steps, where no loop runs yet.
+volatile std::sig_atomic_t signalled = 0;
 
 void onSignal(int)
 {
+    signalled = 1;
     const char byte = 1;
     // Only async-signal-safe calls here; the event loop reads the byte.
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
@@ -147,6 +151,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Before the bus name is claimed: whoever sees it may ask the launch to end at once.
+    quitOnSignals(&application);
 
     // One instance per session: a later launch hands its arguments over and ends.
     auto instance = std::make_unique<platform::DBusSingleInstance>();
@@ -180,7 +186,6 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     app::LinuxPlatform desktop = app::makeLinuxPlatform(std::move(instance));
     app::PlatformBundle& platform = desktop.bundle;
     app::AppDelegate delegate(platform, arguments);
-    quitOnSignals(&delegate);
     QObject::connect(claimed, &platform::SingleInstance::activated, &delegate, &app::AppDelegate::handleLaunch);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::willTerminate);
     // The session is ending: record the end now, the session manager may not wait for more.
@@ -194,14 +199,20 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     delegate.showIsland();
     // The symbol set takes a good while to read. The island draws with it from its first paint,
     // which comes once the launch is done: a worker reads it meanwhile.
-    QThreadPool::globalInstance()->start([] { app::SymbolSet::standard(); });
+    platform::longWork().start([] { app::SymbolSet::standard(); });
     // The secret patterns too: the first redaction would compile them on the GUI thread.
-    QThreadPool::globalInstance()->start([] { core::prepareSecretPatterns(); });
+    platform::longWork().start([] { core::prepareSecretPatterns(); });
     // Waited for before the launch opens the database (and on every way out).
     std::future<void> database = makeDatabase();
     desktop.finish(platform);
     if (database.valid())
         database.wait();
+    // A signal that came while the platform was made ends the launch before the store, the
+    // recording and the widgets are opened: the quit does not wait for them.
+    if (signalled) {
+        delegate.willTerminate();
+        return 0;
+    }
     if (!delegate.didFinishLaunching())
         return 1;
     if (endAsked) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/PageReadAhead.h"
 
+#include "Platform/LongWork.h"
 #include "Tessellon/Stats/DateText.h"
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Widgets/Model/SymbolSet.h"
@@ -159,7 +160,7 @@ QFuture<void> prepareForPages()
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         QFuture<void> future = promise->future();
-        readingAhead() = QtConcurrent::run(readAhead);
+        readingAhead() = QtConcurrent::run(&platform::longWork(), readAhead);
         readingAhead().then(qApp, [promise] { warmMainThread(promise, 0); });
         return future;
     }();

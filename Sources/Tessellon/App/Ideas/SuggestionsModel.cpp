@@ -3,6 +3,7 @@
 
 #include "Agents/AgentConnection.h"
 #include "Platform/Defaults.h"
+#include "Platform/LongWork.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "IslandSpec/SpecError.h"
 #include "IslandSpec/WidgetFile.h"
@@ -378,7 +379,7 @@ void SuggestionsModel::checkWhetherToLook(AgentSettings& agents)
     const std::optional<std::int64_t> since = moment.lastLook;
     const std::int64_t now = m_host.now();
     QPointer<AgentSettings> settings(&agents);
-    handOff(QtConcurrent::run([database, since, now] { return activeTime(database, since, now); }), this,
+    handOff(QtConcurrent::run(&platform::longWork(), [database, since, now] { return activeTime(database, since, now); }), this,
         [this, check, moment, schedule, settings](double active) mutable {
             if (check != m_check)
                 return;
