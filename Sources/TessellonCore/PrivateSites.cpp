@@ -70,8 +70,11 @@ std::optional<std::string> asciiHost(std::string_view host)
 
 bool isPrivateSite(const std::optional<std::string>& address, const std::vector<std::string>& sites)
 {
-    if (!address)
+    if (!address || sites.empty())
         return false;
+    // A page that hides its site may be a private one's: it counts as one while any is set.
+    if (originUnknown(*address))
+        return true;
     const auto host = addressHost(*address);
     if (!host)
         return false;

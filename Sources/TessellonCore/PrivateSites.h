@@ -15,8 +15,10 @@ namespace tessellon::core {
 // browsers that desktop entries name is kept (addWebBrowsers).
 
 // Whether the address's host (a final dot aside) is one of the sites or lies below one
-// (case-insensitive).
-// An absent address, one that does not parse, or one without a host is not private.
+// (case-insensitive); a page's source, reader view, blob and stored file are that page's site's.
+// While any site is set, a page that hides its site (originUnknown: a window a page wrote itself,
+// a blob of an opaque origin) is private too. Otherwise an absent address, one that does not parse,
+// or one without a host is not private.
 bool isPrivateSite(const std::optional<std::string>& address, const std::vector<std::string>& sites);
 
 // The list form of what the user typed ("Example.com/path ", "https://www.example.com"), or
