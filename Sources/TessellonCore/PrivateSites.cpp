@@ -454,6 +454,9 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
         return WindowPrivacy::normal;
     if (isPrivateBrowserTitle(title) || markedBeforeLastPart(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
         return WindowPrivacy::privateWindow;
+    // A window that tells no mode of its own may show what a private window of its process plays.
+    if (marks && marks->privateSibling && !marks->addressField)
+        return WindowPrivacy::privateWindow;
     // A tree that was read names the window as its title does, unless the browser marks a
     // private window there only (a fork of Chromium, in any language).
     if (family != BrowserFamily::chromium && marks && marks->name && title && *marks->name != *title)

@@ -498,6 +498,41 @@ TEST(WindowPrivacy, OneRuleForEveryWindow)
         EXPECT_EQ(windowPrivacy(c.id, c.title, c.privateProcess, c.marks), c.privacy) << c.what;
 }
 
+// A browser's window that shows no address field (a picture in picture, a detached tool window)
+// tells no mode of its own: beside a private window of its process it is private, beside normal
+// ones it is judged as any.
+TEST(WindowPrivacy, AWindowWithoutAModeOfItsOwnIsPrivateBesideAPrivateOne)
+{
+    using tessellon::core::BrowserWindowMarks;
+    using tessellon::core::WindowPrivacy;
+    const auto marks = [](const char* name, bool addressField, bool privateSibling) {
+        return BrowserWindowMarks{std::string(name), false, addressField, privateSibling};
+    };
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* title;
+        BrowserWindowMarks marks;
+        WindowPrivacy privacy;
+    };
+    const Case cases[] = {
+        {"Chromium's picture in picture beside an incognito window", "chromium", "Picture in picture",
+            marks("Picture in picture", false, true), WindowPrivacy::privateWindow},
+        {"... beside normal windows only", "chromium", "Picture in picture", marks("Picture in picture", false, false),
+            WindowPrivacy::normal},
+        {"Chromium's normal window beside an incognito one", "chromium", "News - Chromium", marks("News - Chromium", true, true),
+            WindowPrivacy::normal},
+        {"a detached tool window beside one", "chromium", "DevTools - bank.test/", marks("DevTools - bank.test/", false, true),
+            WindowPrivacy::privateWindow},
+        {"Firefox's picture in picture beside a private window", "firefox-esr", "Picture-in-Picture",
+            marks("Picture-in-Picture", false, true), WindowPrivacy::privateWindow},
+        {"Firefox's page beside one", "firefox-esr", "News \u2014 Mozilla Firefox", marks("News \u2014 Mozilla Firefox", true, true),
+            WindowPrivacy::normal},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tessellon::core::windowPrivacy(c.id, std::string(c.title), false, &c.marks), c.privacy) << c.what;
+}
+
 // A window of a browser's program under a class or entry of the user's own is that browser's.
 TEST(WindowPrivacy, BrowserProgramsKeepTheirFamilyWhateverTheirClass)
 {
