@@ -33,11 +33,11 @@ struct BrowserWindow {
     std::optional<QString> address; // the address field's text; none when no field was found
     QString name;                   // the window's accessible name
     bool privateIndicator = false;  // an element the browser shows in private windows only
-    // Another window of the process is named as a private one, or not every window's name was read.
-    bool privateSibling = false;
     // The read ran out of time before it was done (a slow or busy browser): asked again, it goes on
     // where it stopped.
     bool unfinished = false;
+    // Another window of the process is named as a private one, or not every window's name was read.
+    bool privateSibling = false;
 };
 
 // Elements of other applications' windows through the desktop's accessibility service.

@@ -22,7 +22,8 @@ struct WindowInfo {
     // On screen: false while minimised or on another desktop, where its frame is where it was.
     bool isShown = true;
     // A browser window that is private whatever its title says: one of a Firefox profile that
-    // never remembers history (or whose profile is being read), or of a private GNOME Web instance.
+    // never remembers history (or whose profile is being read), or of a private GNOME Web instance;
+    // and any window tied to a private one (its dialog, a portal's file chooser for it).
     bool privateBrowsing = false;
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
