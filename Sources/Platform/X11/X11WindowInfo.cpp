@@ -357,8 +357,12 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     // time runs out, the window counts as private.
     else if (unreadable)
         info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, info.title);
-    if (!info.privateBrowsing && tiedToPrivate(x, window, c, info.pid, ids, identities, depth))
+    if (info.privateBrowsing) {
+        for (const auto sequence : {c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence})
+            xcb_discard_reply(x.get(), sequence);
+    } else if (tiedToPrivate(x, window, c, info.pid, ids, identities, depth)) {
         info.privateBrowsing = true;
+    }
     info.isOwn = info.pid == ::getpid();
     return info;
 }
