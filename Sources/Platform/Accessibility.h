@@ -36,6 +36,8 @@ struct BrowserWindow {
     // The read ran out of time before it was done (a slow or busy browser): asked again, it goes on
     // where it stopped.
     bool unfinished = false;
+    // Another window of the process is named as a private one, or not every window's name was read.
+    bool privateSibling = false;
 };
 
 // Elements of other applications' windows through the desktop's accessibility service.

@@ -23,7 +23,8 @@ struct WindowInfo {
     bool isShown = true;
     // A browser window that is private whatever its title says: one of a Firefox profile that
     // never remembers history (or whose profile is being read), or of a private GNOME Web instance;
-    // also a window that shows another display (a nested server, a remote screen's viewer).
+    // also a window that shows another display (a nested server, a remote screen's viewer),
+    // and any window tied to a private one (its dialog, a portal's file chooser for it).
     bool privateBrowsing = false;
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;

@@ -149,6 +149,7 @@ bool Screen::isPrivateWindow(const platform::WindowInfo& window) const
     if (!read->name.isEmpty())
         marks.name = read->name.toStdString();
     marks.privateIndicator = read->privateIndicator;
+    marks.privateSibling = read->privateSibling;
     marks.addressField = read->address.has_value();
     return core::windowPrivacy(window.applicationId.toStdString(), window.title.toStdString(), false, &marks)
         != core::WindowPrivacy::normal;
@@ -247,6 +248,8 @@ platform::WindowInfo Screen::frontApp() const
         if (!read->name.isEmpty())
             marks.name = read->name.toStdString();
         marks.privateIndicator = read->privateIndicator;
+        marks.privateSibling = read->privateSibling;
+    marks.privateSibling = read->privateSibling;
         marks.addressField = read->address.has_value();
     }
     if (core::windowPrivacy(front->applicationId.toStdString(), title, front->privateBrowsing, read ? &marks : nullptr)

@@ -87,13 +87,23 @@ std::optional<std::string> urlMember(std::string_view query)
 
 } // namespace
 
-std::string shownAddress(std::string_view address)
+namespace {
+
+// shownAddress(), telling whether a blob's or a stored file's wrapper was taken off.
+std::string unwrapped(std::string_view address, bool& originWrapper)
 {
     std::string result(address);
+    originWrapper = false;
     // Each wrapper is taken off, however many there are; the bound only stops a hostile chain.
     for (int unwrapped = 0; unwrapped < 16; ++unwrapped) {
         if (startsWithLowered(result, "view-source:")) {
             result.erase(0, 12);
+        } else if (startsWithLowered(result, "blob:")) {
+            result.erase(0, 5);
+            originWrapper = true;
+        } else if (startsWithLowered(result, "filesystem:")) {
+            result.erase(0, 11);
+            originWrapper = true;
         } else if (startsWithLowered(result, "about:reader?")) {
             auto inner = urlMember(std::string_view(result).substr(13));
             if (!inner)
@@ -104,6 +114,26 @@ std::string shownAddress(std::string_view address)
         }
     }
     return result;
+}
+
+} // namespace
+
+std::string shownAddress(std::string_view address)
+{
+    bool originWrapper = false;
+    return unwrapped(address, originWrapper);
+}
+
+bool originUnknown(std::string_view address)
+{
+    bool originWrapper = false;
+    const std::string shown = unwrapped(address, originWrapper);
+    // A blob's or a stored file's origin that is no host: an opaque one ("null"), a malformed one.
+    if (originWrapper && !addressHost(shown))
+        return true;
+    // A document a page wrote itself, or carried whole in its address, shows no origin of its own.
+    const std::string page = loweredASCII(std::string_view(shown).substr(0, shown.find_first_of("?#")));
+    return page == "about:blank" || page == "about:srcdoc" || page.starts_with("data:");
 }
 
 std::optional<std::string> addressHost(std::string_view wrapped)

@@ -7,10 +7,17 @@
 
 namespace tessellon::core {
 
-// The address of the page a browser shows through another: "view-source:" taken off, and Firefox's
-// reader view ("about:reader?url=…") replaced by its "url" member, decoded. Other addresses as they stand.
-// Never fails; safe to call from any thread.
+// The address of the page a browser shows through another: "view-source:" taken off, the origin
+// inside a "blob:" or "filesystem:" address (what a site builds in its page is the site's), and
+// Firefox's reader view ("about:reader?url=…") replaced by its "url" member, decoded. Other
+// addresses as they stand. Never fails; safe to call from any thread.
 std::string shownAddress(std::string_view address);
+
+// Whether the address hides which site the page came from: "about:blank" and "about:srcdoc" (a
+// window or frame a page wrote itself), "data:", and a "blob:" or "filesystem:" address whose
+// origin has no host (an opaque "null", a malformed one); also behind "view-source:", in any case.
+// Never fails; safe to call from any thread.
+bool originUnknown(std::string_view address);
 
 // The host of an address (RFC 3986) as written, percent-escapes kept, lower-cased; absent when the
 // text is no address or has no authority or an empty host. Bytes beyond ASCII are taken as already

@@ -70,8 +70,11 @@ std::optional<std::string> asciiHost(std::string_view host)
 
 bool isPrivateSite(const std::optional<std::string>& address, const std::vector<std::string>& sites)
 {
-    if (!address)
+    if (!address || sites.empty())
         return false;
+    // A page that hides its site may be a private one's: it counts as one while any is set.
+    if (originUnknown(*address))
+        return true;
     const auto host = addressHost(*address);
     if (!host)
         return false;
@@ -450,6 +453,9 @@ WindowPrivacy browserWindowPrivacy(BrowserFamily family, const std::optional<std
     if (family == BrowserFamily::none)
         return WindowPrivacy::normal;
     if (isPrivateBrowserTitle(title) || markedBeforeLastPart(title) || (marks && (marks->privateIndicator || isPrivateBrowserTitle(marks->name))))
+        return WindowPrivacy::privateWindow;
+    // A window that tells no mode of its own may show what a private window of its process plays.
+    if (marks && marks->privateSibling && !marks->addressField)
         return WindowPrivacy::privateWindow;
     // A tree that was read names the window as its title does, unless the browser marks a
     // private window there only (a fork of Chromium, in any language).

@@ -15,8 +15,10 @@ namespace tessellon::core {
 // browsers that desktop entries name is kept (addWebBrowsers).
 
 // Whether the address's host (a final dot aside) is one of the sites or lies below one
-// (case-insensitive).
-// An absent address, one that does not parse, or one without a host is not private.
+// (case-insensitive); a page's source, reader view, blob and stored file are that page's site's.
+// While any site is set, a page that hides its site (originUnknown: a window a page wrote itself,
+// a blob of an opaque origin) is private too. Otherwise an absent address, one that does not parse,
+// or one without a host is not private.
 bool isPrivateSite(const std::optional<std::string>& address, const std::vector<std::string>& sites);
 
 // The list form of what the user typed ("Example.com/path ", "https://www.example.com"), or
@@ -85,6 +87,7 @@ struct BrowserWindowMarks {
     std::optional<std::string> name; // the window's accessible name
     bool privateIndicator = false;   // an element the browser shows in private windows only
     bool addressField = false;       // its address field was found: the window was read in full
+    bool privateSibling = false;     // another window of its process is a private one
 
     friend bool operator==(const BrowserWindowMarks&, const BrowserWindowMarks&) = default;
 };
@@ -106,6 +109,8 @@ enum class WindowPrivacy { normal, privateWindow, unknown };
 //   normal when the name was read and equals the title;
 // - any browser whose tree was read and whose accessible name differs from its title (a fork of
 //   Chromium adds its marker there only, in any language): unknown;
+// - a window that shows no address field (a picture in picture, a detached tool window) of a
+//   process that holds a private window: private, its own mode can't be read;
 // - GNOME Web marks no private window in its title: normal;
 // - a browser known by its desktop entry alone words its private windows its own way, in every
 //   language: normal only when the title's last part (after " - ", " – " or " — ", else the

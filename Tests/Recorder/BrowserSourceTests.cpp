@@ -44,6 +44,10 @@ TEST(BrowserSource, ReadsTheAddressFieldAndWhatTheWindowShows)
         {"no field", "google-chrome", window(std::nullopt, "Page - Google Chrome"), tab(TabKind::unknown, std::nullopt, "Page - Google Chrome", false, false)},
         {"a private window's indicator", "firefox", window("https://example.com", "Mozilla Firefox Privater Modus", true),
             tab(TabKind::url, "https://example.com", "Mozilla Firefox Privater Modus", true, true)},
+        // Its own mode unread, beside a private window of its process: the mark goes along.
+        {"a picture in picture beside an incognito window", "chromium",
+            platform::BrowserWindow{std::nullopt, QStringLiteral("Picture in picture"), false, false, true},
+            {TabKind::unknown, std::nullopt, true, core::BrowserWindowMarks{"Picture in picture", false, false, true}}},
         {"no window", "firefox", std::nullopt, {}},
         {"not a browser", "org.kde.kate", window("https://example.com", "notes.txt"), {}},
     };

@@ -278,6 +278,36 @@ TEST_F(ScreenFixture, BrowserWindowsBehindAreJudgedByTheirTreeAsTheFrontOneIs)
     EXPECT_EQ(colours(screen()), (std::vector<std::uint32_t>{0u, 0u, 0u}));
 }
 
+// A browser's window that shows no mode of its own (a picture in picture, no address field) is
+// private while its process holds a private window, in front and behind; beside normal windows
+// only it shows.
+TEST_F(ScreenFixture, APictureInPictureOfAProcessWithAPrivateWindowIsPrivate)
+{
+    const quint64 picture = open(QStringLiteral("chromium"), 30, QRect(1200, 0, 600, 400), green);
+    windows.setTitle(picture, QStringLiteral("Picture in picture"));
+    open(QStringLiteral("org.example.Editor"), 20, QRect(1000, 700, 600, 300), blue);
+    FakeAccessibility accessibility;
+    const BrowserWindow pictureRead{std::nullopt, QStringLiteral("Picture in picture"), false};
+    const BrowserWindow incognito{QStringLiteral("bank.example"), QStringLiteral("Konto - Chromium (Incognito)"), false};
+    const BrowserWindow normal{QStringLiteral("news.example"), QStringLiteral("News - Chromium"), false};
+    Screen reading({windows, screens, capture, &applications, &accessibility}, {});
+    const double s = 1440.0 / 1920.0;
+    const auto shownAt = [&](int x, int y) { return rgbAt(decoded(reading.screenshot(true).png), int(x * s), int(y * s)); };
+    accessibility.setBrowserWindows(30, {normal, pictureRead});
+    EXPECT_EQ(shownAt(1300, 100), green) << "beside a normal window";
+    accessibility.setBrowserWindows(30, {incognito, normal, pictureRead});
+    EXPECT_EQ(shownAt(1300, 100), 0u) << "beside an incognito window";
+    EXPECT_EQ(shownAt(1100, 800), blue);
+
+    windows.focus(picture);
+    BrowserWindow front = pictureRead;
+    accessibility.setBrowserWindow(30, front);
+    EXPECT_EQ(failureOf([&] { reading.screenshot(false); }), "(no failure)");
+    front.privateSibling = true;
+    accessibility.setBrowserWindow(30, front);
+    EXPECT_EQ(failureOf([&] { reading.screenshot(false); }), "chromium is private; Tessellon doesn't look at it");
+}
+
 // While private sites are set, only the front browser window whose address was read and is no
 // private site shows in whole-display pictures: a background one may show a private site.
 TEST_F(ScreenFixture, BackgroundBrowserWindowsAreBlackInWholeScreenPicturesWhilePrivateSitesAreSet)

@@ -69,7 +69,38 @@ INSTANTIATE_TEST_SUITE_P(PrivateSites, SiteTable,
         SiteCase{"about:reader?url=https%3A%2F%2Fbank.com.evil.org%2F", bank, false},
         SiteCase{"view-source:https://other.org/?u=bank.com", bank, false},
         SiteCase{"about:reader", bank, false},
-        SiteCase{std::nullopt, bank, false}));
+        SiteCase{std::nullopt, bank, false},
+        // What a site builds in its page (a statement, a receipt) is the site's; an origin that
+        // can't be read is private while any site is set, and nowhere else.
+        SiteCase{"blob:http://bank.com:8765/4b1c2d3e-0000-4000-8000-000000000001", bank, true},
+        SiteCase{"blob:https://www.bank.com/uuid", bank, true},
+        SiteCase{"BLOB:HTTPS://BANK.COM/UUID", bank, true},
+        SiteCase{"Blob:https://user@bank.com.:443/x#y", bank, true},
+        SiteCase{"filesystem:https://bank.com/temporary/statement.pdf", bank, true},
+        SiteCase{"FileSystem:http://a.bank.com:8080/persistent/x", bank, true},
+        SiteCase{"view-source:blob:https://bank.com/uuid", bank, true},
+        SiteCase{"blob:blob:https://bank.com/uuid", bank, true},
+        SiteCase{"blob:view-source:https://bank.com/uuid", bank, true},
+        SiteCase{"blob:https://mybank.com/uuid", bank, false},
+        SiteCase{"blob:https://bank.com.evil.org/uuid", bank, false},
+        SiteCase{"filesystem:https://other.org/temporary/bank.com", bank, false},
+        SiteCase{"blob:null/4b1c2d3e", bank, true},
+        SiteCase{"blob:null/4b1c2d3e", {}, false},
+        SiteCase{"blob:", bank, true},
+        SiteCase{"blob:http//bank.com/uuid", bank, true},
+        SiteCase{"blob:https://[bank.com/uuid", bank, true},
+        SiteCase{"blob:file:///home/me/statement.pdf", bank, true},
+        SiteCase{"filesystem:", bank, true},
+        SiteCase{"about:blank", bank, true},
+        SiteCase{"ABOUT:BLANK#top", bank, true},
+        SiteCase{"about:srcdoc", bank, true},
+        SiteCase{"view-source:about:blank", bank, true},
+        SiteCase{"data:text/html,<p>Kontostand", bank, true},
+        SiteCase{"about:blank", {}, false},
+        SiteCase{"about:blankets", bank, false},
+        SiteCase{"about:newtab", bank, false},
+        SiteCase{"https://other.org/about:blank", bank, false},
+        SiteCase{"https://other.org/?u=blob:https://bank.com/", bank, false}));
 
 struct TypedCase {
     const char* typed;
@@ -465,6 +496,41 @@ TEST(WindowPrivacy, OneRuleForEveryWindow)
     };
     for (const auto& c : cases)
         EXPECT_EQ(windowPrivacy(c.id, c.title, c.privateProcess, c.marks), c.privacy) << c.what;
+}
+
+// A browser's window that shows no address field (a picture in picture, a detached tool window)
+// tells no mode of its own: beside a private window of its process it is private, beside normal
+// ones it is judged as any.
+TEST(WindowPrivacy, AWindowWithoutAModeOfItsOwnIsPrivateBesideAPrivateOne)
+{
+    using tessellon::core::BrowserWindowMarks;
+    using tessellon::core::WindowPrivacy;
+    const auto marks = [](const char* name, bool addressField, bool privateSibling) {
+        return BrowserWindowMarks{std::string(name), false, addressField, privateSibling};
+    };
+    struct Case {
+        const char* what;
+        const char* id;
+        const char* title;
+        BrowserWindowMarks marks;
+        WindowPrivacy privacy;
+    };
+    const Case cases[] = {
+        {"Chromium's picture in picture beside an incognito window", "chromium", "Picture in picture",
+            marks("Picture in picture", false, true), WindowPrivacy::privateWindow},
+        {"... beside normal windows only", "chromium", "Picture in picture", marks("Picture in picture", false, false),
+            WindowPrivacy::normal},
+        {"Chromium's normal window beside an incognito one", "chromium", "News - Chromium", marks("News - Chromium", true, true),
+            WindowPrivacy::normal},
+        {"a detached tool window beside one", "chromium", "DevTools - bank.test/", marks("DevTools - bank.test/", false, true),
+            WindowPrivacy::privateWindow},
+        {"Firefox's picture in picture beside a private window", "firefox-esr", "Picture-in-Picture",
+            marks("Picture-in-Picture", false, true), WindowPrivacy::privateWindow},
+        {"Firefox's page beside one", "firefox-esr", "News \u2014 Mozilla Firefox", marks("News \u2014 Mozilla Firefox", true, true),
+            WindowPrivacy::normal},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tessellon::core::windowPrivacy(c.id, std::string(c.title), false, &c.marks), c.privacy) << c.what;
 }
 
 // A window of a browser's program under a class or entry of the user's own is that browser's.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Platform/Accessibility.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QHash>
 #include <QPair>
@@ -41,14 +42,21 @@ public:
         return m_browserWindow;
     }
     // Among the process's windows set with setBrowserWindows, one whose name begins with the title,
-    // preferring one that says more.
+    // preferring one that says more; privateSibling told by the others' names.
     std::optional<BrowserWindow> browserWindowTitled(qint64 pid, const QString& title) override
     {
         std::optional<BrowserWindow> found;
-        for (const auto& window : m_titled.value(pid)) {
-            if (m_supported && !title.isEmpty() && window.name.startsWith(title) && (!found || window.name.size() > title.size()))
+        qsizetype index = -1;
+        const auto windows = m_titled.value(pid);
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            const auto& window = windows[i];
+            if (m_supported && !title.isEmpty() && window.name.startsWith(title) && (!found || window.name.size() > title.size())) {
                 found = window;
+                index = i;
+            }
         }
+        for (qsizetype i = 0; found && i < windows.size(); ++i)
+            found->privateSibling = found->privateSibling || (i != index && core::isPrivateBrowserTitle(windows[i].name.toStdString()));
         return found;
     }
     bool perform(quint64 handle, const QString& action = {}, QString* error = nullptr) override;

@@ -7,6 +7,7 @@
 
 #include "Platform/Linux/AtspiAccessibility.h"
 #include "Platform/Linux/AtspiConnections.h"
+#include "TessellonCore/PrivateSites.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -969,32 +970,43 @@ std::optional<BrowserWindow> AtspiAccessibility::readBrowserWindow(qint64 pid, c
         };
         Element window;
         bool marked = false;
+        bool active = false;
+        // Every window's name is read: one marked private makes the process's windows that show no
+        // mode of their own (a picture in picture, a detached tool window) private too.
+        std::vector<std::pair<Element, bool>> named;
         for (const Element& app : applications(pid, deadline)) {
             for (Element& candidate : childrenOf(app.get(), deadline)) {
+                if (!deadline.arm())
+                    break;
+                GError* error = nullptr;
+                const QString name = take(atspi_accessible_get_name(candidate.get(), &error));
+                drop(error);
+                named.emplace_back(candidate, core::isPrivateBrowserTitle(name.toStdString()));
                 if (title) {
                     // A window named as the title, or more: the one that says more wins.
-                    if (marked || !deadline.arm())
-                        break;
-                    GError* error = nullptr;
-                    const QString name = take(atspi_accessible_get_name(candidate.get(), &error));
-                    drop(error);
-                    if (!name.startsWith(*title) || title->isEmpty())
+                    if (marked || !name.startsWith(*title) || title->isEmpty())
                         continue;
                     marked = name.size() > title->size();
                     if (!window || marked)
                         window = std::move(candidate);
                     continue;
                 }
+                if (active)
+                    continue;
                 if (!window)
                     window = candidate;
                 if (deadline.arm() && hasState(candidate.get(), ATSPI_STATE_ACTIVE)) {
                     window = std::move(candidate);
-                    break;
+                    active = true;
                 }
             }
         }
         if (!window)
             return deadline.passed() ? std::optional(unfinished()) : std::nullopt;
+        // Not all names read in time: the process may hold a private window not seen.
+        result.privateSibling = deadline.passed();
+        for (const auto& [other, privateName] : named)
+            result.privateSibling = result.privateSibling || (privateName && other.get() != window.get());
         if (!deadline.arm())
             return unfinished();
         GError* error = nullptr;

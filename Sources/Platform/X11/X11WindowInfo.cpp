@@ -29,8 +29,11 @@ struct PlaceCookies {
     xcb_get_window_attributes_cookie_t attributes;
 };
 
+// How many windows up a dialog's owner is followed (its owner's owner …).
+constexpr int maxTieDepth = 4;
+
 struct Cookies {
-    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, machine;
+    xcb_get_property_cookie_t netName, name, pid, wmClass, gtkId, kdeFile, machine, transientFor, hints, clientLeader;
     PlaceCookies place;
     std::optional<xcb_res_query_client_ids_cookie_t> client; // when the server has X-Resource
 };
@@ -109,13 +112,16 @@ Cookies request(X11Connection& x, xcb_window_t window)
         xcb_get_property(c, 0, window, x.atom("_GTK_APPLICATION_ID"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, x.atom("_KDE_NET_WM_DESKTOP_FILE"), utf8String, 0, 256),
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_ANY, 0, 64),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9),
+        xcb_get_property(c, 0, window, x.atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 0, 1),
         requestPlace(x, window),
         requestClient(x, window),
     };
 }
 
-// Sets the frame and whether the window shows.
-void takePlace(X11Connection& x, const PlaceCookies& c, WindowInfo& info)
+// Sets the frame and whether the window shows; false when the window is gone.
+bool takePlace(X11Connection& x, const PlaceCookies& c, WindowInfo& info)
 {
     auto geometry = adopt(xcb_get_geometry_reply(x.get(), c.geometry, nullptr));
     auto origin = adopt(xcb_translate_coordinates_reply(x.get(), c.origin, nullptr));
@@ -132,6 +138,41 @@ void takePlace(X11Connection& x, const PlaceCookies& c, WindowInfo& info)
     // A minimised window is unmapped; one on another desktop has its frame unmapped.
     const auto attributes = adopt(xcb_get_window_attributes_reply(x.get(), c.attributes, nullptr));
     info.isShown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    return geometry != nullptr;
+}
+
+xcb_window_t takeWindow(X11Connection& x, xcb_get_property_cookie_t cookie)
+{
+    auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return XCB_NONE;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+// The windows a window belongs to: the one it is a dialog of (WM_TRANSIENT_FOR; a desktop
+// portal's dialog names the window of the program that asked), its group's leader and its client's.
+std::vector<xcb_window_t> takeTies(X11Connection& x, const Cookies& c, xcb_window_t window)
+{
+    std::vector<xcb_window_t> ties{takeWindow(x, c.transientFor)};
+    std::vector<xcb_window_t> leaders{takeWindow(x, c.clientLeader)};
+    if (auto hints = adopt(xcb_get_property_reply(x.get(), c.hints, nullptr));
+        hints && hints->format == 32 && xcb_get_property_value_length(hints.get()) >= 36) {
+        const auto* fields = static_cast<const std::uint32_t*>(xcb_get_property_value(hints.get()));
+        constexpr std::uint32_t windowGroupHint = 1u << 6;
+        if (fields[0] & windowGroupHint)
+            leaders.push_back(fields[8]);
+    }
+    // A program's own leader (a hidden window of its own connection) tells nothing new; only
+    // another's is followed.
+    const std::uint32_t clientBits = ~xcb_get_setup(x.get())->resource_id_mask;
+    for (const auto leader : leaders) {
+        if ((leader & clientBits) != (window & clientBits))
+            ties.push_back(leader);
+    }
+    std::erase_if(ties, [&](xcb_window_t tie) { return tie == XCB_NONE || tie == window || tie == x.root(); });
+    std::sort(ties.begin(), ties.end());
+    ties.erase(std::unique(ties.begin(), ties.end()), ties.end());
+    return ties;
 }
 
 // Without the executable, which takes reading /proc.
@@ -237,7 +278,39 @@ bool noteRemoteBrowser(const QString& applicationId, const WindowHints& classes,
 }
 
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
-    X11WindowIdentities* identities)
+    X11WindowIdentities* identities, int depth = 0, bool* gone = nullptr);
+
+// Whether a window is private by a window it belongs to: a dialog shows what its owner shows (a
+// file chooser names a private page's title), whichever program draws it. An owner private by its
+// own facts makes it private; so does one that is gone, and one of another program whose state only
+// its browser's tree could tell. Within one program, a window whose owner's state needs the tree
+// is left to the program's own rule (a browser's windows are judged with their process's).
+bool tiedToPrivate(X11Connection& x, xcb_window_t window, const Cookies& c, qint64 pid, const ApplicationIds& ids,
+    X11WindowIdentities* identities, int depth)
+{
+    const auto ties = takeTies(x, c, window);
+    if (ties.empty())
+        return false;
+    if (depth >= maxTieDepth)
+        return true;
+    std::vector<Cookies> cookies;
+    for (const auto tie : ties)
+        cookies.push_back(request(x, tie));
+    bool tied = false;
+    for (std::size_t i = 0; i < ties.size(); ++i) {
+        bool gone = false;
+        const auto owner = takeInfo(x, ties[i], cookies[i], ids, identities, depth + 1, &gone);
+        if (tied)
+            continue;
+        const auto privacy = core::windowPrivacy(owner.applicationId.toStdString(), owner.title.toStdString(), owner.privateBrowsing);
+        const bool sameProgram = pid > 0 && owner.pid == pid;
+        tied = gone || privacy == core::WindowPrivacy::privateWindow || (privacy == core::WindowPrivacy::unknown && !sameProgram);
+    }
+    return tied;
+}
+
+WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
+    X11WindowIdentities* identities, int depth, bool* gone)
 {
     WindowInfo info;
     info.id = window;
@@ -251,7 +324,9 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
-    takePlace(x, c.place, info);
+    const bool exists = takePlace(x, c.place, info);
+    if (gone)
+        *gone = !exists;
     const auto resolve = [&] {
         const auto hints = hintsFrom(wmClass, gtkId, kdeFile, info.pid);
         QString id = ids.resolve(hints);
@@ -296,6 +371,12 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
         info.privateBrowsing = claimedPrivately(info.applicationId, client.claimed);
     if (client.showsDisplay)
         info.privateBrowsing = true;
+    if (info.privateBrowsing) {
+        for (const auto sequence : {c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence})
+            xcb_discard_reply(x.get(), sequence);
+    } else if (tiedToPrivate(x, window, c, info.pid, ids, identities, depth)) {
+        info.privateBrowsing = true;
+    }
     info.isOwn = info.pid == ::getpid();
     return info;
 }
@@ -304,7 +385,8 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
 void discard(X11Connection& x, const Cookies& c)
 {
     for (const auto sequence : {c.netName.sequence, c.name.sequence, c.pid.sequence, c.wmClass.sequence, c.gtkId.sequence,
-             c.kdeFile.sequence, c.machine.sequence, c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
+             c.kdeFile.sequence, c.machine.sequence, c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence,
+             c.place.extents.sequence, c.place.geometry.sequence, c.place.origin.sequence,
              c.place.attributes.sequence})
         xcb_discard_reply(x.get(), sequence);
     if (c.client)
@@ -381,6 +463,8 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
     const Cookies c = request(x, window);
     std::free(xcb_get_property_reply(x.get(), c.netName, nullptr));
     std::free(xcb_get_property_reply(x.get(), c.name, nullptr));
+    for (const auto sequence : {c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence})
+        xcb_discard_reply(x.get(), sequence);
     const qint64 pid = takeClient(x, c).pid;
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
