@@ -359,6 +359,8 @@ bool longRuns(icu::UnicodeString& text)
 
 } // namespace
 
+bool takeKeyBlocks(icu::UnicodeString& text) { return keyBlocks(text); }
+
 bool apply(icu::UnicodeString& text)
 {
     bool changed = keyBlocks(text);

@@ -551,8 +551,10 @@ namespace secretdetail {
 bool redactOnce(icu::UnicodeString& current)
 {
     const Patterns& compiled = patterns();
-    // Values beyond a name's line and the password families go first, judged by the rules below.
-    bool changed = secretlines::takeValuesOnNextLines(current);
+    // Key blocks first, as the defined order has them; then values beyond a name's line and the
+    // password families, judged by the rules below.
+    bool changed = secretfloor::takeKeyBlocks(current);
+    changed = secretlines::takeValuesOnNextLines(current) || changed;
     changed = secretfamilies::takeFamilies(current) || changed;
     const icu::UnicodeString lowered = folded(current);
     for (std::size_t at = 0; at < ruleTable.size(); ++at) {
