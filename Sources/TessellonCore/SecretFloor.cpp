@@ -82,6 +82,10 @@ public:
     }
     bool at(int32_t position)
     {
+        // An escaped line break or tab inside a string (a backslash before n, r or t) is a break
+        // or a blank to its reader: a word after it begins there.
+        if (afterEscapedBreak(position))
+            return position < m_length && (alphanumeric(m_text.charAt(position)) || m_text.charAt(position) == u'_');
         // Between two ASCII characters (or an end and one) a boundary is where word and non-word meet.
         const auto ascii = [&](int32_t k) { return k < 0 || k >= m_length || m_text.charAt(k) < 0x80; };
         const auto word = [&](int32_t k) { return k >= 0 && k < m_length && (alphanumeric(m_text.charAt(k)) || m_text.charAt(k) == u'_'); };
@@ -93,6 +97,20 @@ public:
     }
 
 private:
+    bool afterEscapedBreak(int32_t position) const
+    {
+        if (position < 2 || position > m_length || m_text.charAt(position - 2) != u'\\')
+            return false;
+        const char16_t letter = m_text.charAt(position - 1);
+        if (letter != u'n' && letter != u'r' && letter != u't')
+            return false;
+        // The backslash escapes the letter only when it is not itself escaped.
+        int32_t backslashes = 0;
+        for (int32_t k = position - 2; k >= 0 && m_text.charAt(k) == u'\\'; --k)
+            ++backslashes;
+        return backslashes % 2 == 1;
+    }
+
     const icu::UnicodeString& m_text;
     int32_t m_length;
     std::unique_ptr<icu::RegexMatcher> m_matcher;
