@@ -182,6 +182,7 @@ bool isMixedAfterABlank(const icu::UnicodeString& value)
 // After a password's name and its colon, the one word of the line: letters and digits
 // ("hunterj452yh91") are a password's, whatever words stand before the name (a window's title).
 bool isLoneValueOfLettersAndDigits(const NamedAssignment& m);
+bool isMessageId(const NamedAssignment& m);
 
 constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"package-version", [](const NamedAssignment& m) { return !m.equals && !m.colon && isPackageVersion(m.value); },
@@ -218,6 +219,10 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
              && !isLoneValueOfLettersAndDigits(m); },
         "A name and a colon inside a sentence, or before prose: only a value that looks generated is a secret there.",
         "Password: at least 12 characters"},
+    {"message-id", [](const NamedAssignment& m) { return isMessageId(m); },
+        "A translation's message: an identifier of words that goes on past the secret's word, or one of joined words before a "
+        "text of several words, at the line's start, then \" = \" and the text.",
+        "login-item-copied-password-button-text = Kiloko!"},
     {"word-goes-on", [](const NamedAssignment& m) { return m.wordEnd < m.lowerName.length() && isLower(m.lowerName.charAt(m.wordEnd)); },
         "The secret's word goes on into a longer word (\"tokenizer\").", "tokenizer=hunter2"},
     {"about-the-secret", [](const NamedAssignment& m) { return isAboutSecret(m.lowerName, m.wordEnd); },
@@ -274,6 +279,41 @@ bool isLoneValueOfLettersAndDigits(const NamedAssignment& m)
             return false;
     }
     return turnsOfLettersAndDigits(m.bare) >= 1;
+}
+
+// A translation's line, Fluent's or a .properties file's: "some-password-message-id = Text",
+// "PromptPassword3 = Password required - %S". The identifier starts the line and a blank stands on
+// both sides of its sign; one of words in small letters joined by hyphens goes on past the
+// secret's word, and one of joined words holds a text of several words. A generated value is no
+// text.
+bool isMessageId(const NamedAssignment& m)
+{
+    if (!m.equals || m.quotedName || m.quotedValue || !m.assignment.endsWith(icu::UnicodeString(u" = "))
+        || m.assignment.length() != m.name.length() + 3 || m.generated())
+        return false;
+    // Blanks before it, and the quote of a string that holds the line.
+    const icu::UnicodeString before = m.found.before();
+    for (int32_t i = 0; i < before.length(); ++i) {
+        const bool quote = i == before.length() - 1 && (before.charAt(i) == u'"' || before.charAt(i) == u'\'');
+        if (!isBlank(before.charAt(i)) && !quote)
+            return false;
+    }
+    int hyphens = 0;
+    bool smallWords = true;
+    for (int32_t i = 0; i < m.name.length(); ++i) {
+        const char16_t c = m.name.charAt(i);
+        hyphens += c == u'-';
+        smallWords = smallWords && (isLower(c) || isDigit(c) || (c == u'-' && i > 0 && m.name.charAt(i - 1) != u'-'));
+    }
+    if (smallWords && hyphens >= 2 && m.wordEnd >= 0 && m.wordEnd < m.lowerName.length() && m.lowerName.charAt(m.wordEnd) == u'-')
+        return true;
+    // Joined words ("PromptPassword3", "useASecurelyGeneratedPassword") before several words: a
+    // blank after the value, then a letter.
+    bool joined = false;
+    for (int32_t i = 1; i < m.name.length() && !joined; ++i)
+        joined = isUpper(m.name.charAt(i)) && isLower(m.name.charAt(i - 1));
+    const icu::UnicodeString after = m.found.after();
+    return joined && after.length() >= 2 && isBlank(after.charAt(0)) && u_isalpha(after.char32At(1));
 }
 
 // Words that code's names and paths are made of around a secret ("config.db.password",
@@ -406,7 +446,7 @@ bool isNamedSecretRun(const Found& found)
     const auto kept = [&](const NamedAssignment& assignment, bool nameOnly) {
         static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database"};
         static constexpr std::string_view byValue[] = {"string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose",
-            "expression-before-an-operator", "name-again"};
+            "expression-before-an-operator", "name-again", "message-id"};
         return std::any_of(std::begin(namedSecretExceptions), std::end(namedSecretExceptions), [&](const auto& exception) {
             const std::string_view name(exception.name);
             const bool consulted = std::find(std::begin(byName), std::end(byName), name) != std::end(byName)

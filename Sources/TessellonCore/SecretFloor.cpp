@@ -205,7 +205,7 @@ bool capitalNameCharacter(char16_t c) { return upper(c) || digit(c) || c == u'_'
 // 3. An assignment to a name in capitals holding a secret's word: the name is the whole run of
 // capitals, digits and underscores from a word boundary (nothing else can come before its
 // blanks and sign), its value a quoted text without line end or a run without blanks and quotes.
-bool capitalAssignments(icu::UnicodeString& text)
+bool capitalAssignments(icu::UnicodeString& text, bool acrossLinesOnly = false)
 {
     static const char16_t* const words[] = {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"};
     Boundaries boundaries(text);
@@ -250,6 +250,10 @@ bool capitalAssignments(icu::UnicodeString& text)
                 end = k;
         }
         if (end < 0) {
+            i = nameEnd;
+            continue;
+        }
+        if (acrossLinesOnly && text.indexOf(u'\n', i, value - i) < 0) {
             i = nameEnd;
             continue;
         }
@@ -378,6 +382,8 @@ bool longRuns(icu::UnicodeString& text)
 } // namespace
 
 bool takeKeyBlocks(icu::UnicodeString& text) { return keyBlocks(text); }
+
+bool takeAssignmentsAcrossLines(icu::UnicodeString& text) { return text.indexOf(u'\n') >= 0 && capitalAssignments(text, true); }
 
 bool apply(icu::UnicodeString& text)
 {

@@ -17,4 +17,8 @@ bool apply(icu::UnicodeString& text);
 // take would otherwise take a block's first line and leave its body. Whether the text changed.
 bool takeKeyBlocks(icu::UnicodeString& text);
 
+// The third pattern alone, where a capital name and its value stand on different lines: for screen
+// text, whose rules read a line at a time and may take a name's line without its value's.
+bool takeAssignmentsAcrossLines(icu::UnicodeString& text);
+
 } // namespace tessellon::core::secretfloor

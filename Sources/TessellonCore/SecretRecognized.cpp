@@ -741,8 +741,10 @@ std::string redactRecognizedOnce(std::string_view text)
     // A block between the defined boundary lines, or from its first line to the text's end, goes
     // as the exact rules take it, whatever its lines carry before and after them (a reply's quote,
     // a table's bars, a string's quotes) and however far its end line is; recognition's shapes
-    // below judge the blocks whose boundary lines were misread.
+    // below judge the blocks whose boundary lines were misread. So does a capital name whose value
+    // stands on the next line: the lines below are read one at a time.
     secretfloor::takeKeyBlocks(all);
+    secretfloor::takeAssignmentsAcrossLines(all);
     secretlines::beginJudgements();
     // Read before recognition's runs are marked below, which would leave a password's signs
     // beside the mark.
