@@ -114,10 +114,10 @@ const Family familyTable[] = {
         u"(?i)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}"},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *. A user is
     // a name with a letter in it; a build file's quoted arguments ("lib" "lib/${ARCH}", "/Zi",
-    // "ARGS;TYPE" "CONDITION" ${ARGN}) hold paths, lists and variables.
+    // "ARGS;TYPE" "CONDITION" ${ARGN}) hold paths, lists and variables of names.
 #define TESSELLON_USER u"(?=[^\"\\n]*?[A-Za-z])[\\w.@+\\-]++"
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++)(?!\\[secret\\])(\"(?![^\"\\n]*?\\$[{(]\\w++[})])[^\"\\n]++\")[ \\t]*+$", Judge::lone},
+        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++)(?!\\[secret\\])(\"(?![^\"\\n]*?\\$(?:\\{\\w{3,}+\\}|\\(\\w{3,}+\\)))[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
         u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++(?:\\*|\"[^\"\\n$(){};]*+\")[ \\t]++)(?!\\[secret\\]|\\$[{(])(\"[^\"\\n]*+\"|[^\\s\"#,\\\\][^\\s\"#,]*+)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
         Judge::lone},
