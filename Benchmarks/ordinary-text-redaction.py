@@ -19,7 +19,10 @@ among them). Large kinds are read from every n-th file, the same files every run
 left out; a source that is not installed is left out too.
 
 Also YAML, INI and conf files, Ruby, the package list (dpkg -l) and Go modules' sums where the
-machine has them. A line the defined patterns themselves change (written out here as plainly as
+machine has them; the Fluent and .properties files of every sixth of Firefox's language packs;
+documentation (Markdown and text under /usr/share/doc, the project's own); build files (CMake's
+modules and packages' configurations, the project's CMakeLists, Makefiles, meson files); and lines
+of a team's chat that speak of passwords, keys and tokens without holding one. A line the defined patterns themselves change (written out here as plainly as
 they are defined) is counted apart: the rate is of the lines changed outside them.
 
 Prints the lines read and changed per source and in all, the rate per 10,000 lines, and with
