@@ -19,7 +19,10 @@ among them). Large kinds are read from every n-th file, the same files every run
 left out; a source that is not installed is left out too.
 
 Also YAML, INI and conf files, Ruby, the package list (dpkg -l) and Go modules' sums where the
-machine has them. A line the defined patterns themselves change (written out here as plainly as
+machine has them; the Fluent and .properties files of every sixth of Firefox's language packs;
+documentation (Markdown and text under /usr/share/doc, the project's own); build files (CMake's
+modules and packages' configurations, the project's CMakeLists, Makefiles, meson files); and lines
+of a team's chat that speak of passwords, keys and tokens without holding one. A line the defined patterns themselves change (written out here as plainly as
 they are defined) is counted apart: the rate is of the lines changed outside them.
 
 Prints the lines read and changed per source and in all, the rate per 10,000 lines, and with
@@ -204,6 +207,45 @@ def system_log():
     return ["\n".join(lines).encode()]
 
 
+def firefox_translations():
+    """The Fluent and .properties files of every sixth of Firefox's language packs
+    ("some-password-message-id = Text" in every language)."""
+    import zipfile
+    for path in every(files("/usr/lib/firefox-esr/browser/extensions/langpack-*.xpi"), 6):
+        try:
+            with zipfile.ZipFile(path) as pack:
+                for name in sorted(pack.namelist()):
+                    if name.endswith((".ftl", ".properties")):
+                        yield pack.read(name)
+        except (OSError, zipfile.BadZipFile):
+            continue
+
+
+def chat():
+    """Lines of a team's chat that speak of passwords, keys and tokens without holding one, each
+    after a time and a speaker, as a chat window's title or a copied line shows them."""
+    said = [
+        "the password is below", "the password is in the vault", "the password is on the sticky note", "the password is the same as before",
+        "the password is too short for that form", "the token is below", "the key is under the mat", "the secret is out",
+        "I reset my password yesterday", "what's the wifi password?", "token expired again, can you refresh it?",
+        "can you send me the password later", "I'll DM you the key", "did the token work?", "auth is broken on staging",
+        "password reset link sent", "Password: ask Ann", "Password: see the wiki", "the api key is in the usual place",
+        "secret santa this year?", "my password manager ate it", "the passphrase is four words, as the policy says",
+        "password: the one from the onboarding mail", "the token: ask in #ops", "new password policy starts Monday",
+        "the password field is empty again", "passwords are rotated every 90 days", "key rotation is done", "the secret key moved to vault",
+        "password is below the fold", "The password is below.", "Token is attached", "password is required", "your password is weak",
+        "the password is correct", "Password is incorrect", "password is changed", "the password is pinned in the channel",
+        "key is in 1Password", "password will follow in a separate mail", "the password is: see above", "secret: don't tell anyone",
+    ]
+    speakers = ["ann", "bob", "chen", "dana", "eli", "fatima", "greg", "hana"]
+    rng = random.Random(115)
+    lines = []
+    for line in said:
+        for _ in range(18):
+            lines.append(f"[{rng.randint(8, 18):02d}:{rng.randint(0, 59):02d}] {rng.choice(speakers)}: {line}")
+    return ["\n".join(lines).encode()]
+
+
 def sources():
     """Each source's name and a function giving its texts."""
     perl = ["/usr/share/perl/**/*.pm", "/usr/share/perl/**/*.pod", "/usr/share/perl5/**/*.pm", "/usr/share/perl5/**/*.pod"]
@@ -236,6 +278,15 @@ def sources():
         ("Ruby", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
                                                   ["/usr/lib/ruby/**/*.rb", "/usr/share/ruby*/**/*.rb", "/usr/share/rubygems-integration/**/*.rb"]))),
         ("package list", lambda: [subprocess.run(["dpkg", "-l"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout]),
+        ("Firefox translations", firefox_translations),
+        ("documentation", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                           ["/usr/share/doc/**/*.md", "/usr/share/doc/**/*.txt", os.path.join(root, "*.md")
+                                                            ]))),
+        ("build files", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
+                                                         ["/usr/share/cmake*/Modules/**/*.cmake", "/usr/lib/x86_64-linux-gnu/cmake/**/*.cmake",
+                                                          os.path.join(root, "**", "CMakeLists.txt"), os.path.join(root, "cmake", "*.cmake"),
+                                                          "/usr/share/**/Makefile*", "/usr/share/**/meson.build"]))),
+        ("chat", chat),
         ("Go modules", lambda: (read(p) for p in unique(files(pattern, True) for pattern in
                                                         ["/usr/share/gocode/**/go.sum", "/usr/share/gocode/**/go.mod",
                                                          "/usr/lib/go*/src/**/go.sum", "/usr/lib/go*/src/**/go.mod"]))),

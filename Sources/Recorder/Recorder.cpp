@@ -605,6 +605,10 @@ void Recorder::redactStoredSecretsOnce(platform::Defaults& defaults, const std::
         batches.waiting = [](const std::string& why) {
             qCInfo(lcRecorder) << "redacting stored text waits for the store:" << why.c_str();
         };
+        // Text read from the screen was made by screen text's redaction, which the exact rules
+        // alone do not repeat (a key's body read without its boundary lines): it goes through
+        // both again, as when it was recorded.
+        batches.screenText = [](const std::string& text) { return core::redactSecrets(core::redactRecognizedText(text)); };
         core::EventStore::Pass outcome = core::EventStore::Pass::stopped;
         // A store that another connection holds (a retention checkpoint waiting for a long read,
         // a burst of writes) is waited for and the pass goes on from its last batch: it ends in

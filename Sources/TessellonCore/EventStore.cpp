@@ -818,6 +818,22 @@ ChunkDone rewriteChunkAfter(Statement& select, Statement& update, std::int64_t l
     return done;
 }
 
+// A screenshot event's payload with its screen text through `screenText` and every other string
+// through `transform`.
+JSONValue mapScreenshotStrings(const JSONValue& payload, const std::function<std::string(const std::string&)>& transform,
+    const std::function<std::string(const std::string&)>& screenText)
+{
+    const JSONValue::Object* members = payload.object();
+    if (!members)
+        return payload.mapStrings(transform);
+    JSONValue::Object mapped;
+    for (const auto& [key, value] : *members) {
+        const std::string* text = value.string();
+        mapped.emplace(key, key == "ocr_text" && text ? JSONValue(screenText(*text)) : value.mapStrings(transform));
+    }
+    return JSONValue(std::move(mapped));
+}
+
 constexpr const char* rewriteSelectSQL = "SELECT id, window, url, payload FROM events WHERE id > ? ORDER BY id LIMIT ?";
 constexpr const char* rewriteUpdateSQL = "UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ?";
 
@@ -848,6 +864,7 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
     struct Change {
         RewriteRow row;
         bool payloadNull = false;
+        bool screenshot = false;
         std::optional<std::string> window;
         std::optional<std::string> url;
         std::string payload;
@@ -858,7 +875,8 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
         change.url = row.url ? std::optional(transform(*row.url)) : std::nullopt;
         change.payload = row.payload;
         if (auto decoded = JSONValue::parse(row.payload)) {
-            const JSONValue mapped = decoded->mapStrings(transform);
+            const JSONValue mapped = change.screenshot && batches.screenText ? mapScreenshotStrings(*decoded, transform, batches.screenText)
+                                                                             : decoded->mapStrings(transform);
             if (!(mapped == *decoded)) {
                 if (auto encoded = mapped.write())
                     change.payload = std::move(*encoded);
@@ -876,14 +894,15 @@ EventStore::Pass EventStore::rewriteText(const std::function<std::string(const s
     // The texts are made outside the write lock, which is held only to write what changed, and
     // only where the row is still as it was read; a row changed meanwhile (detail that retention
     // removed) is read again under the lock and made anew, so nothing removed is written back.
-    Statement select = prepare("SELECT id, window, url, payload, payload IS NULL FROM events WHERE id > ? ORDER BY id LIMIT ?");
-    Statement one = prepare("SELECT id, window, url, payload, payload IS NULL FROM events WHERE id = ?");
+    Statement select = prepare("SELECT id, window, url, payload, payload IS NULL, kind = 'screenshot' FROM events WHERE id > ? ORDER BY id LIMIT ?");
+    Statement one = prepare("SELECT id, window, url, payload, payload IS NULL, kind = 'screenshot' FROM events WHERE id = ?");
     Statement unchanged = prepare("UPDATE events SET window = ?, url = ?, payload = ? WHERE id = ? AND window IS ? AND url IS ? AND payload IS ?");
     Statement update = prepare(rewriteUpdateSQL);
     const auto readRow = [](Statement& from) {
         Change change;
         change.row = {from.integer(0), from.optionalText(1), from.optionalText(2), from.isNull(3) ? std::string("{}") : std::string(from.text(3))};
         change.payloadNull = from.integer(4) != 0;
+        change.screenshot = from.integer(5) != 0;
         return change;
     };
     const auto writeBatch = [&](std::vector<Change>& changes) {

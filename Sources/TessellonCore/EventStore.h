@@ -150,6 +150,9 @@ public:
         // A batch found the store held by another connection past the busy time-out, and waits
         // again (until the lock is free, or it is asked to stop); with the store's message.
         std::function<void(const std::string&)> waiting;
+        // For the text read from the screen (a screenshot event's "ocr_text"), which another
+        // transform made: given, that member goes through it instead of the transform.
+        std::function<std::string(const std::string&)> screenText;
     };
     enum class Pass { stopped, done, doneLogKept };
     // `stopped` when asked to stop first; else the whole pass is done and the old texts are

@@ -146,6 +146,44 @@ struct NamedAssignment {
     bool valueStartsProse() const { return startsProse(firstWord(bare), restAfterFirstWord(bare) + found.after()); }
 };
 
+// How often letters and digits, or a small letter and a capital, take turns in the value, which
+// holds only letters and digits, of both kinds (-1 otherwise).
+int turnsOfLettersAndDigits(const icu::UnicodeString& value)
+{
+    int letters = 0, digits = 0, turns = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c))
+            return -1;
+        letters += !isDigit(c);
+        digits += isDigit(c);
+        if (i > 0) {
+            const char16_t before = value.charAt(i - 1);
+            turns += isDigit(before) != isDigit(c) || (isLower(before) && isUpper(c));
+        }
+    }
+    return letters >= 2 && digits >= 1 ? turns : -1;
+}
+
+// After a password's word and one blank: a value of two capitals, two small letters and a digit or
+// more ("soQFELuxCu25", "URJIji91") is generated, though its pieces may read as words.
+bool isMixedAfterABlank(const icu::UnicodeString& value)
+{
+    if (value.length() < 8 || value.length() > 64 || turnsOfLettersAndDigits(value) < 0)
+        return false;
+    int upper = 0, lower = 0;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        upper += isUpper(value.charAt(i));
+        lower += isLower(value.charAt(i));
+    }
+    return upper >= 2 && lower >= 2;
+}
+
+// After a password's name and its colon, the one word of the line: letters and digits
+// ("hunterj452yh91") are a password's, whatever words stand before the name (a window's title).
+bool isLoneValueOfLettersAndDigits(const NamedAssignment& m);
+bool isMessageId(const NamedAssignment& m);
+
 constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
     {"package-version", [](const NamedAssignment& m) { return !m.equals && !m.colon && isPackageVersion(m.value); },
         "A package's version in a column after its name, without a sign.",
@@ -172,13 +210,19 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
         "\"passwd:\" names the account database of the name service's configuration, before its sources.",
         "passwd:         files systemd"},
     {"blank-in-a-sentence", [](const NamedAssignment& m) {
-         return !m.equals && !m.colon && !m.generated() && !(m.assignment.indexOf(u'\t') >= 0 && isNamePosition(m.found.before())); },
+         return !m.equals && !m.colon && !m.generated() && !(m.assignment.indexOf(u'\t') >= 0 && isNamePosition(m.found.before()))
+             && !(m.assignment.endsWith(icu::UnicodeString(u" ")) && m.wordEnd == m.lowerName.length() && isMixedAfterABlank(m.bare)); },
         "A name and a blank without a sign or a table's tab: words of a sentence, where only a value that looks generated is a secret.",
         "password hunter2"},
     {"label-in-prose", [](const NamedAssignment& m) {
-         return !m.equals && !m.quotedName && !m.generated() && (!isNamePosition(m.found.before()) || m.valueStartsProse()); },
+         return !m.equals && !m.quotedName && !m.generated() && (!isNamePosition(m.found.before()) || m.valueStartsProse())
+             && !isLoneValueOfLettersAndDigits(m); },
         "A name and a colon inside a sentence, or before prose: only a value that looks generated is a secret there.",
         "Password: at least 12 characters"},
+    {"message-id", [](const NamedAssignment& m) { return isMessageId(m); },
+        "A translation's message: an identifier of words that goes on past the secret's word, or one of joined words before a "
+        "text of several words, at the line's start, then \" = \" and the text.",
+        "login-item-copied-password-button-text = Kiloko!"},
     {"word-goes-on", [](const NamedAssignment& m) { return m.wordEnd < m.lowerName.length() && isLower(m.lowerName.charAt(m.wordEnd)); },
         "The secret's word goes on into a longer word (\"tokenizer\").", "tokenizer=hunter2"},
     {"about-the-secret", [](const NamedAssignment& m) { return isAboutSecret(m.lowerName, m.wordEnd); },
@@ -224,10 +268,124 @@ constexpr RuleException<NamedAssignment> namedSecretExceptions[] = {
         "--password=HASŁO            ustawia HASŁO"},
 };
 
-// An assignment to a name of a secret in any case: taken unless an exception keeps it.
+bool isLoneValueOfLettersAndDigits(const NamedAssignment& m)
+{
+    if (!m.colon || m.quotedValue || m.bare.length() < 6 || m.wordEnd != m.lowerName.length())
+        return false;
+    // Nothing but blanks after it on the line.
+    const icu::UnicodeString after = m.found.after();
+    for (int32_t i = 0; i < after.length(); ++i) {
+        if (!isBlank(after.charAt(i)) && after.charAt(i) != u'\r')
+            return false;
+    }
+    return turnsOfLettersAndDigits(m.bare) >= 1;
+}
+
+// A translation's line, Fluent's or a .properties file's: "some-password-message-id = Text",
+// "PromptPassword3 = Password required - %S". The identifier starts the line and a blank stands on
+// both sides of its sign; one of words in small letters joined by hyphens goes on past the
+// secret's word, and one of joined words holds a text of several words. A generated value is no
+// text.
+bool isMessageId(const NamedAssignment& m)
+{
+    if (!m.equals || m.quotedName || m.quotedValue || !m.assignment.endsWith(icu::UnicodeString(u" = "))
+        || m.assignment.length() != m.name.length() + 3 || m.generated())
+        return false;
+    // Blanks before it, and the quote of a string that holds the line.
+    const icu::UnicodeString before = m.found.before();
+    for (int32_t i = 0; i < before.length(); ++i) {
+        const bool quote = i == before.length() - 1 && (before.charAt(i) == u'"' || before.charAt(i) == u'\'');
+        if (!isBlank(before.charAt(i)) && !quote)
+            return false;
+    }
+    int hyphens = 0;
+    bool smallWords = true;
+    for (int32_t i = 0; i < m.name.length(); ++i) {
+        const char16_t c = m.name.charAt(i);
+        hyphens += c == u'-';
+        smallWords = smallWords && (isLower(c) || isDigit(c) || (c == u'-' && i > 0 && m.name.charAt(i - 1) != u'-'));
+    }
+    if (smallWords && hyphens >= 2 && m.wordEnd >= 0 && m.wordEnd < m.lowerName.length() && m.lowerName.charAt(m.wordEnd) == u'-')
+        return true;
+    // Joined words ("PromptPassword3", "useASecurelyGeneratedPassword") before several words: a
+    // blank after the value, then a letter.
+    bool joined = false;
+    for (int32_t i = 1; i < m.name.length() && !joined; ++i)
+        joined = isUpper(m.name.charAt(i)) && isLower(m.name.charAt(i - 1));
+    const icu::UnicodeString after = m.found.after();
+    return joined && after.length() >= 2 && isBlank(after.charAt(0)) && u_isalpha(after.char32At(1));
+}
+
+// Words that code's names and paths are made of around a secret ("config.db.password",
+// "get_password_from_vault", "os.environ.get"): a passphrase holds none of them.
+bool isWordOfCode(const icu::UnicodeString& word)
+{
+    static const char16_t* const words[] = {u"password", u"passwd", u"passphrase", u"pass", u"pwd", u"secret", u"secrets", u"token",
+        u"key", u"keys", u"config", u"conf", u"cfg", u"settings", u"setting", u"env", u"environ", u"environment", u"get", u"set",
+        u"db", u"database", u"default", u"admin", u"user", u"username", u"vault", u"from", u"self", u"this", u"args", u"opts",
+        u"options", u"option", u"os", u"process", u"request", u"form", u"value", u"values", u"app", u"auth", u"data", u"params",
+        u"param", u"input", u"new", u"old", u"hash", u"hashed", u"encrypted", u"field", u"fields", u"my", u"none", u"null",
+        u"true", u"false", u"str", u"string", u"var", u"val", u"client", u"server", u"credentials", u"credential", u"login",
+        u"account", u"test", u"dev", u"prod", u"spring", u"datasource", u"store", u"file", u"path", u"api", u"http", u"https",
+        u"www", u"com", u"org", u"net", u"example", u"localhost", u"text", u"prompt", u"type", u"object", u"json", u"yaml",
+        u"class", u"method", u"call", u"return", u"result", u"response", u"ctx", u"context", u"state", u"props", u"model",
+        u"profile", u"session", u"cache", u"temp", u"tmp", u"info", u"util", u"utils", u"helper", u"lib", u"core", u"common",
+        u"base", u"main", u"module", u"instance", u"current", u"generate", u"generated", u"random", u"read", u"load", u"fetch",
+        u"lookup", u"find", u"create", u"update", u"reset", u"check", u"verify", u"validate", u"encode", u"decode", u"encrypt",
+        u"decrypt", u"parse", u"format", u"secure", u"private", u"public", u"local", u"remote", u"global", u"static", u"master",
+        u"root", u"service", u"system", u"internal", u"external", u"len", u"length", u"size", u"name", u"id", u"the", u"and"};
+    return isOneOf(word, words);
+}
+
+// A passphrase of three to eight words joined by one sign ("castle.summer.falcon.tiger",
+// "orange_violet_sunflower", "correct-horse-battery-staple"), the kind of password advice
+// recommends: each word of three to twelve small letters that reads as a word, none of them
+// a word of code's names.
+bool isPassphrase(const icu::UnicodeString& value)
+{
+    if (value.length() < 11 || value.length() > 100)
+        return false;
+    char16_t sign = 0;
+    int words = 0;
+    for (int32_t i = 0; i <= value.length();) {
+        const int32_t start = i;
+        while (i < value.length() && isLower(value.charAt(i)))
+            ++i;
+        if (i - start < 3 || i - start > 12 || !lettersReadAsAWord(value, start, i) || isWordOfCode(icu::UnicodeString(value, start, i - start)))
+            return false;
+        ++words;
+        if (i == value.length())
+            break;
+        const char16_t c = value.charAt(i);
+        if ((c != u'.' && c != u'_' && c != u'-') || (sign != 0 && c != sign))
+            return false;
+        sign = c;
+        ++i;
+    }
+    return words >= 3 && words <= 8;
+}
+
+// Whether the folded name ends in a password's word ("db_password", "spring.datasource.password",
+// "client_secret").
+bool endsInPasswordWord(const icu::UnicodeString& lowerName)
+{
+    for (const char16_t* word : {u"password", u"passwd", u"passphrase", u"pwd", u"pass", u"secret"}) {
+        if (lowerName.endsWith(icu::UnicodeString(word)))
+            return true;
+    }
+    return false;
+}
+
+// An assignment to a name of a secret in any case: taken unless an exception keeps it. A
+// passphrase of words after a password's own name is taken before any exception reads it as
+// code's names.
 bool isNamedSecret(const Found& found)
 {
     NamedValue value(found);
+    if (isPassphrase(bareValue(found.secret()))) {
+        NamedAssignment assignment(found, std::move(value));
+        return endsInPasswordWord(assignment.lowerName) || takenUnlessKept(namedSecretExceptions, assignment);
+    }
     return takenUnlessKept(namedValueExceptions, value) && takenUnlessKept(namedSecretExceptions, NamedAssignment(found, std::move(value)));
 }
 
@@ -288,7 +446,7 @@ bool isNamedSecretRun(const Found& found)
     const auto kept = [&](const NamedAssignment& assignment, bool nameOnly) {
         static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database"};
         static constexpr std::string_view byValue[] = {"string-closed-after-the-sign", "prose-after-a-sign", "label-in-prose",
-            "expression-before-an-operator", "name-again"};
+            "expression-before-an-operator", "name-again", "message-id"};
         return std::any_of(std::begin(namedSecretExceptions), std::end(namedSecretExceptions), [&](const auto& exception) {
             const std::string_view name(exception.name);
             const bool consulted = std::find(std::begin(byName), std::end(byName), name) != std::end(byName)

@@ -112,11 +112,14 @@ const Family familyTable[] = {
     {"password-line", {u"pass"},
         u"(?mi)^([ \\t]*+(?:password|passwd|pass)[ \\t]++)" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 0,
         u"(?i)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}"},
-    // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *.
+    // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *. A user is
+    // a name with a letter in it; a build file's quoted arguments ("lib" "lib/${ARCH}", "/Zi",
+    // "ARGS;TYPE" "CONDITION" ${ARGN}) hold paths, lists and variables of names.
+#define TESSELLON_USER u"(?=[^\"\\n]*?[A-Za-z])[\\w.@+\\-]++"
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\s]*+\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
+        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++)(?!\\[secret\\])(\"(?![^\"\\n]*?\\$(?:\\{\\w{3,}+\\}|\\(\\w{3,}+\\)))[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
-        u"(?m)^([ \\t]*+\"[^\"\\n]*+\"[ \\t]++(?:\\*|\"[^\"\\n]*+\")[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]*+\"|[^\\s\"#,\\\\][^\\s\"#,]*+)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
+        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++(?:\\*|\"[^\"\\n$(){};]*+\")[ \\t]++)(?!\\[secret\\]|\\$[{(])(\"[^\"\\n]*+\"|[^\\s\"#,\\\\][^\\s\"#,]*+)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
         Judge::lone},
     {"ppp-secrets-bare", {u"*"},
         u"(?m)^([ \\t]*+[^\\s\"#]++[ \\t]++\\*[ \\t]++)(?!\\[secret\\])([^\\s\"#]++)(?=[ \\t]++(?:\\*|-|[\\d.:/]++)[ \\t]*+$)", Judge::lone},
@@ -158,6 +161,7 @@ const Family familyTable[] = {
 
 #undef TESSELLON_WORDS
 #undef TESSELLON_VALUE
+#undef TESSELLON_USER
 #undef TESSELLON_SQL_VALUE
 #undef TESSELLON_DATABASE_CLIENTS
 #undef TESSELLON_MYSQL_CLIENTS
@@ -283,7 +287,11 @@ constexpr const char16_t* toldWords[] = {u"not", u"no", u"too", u"very", u"incor
     u"demasiado", u"el", u"una", u"n\u00e3o", u"incorreta", u"muito", u"niet", u"onjuist", u"ongeldig", u"te", u"het", u"een",
     // What code and messages say of it: "password is None", "is unchanged", "was given", "ist abgelaufen".
     u"none", u"null", u"nil", u"given", u"read", u"made", u"unchanged", u"changed", u"expired", u"inactive", u"locked",
-    u"found", u"older", u"all", u"sent", u"ung\u00fcltig", u"abgelaufen", u"inaktiv", u"gesperrt", u"inactif", u"expir\u00e9", u"inactiva", u"caducada", u"inativa"};
+    u"found", u"older", u"all", u"sent",
+    // Where it is and what it is made of, in a chat: "the password is below", "is: see above",
+    // "is four words".
+    u"below", u"above", u"see", u"attached", u"enclosed", u"following", u"pinned", u"shared", u"saved", u"stored", u"written",
+    u"inside", u"under", u"behind", u"elsewhere", u"three", u"four", u"five", u"six", u"seven", u"eight", u"twelve", u"sixteen", u"ung\u00fcltig", u"abgelaufen", u"inaktiv", u"gesperrt", u"inactif", u"expir\u00e9", u"inactiva", u"caducada", u"inativa"};
 
 bool isToldSecret(const icu::UnicodeString& told)
 {

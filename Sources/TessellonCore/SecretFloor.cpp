@@ -82,6 +82,10 @@ public:
     }
     bool at(int32_t position)
     {
+        // An escaped line break or tab inside a string (a backslash before n, r or t) is a break
+        // or a blank to its reader: a word after it begins there.
+        if (afterEscapedBreak(position))
+            return position < m_length && (alphanumeric(m_text.charAt(position)) || m_text.charAt(position) == u'_');
         // Between two ASCII characters (or an end and one) a boundary is where word and non-word meet.
         const auto ascii = [&](int32_t k) { return k < 0 || k >= m_length || m_text.charAt(k) < 0x80; };
         const auto word = [&](int32_t k) { return k >= 0 && k < m_length && (alphanumeric(m_text.charAt(k)) || m_text.charAt(k) == u'_'); };
@@ -93,6 +97,20 @@ public:
     }
 
 private:
+    bool afterEscapedBreak(int32_t position) const
+    {
+        if (position < 2 || position > m_length || m_text.charAt(position - 2) != u'\\')
+            return false;
+        const char16_t letter = m_text.charAt(position - 1);
+        if (letter != u'n' && letter != u'r' && letter != u't')
+            return false;
+        // The backslash escapes the letter only when it is not itself escaped.
+        int32_t backslashes = 0;
+        for (int32_t k = position - 2; k >= 0 && m_text.charAt(k) == u'\\'; --k)
+            ++backslashes;
+        return backslashes % 2 == 1;
+    }
+
     const icu::UnicodeString& m_text;
     int32_t m_length;
     std::unique_ptr<icu::RegexMatcher> m_matcher;
@@ -187,7 +205,7 @@ bool capitalNameCharacter(char16_t c) { return upper(c) || digit(c) || c == u'_'
 // 3. An assignment to a name in capitals holding a secret's word: the name is the whole run of
 // capitals, digits and underscores from a word boundary (nothing else can come before its
 // blanks and sign), its value a quoted text without line end or a run without blanks and quotes.
-bool capitalAssignments(icu::UnicodeString& text)
+bool capitalAssignments(icu::UnicodeString& text, bool acrossLinesOnly = false)
 {
     static const char16_t* const words[] = {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"};
     Boundaries boundaries(text);
@@ -232,6 +250,10 @@ bool capitalAssignments(icu::UnicodeString& text)
                 end = k;
         }
         if (end < 0) {
+            i = nameEnd;
+            continue;
+        }
+        if (acrossLinesOnly && text.indexOf(u'\n', i, value - i) < 0) {
             i = nameEnd;
             continue;
         }
@@ -358,6 +380,10 @@ bool longRuns(icu::UnicodeString& text)
 }
 
 } // namespace
+
+bool takeKeyBlocks(icu::UnicodeString& text) { return keyBlocks(text); }
+
+bool takeAssignmentsAcrossLines(icu::UnicodeString& text) { return text.indexOf(u'\n') >= 0 && capitalAssignments(text, true); }
 
 bool apply(icu::UnicodeString& text)
 {

@@ -12,4 +12,13 @@ namespace tessellon::core::secretfloor {
 // definition replaces them; whether the text changed. Linear in the text's length.
 bool apply(icu::UnicodeString& text);
 
+// The first pattern alone: every private key block, to its end line or to the end of the text.
+// The other rules read the text after it, as the definition orders them: a value or a line they
+// take would otherwise take a block's first line and leave its body. Whether the text changed.
+bool takeKeyBlocks(icu::UnicodeString& text);
+
+// The third pattern alone, where a capital name and its value stand on different lines: for screen
+// text, whose rules read a line at a time and may take a name's line without its value's.
+bool takeAssignmentsAcrossLines(icu::UnicodeString& text);
+
 } // namespace tessellon::core::secretfloor

@@ -311,10 +311,10 @@ bool isKeyBoundary(const icu::UnicodeString& line, const char16_t* word)
 // generated run's pieces only marks.
 icu::UnicodeString normalizeRecognizedLine(icu::UnicodeString line, const RecognizedPatterns& patterns, bool rewrite, bool* rewrote = nullptr)
 {
+    // An end line without its block (every block took its own) is judged as any other line: put
+    // into a boundary's shape it would stand for what the line held.
     if (isKeyBoundary(line, u"BEGIN"))
         return icu::UnicodeString::fromUTF8("-----BEGIN PRIVATE KEY-----");
-    if (isKeyBoundary(line, u"END"))
-        return icu::UnicodeString::fromUTF8("-----END PRIVATE KEY-----");
     const auto rewriteWith = [&](auto&& change) {
         const icu::UnicodeString before = line;
         change();
@@ -738,6 +738,13 @@ std::string redactRecognizedOnce(std::string_view text)
     const RecognizedPatterns& patterns = recognizedPatterns();
     icu::UnicodeString all = toUnicode(text);
     normalizeForMatching(all);
+    // A block between the defined boundary lines, or from its first line to the text's end, goes
+    // as the exact rules take it, whatever its lines carry before and after them (a reply's quote,
+    // a table's bars, a string's quotes) and however far its end line is; recognition's shapes
+    // below judge the blocks whose boundary lines were misread. So does a capital name whose value
+    // stands on the next line: the lines below are read one at a time.
+    secretfloor::takeKeyBlocks(all);
+    secretfloor::takeAssignmentsAcrossLines(all);
     secretlines::beginJudgements();
     // Read before recognition's runs are marked below, which would leave a password's signs
     // beside the mark.

@@ -547,32 +547,10 @@ bool mayHoldSecrets(std::string_view text)
 
 namespace secretdetail {
 
-// One pass of every rule and then the long-run rule over the text; whether it changed.
-bool redactOnce(icu::UnicodeString& current)
+// Every maximal run of the long-run rule's length with a generated value's mix, replaced by the
+// mark; whether one was.
+bool replaceGeneratedRuns(icu::UnicodeString& current)
 {
-    const Patterns& compiled = patterns();
-    // Values beyond a name's line and the password families go first, judged by the rules below.
-    bool changed = secretlines::takeValuesOnNextLines(current);
-    changed = secretfamilies::takeFamilies(current) || changed;
-    const icu::UnicodeString lowered = folded(current);
-    for (std::size_t at = 0; at < ruleTable.size(); ++at) {
-        // An address's password goes before the capital names' rule: a password that holds a
-        // capital name and its sign would be cut there by that rule, its head left standing.
-        const std::size_t i = at == capitalRule ? addressRule : at == addressRule ? capitalRule : at;
-        const auto& cues = compiled.cues[i];
-        const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
-        if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
-            continue;
-        if (ruleTable[i].holdsShape && !ruleTable[i].holdsShape(current))
-            continue;
-        if (i == webTokenRule)
-            changed |= replaceWebTokens(*compiled.rules[i], current);
-        else if (i == addressRule)
-            changed |= replaceAddressPasswords(*compiled.rules[i], current);
-        else
-            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current);
-    }
-
     // Maximal runs, found in one pass; replaced last to first so earlier positions stay valid. A run
     // inside base64 is taken with the pieces a slash or a plus joins to it and its padding, so no
     // tail of the value stays; a path's words after a slash are no such piece.
@@ -650,10 +628,40 @@ bool redactOnce(icu::UnicodeString& current)
         runs.push_back({start, i});
         taken = i;
     }
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
         current.replace(run->start, run->end - run->start, mark());
-        changed = true;
+    return !runs.empty();
+}
+
+// One pass of every rule and then the long-run rule over the text; whether it changed.
+bool redactOnce(icu::UnicodeString& current)
+{
+    const Patterns& compiled = patterns();
+    // Key blocks first, as the defined order has them; then values beyond a name's line and the
+    // password families, judged by the rules below.
+    bool changed = secretfloor::takeKeyBlocks(current);
+    changed = secretlines::takeValuesOnNextLines(current) || changed;
+    changed = secretfamilies::takeFamilies(current) || changed;
+    const icu::UnicodeString lowered = folded(current);
+    for (std::size_t at = 0; at < ruleTable.size(); ++at) {
+        // An address's password goes before the capital names' rule: a password that holds a
+        // capital name and its sign would be cut there by that rule, its head left standing.
+        const std::size_t i = at == capitalRule ? addressRule : at == addressRule ? capitalRule : at;
+        const auto& cues = compiled.cues[i];
+        const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
+        if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
+            continue;
+        if (ruleTable[i].holdsShape && !ruleTable[i].holdsShape(current))
+            continue;
+        if (i == webTokenRule)
+            changed |= replaceWebTokens(*compiled.rules[i], current);
+        else if (i == addressRule)
+            changed |= replaceAddressPasswords(*compiled.rules[i], current);
+        else
+            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current);
     }
+
+    changed |= replaceGeneratedRuns(current);
     // No exception above lowers the floor: what the defined patterns name goes whatever it is. A
     // value judged on a name's line is judged by the rules alone: the floor takes every value there.
     if (!secretlines::judging())

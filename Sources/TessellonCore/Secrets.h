@@ -45,10 +45,11 @@ std::string redactedPrefix(std::string_view text, std::size_t maxCharacters);
 // brought no secret to light ("AUTHOR=Ann Example"). Then it is redacted, and every line
 // that still shows a cue of a secret (a name holding KEY, SECRET, TOKEN, PASS or CREDENTIAL, a
 // private key's BEGIN line, a password in an address, a key's prefix) without the mark in its place
-// is dropped whole, as is a line longer than any picture holds. A key block becomes one line of the
-// mark however its boundary lines were read: from its first line to its end line, or to the end of
-// its body when the end line was lost, or, when neither was read, a run of lines that look like a
-// base64 body. A lone letter between the pieces of a generated run is taken as recognition's noise.
+// is dropped whole, as is a line longer than any picture holds. A key block whose first line was
+// read as written goes as the exact redaction takes it: to its end line, or to the end of the text
+// when there is none. Otherwise it becomes one line of the mark however its boundary lines were
+// read: from its first line to its end line, or to the end of its body when the end line was lost,
+// or, when neither was read, a run of lines that look like a base64 body. A lone letter between the pieces of a generated run is taken as recognition's noise.
 // Not for other texts: their redaction stays exact. Safe to call from any thread.
 std::string redactRecognizedText(std::string_view text);
 

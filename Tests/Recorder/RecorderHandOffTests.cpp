@@ -8,14 +8,15 @@
 #include "RecorderTesting.h"
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/RedactionVersion.h"
+#include "TessellonCore/Secrets.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -120,25 +121,72 @@ TEST_F(StoredSecretsRedaction, RunsAgainWhenTheRulesLearntNewShapes)
     EXPECT_EQ(storedTitle(database), "API_KEY=abcdefgh12345678abcdefgh — editor") << "done with these rules";
 }
 
-// The rules' version is the digest the build made of the redaction's sources, and it is the digest
-// of the sources as they are: a rule, exception or example changed without a new version fails
-// here (a stale build, a new file of the redaction the build does not count, a version written
-// by hand).
-TEST(RedactionRulesVersion, IsTheDigestOfTheRedactionSources)
+// The digest script's answer for the redaction's folder at `folder`: the digest and the names of
+// the files it counted.
+struct Digest {
+    std::string value;
+    QStringList counted;
+};
+
+Digest digestOf(const QString& folder, const QString& work)
 {
-    const QDir folder(QStringLiteral(TESSELLON_SOURCE_DIR "/Sources/TessellonCore"));
-    std::vector<QByteArray> names;
-    for (const QString& name : folder.entryList({QStringLiteral("Secret*.cpp"), QStringLiteral("Secret*.h")}, QDir::Files))
-        names.push_back(name.toUtf8());
-    ASSERT_FALSE(names.empty());
-    std::sort(names.begin(), names.end());
-    QByteArray lines;
-    for (const QByteArray& name : names) {
-        QFile file(folder.filePath(QString::fromUtf8(name)));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.constData();
-        lines += name + '\n' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex() + '\n';
+    QProcess script;
+    script.start(QStringLiteral(TESSELLON_CMAKE),
+        {QStringLiteral("-DFOLDER=") + folder, QStringLiteral("-DCOMPILER=" TESSELLON_CXX), QStringLiteral("-DLIST=ON"),
+            QStringLiteral("-DWORK=") + work, QStringLiteral("-P"), QStringLiteral(TESSELLON_SOURCE_DIR "/cmake/RedactionDigest.cmake")});
+    if (!script.waitForFinished(60000) || script.exitCode() != 0)
+        return {};
+    Digest digest;
+    for (const QString& line : QString::fromUtf8(script.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("-- counted ")))
+            digest.counted << line.mid(11);
+        else if (line.startsWith(QStringLiteral("-- digest ")))
+            digest.value = line.mid(10).toStdString();
     }
-    EXPECT_EQ(core::redactionRulesVersion(), QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex().toStdString());
+    return digest;
+}
+
+// The rules' version is the digest the build made of the redaction's code, and of every file of
+// the project it uses: this build's version is the script's answer for the sources as they are (a
+// stale build or a version written by hand fails here); comments and blank lines leave it alone
+// wherever they are; a change of code in a file the rules use (the grapheme reader) changes it.
+TEST(RedactionRulesVersion, IsTheDigestOfTheRulesCodeAndEveryFileItUses)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString sources = QStringLiteral(TESSELLON_SOURCE_DIR "/Sources/TessellonCore");
+    const Digest built = digestOf(sources, work.filePath(QStringLiteral("code.cpp")));
+    EXPECT_EQ(built.value, core::redactionRulesVersion());
+    const QDir folder(sources);
+    QStringList expected{QStringLiteral("TessellonCore/Graphemes.cpp"), QStringLiteral("TessellonCore/Graphemes.h")};
+    for (const QString& name : folder.entryList({QStringLiteral("Secret*.cpp"), QStringLiteral("Secret*.h")}, QDir::Files))
+        expected << QStringLiteral("TessellonCore/") + name;
+    for (const QString& name : expected)
+        EXPECT_TRUE(built.counted.contains(name)) << name.toStdString() << " is not counted";
+
+    // A copy of the counted files, reworded: a comment and blank lines at the top, between the
+    // lines of code and after them, and blanks at line ends.
+    const QDir copy(work.filePath(QStringLiteral("TessellonCore")));
+    ASSERT_TRUE(QDir().mkpath(copy.path()));
+    const auto writeCopy = [&](const QString& name, const QByteArray& text) {
+        QFile file(copy.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    };
+    for (const QString& counted : built.counted) {
+        const QString name = counted.section(QLatin1Char('/'), 1);
+        QFile original(folder.filePath(name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << name.toStdString();
+        QByteArray text = original.readAll();
+        text.replace("\n}\n", "\n}   \n\n// a wording that changed\n\n");
+        ASSERT_TRUE(writeCopy(name, "/* Reworded.\n   Twice. */\n\n" + text + "\n\n// The end.\n")) << name.toStdString();
+    }
+    EXPECT_EQ(digestOf(copy.path(), work.filePath(QStringLiteral("code.cpp"))).value, built.value);
+
+    QFile graphemes(copy.filePath(QStringLiteral("Graphemes.cpp")));
+    ASSERT_TRUE(graphemes.open(QIODevice::Append));
+    graphemes.write("namespace tessellon::core { int graphemeCodeChanged = 0; }\n");
+    graphemes.close();
+    EXPECT_NE(digestOf(copy.path(), work.filePath(QStringLiteral("code.cpp"))).value, built.value);
 }
 
 // A store the last release left: text it kept under its weaker rules, and its mark (a number) of
@@ -204,6 +252,48 @@ TEST_F(StoredSecretsRedaction, AStoreLeftUnderOtherRulesIsRewrittenOnce)
             }
         }
     }
+}
+
+// Text read from the screen was stored by screen text's redaction, which takes what the exact
+// rules leave (a key's body shown in a narrow window, without its boundary lines): a store kept
+// under other rules has its screen text rewritten by that redaction, and the same text copied
+// (a copy's text is exact text) by the exact rules, which keep it.
+TEST_F(StoredSecretsRedaction, ScreenTextIsRewrittenByTheScreenRules)
+{
+    const std::string shown = "$ cat id_ed25519\nPtYgjmUhBel31iEl2hpChYgCfrL1\nspNxnyVmihA/2O76UMFxFkM/R5Kj\n"
+                              "p1vRt+1fjORS/6ilI8ihN5KXSc7T\nvo/hBKqFYY/kv5ZJr3J1TWDtkwtD\nDb+xHKas1VOqg6YYZYn9ZhyiA4uo\n$ ls";
+    ASSERT_EQ(core::redactSecrets(shown), shown) << "the exact rules keep the body";
+    {
+        core::EventStore store(database);
+        store.prepare("DELETE FROM events").step();
+        std::vector<core::Event> events(2);
+        for (auto& event : events) {
+            event.ts = 1000;
+            event.bootID = "boot";
+            event.window = "API_KEY=abc123 — terminal";
+        }
+        events[0].kind = core::Event::Kind::screenshot;
+        events[0].payload = {{"reason", core::JSONValue("switch")}, {"ocr_text", core::JSONValue(shown)}};
+        events[1].kind = core::Event::Kind::clipboardCopy;
+        events[1].payload = {{"text", core::JSONValue(shown)}};
+        store.append(events);
+    }
+    defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
+    defaults->setString(QStringLiteral("storedSecretsRedactionRules"), QString(64, QLatin1Char('0')));
+    Recorder::redactStoredSecretsOnce(*defaults, database);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    QCoreApplication::processEvents();
+    const auto stored = core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max());
+    ASSERT_EQ(stored.size(), 2u);
+    const auto text = [](const core::Event& event, const char* key) {
+        const auto member = event.payload.find(key);
+        return member != event.payload.end() && member->second.string() ? *member->second.string() : std::string();
+    };
+    EXPECT_EQ(text(stored[0], "ocr_text"), "$ cat id_ed25519\n[secret]\n$ ls");
+    EXPECT_EQ(text(stored[0], "reason"), "switch");
+    EXPECT_EQ(text(stored[1], "text"), shown);
+    for (const auto& event : stored)
+        EXPECT_EQ(event.window.value_or("").str(), "API_KEY=[secret] — terminal");
 }
 
 std::atomic<int> storeWaits = 0;

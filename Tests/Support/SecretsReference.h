@@ -76,6 +76,8 @@ struct Match {
     int32_t start;
     int32_t end;
     icu::UnicodeString replacement;
+    // How much of the match's start stays before the mark (its group 1).
+    int32_t kept = 0;
 };
 
 // Every match of one pattern over the text, left to right without overlap.
@@ -86,8 +88,10 @@ inline std::vector<Match> matchesOf(std::size_t index, const icu::UnicodeString&
     std::unique_ptr<icu::RegexMatcher> matcher(compiled()[index]->matcher(text, status));
     while (U_SUCCESS(status) && matcher->find(status) && U_SUCCESS(status)) {
         Match match{patterns[index].name, matcher->start(status), matcher->end(status), {}};
-        if (matcher->groupCount() >= 1 && matcher->start(1, status) >= 0)
+        if (matcher->groupCount() >= 1 && matcher->start(1, status) >= 0) {
             match.replacement = matcher->group(1, status);
+            match.kept = match.replacement.length();
+        }
         match.replacement.append(mark()).append(patterns[index].after);
         result.push_back(std::move(match));
     }
@@ -114,7 +118,7 @@ inline std::vector<Match> longRuns(const icu::UnicodeString& text)
             digits += c >= u'0' && c <= u'9';
         }
         if (i - start >= 32 && upper >= 2 && lower >= 2 && digits >= 3)
-            result.push_back({"long run", start, i, mark()});
+            result.push_back({"long run", start, i, mark(), 0});
     }
     return result;
 }
@@ -168,6 +172,69 @@ inline std::optional<std::string> floorFinds(std::string_view redacted)
     for (const auto& match : reference::longRuns(text))
         return std::string(match.pattern) + " finds \"" + reference::utf8(icu::UnicodeString(text, match.start, match.end - match.start)) + "\"";
     return std::nullopt;
+}
+
+// The pieces of the given text that the defined redaction takes from it (each pattern over the
+// output of the one before, then the long-run rule; the part of a match the mark replaces): runs
+// of six or more characters of letters, digits and "_-+/" that stand nowhere else in the text.
+// None may stand in a redaction's output, whatever became of the text around them.
+inline std::vector<std::string> takenPieces(std::string_view given)
+{
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(given.data(), static_cast<int32_t>(given.size())));
+    // The text as the redaction goes on, and where each of its characters stands in the given
+    // text (-1 for a mark's).
+    icu::UnicodeString current = text;
+    std::vector<int32_t> origin(std::size_t(text.length()));
+    for (int32_t k = 0; k < text.length(); ++k)
+        origin[std::size_t(k)] = k;
+    std::vector<bool> taken(std::size_t(text.length()), false);
+    const auto replace = [&](const std::vector<reference::Match>& matches) {
+        icu::UnicodeString next;
+        std::vector<int32_t> nextOrigin;
+        int32_t copied = 0;
+        const auto copy = [&](int32_t from, int32_t to) {
+            next.append(current, from, to - from);
+            nextOrigin.insert(nextOrigin.end(), origin.begin() + from, origin.begin() + to);
+        };
+        for (const auto& match : matches) {
+            copy(copied, match.start + match.kept);
+            for (int32_t k = match.start + match.kept; k < match.end; ++k) {
+                if (origin[std::size_t(k)] >= 0)
+                    taken[std::size_t(origin[std::size_t(k)])] = true;
+            }
+            const int32_t added = match.replacement.length() - match.kept;
+            next.append(match.replacement, match.kept, added);
+            nextOrigin.insert(nextOrigin.end(), std::size_t(added), -1);
+            copied = match.end;
+        }
+        copy(copied, current.length());
+        current = std::move(next);
+        origin = std::move(nextOrigin);
+    };
+    for (std::size_t i = 0; i < std::size(reference::patterns); ++i)
+        replace(reference::matchesOf(i, current));
+    replace(reference::longRuns(current));
+
+    const auto piece = [](char16_t c) { return reference::isRunCharacter(c) || c == u'+' || c == u'/'; };
+    icu::UnicodeString outside = text;
+    for (int32_t k = 0; k < text.length(); ++k) {
+        if (taken[std::size_t(k)])
+            outside.setCharAt(k, u'\n');
+    }
+    std::vector<std::string> result;
+    for (int32_t i = 0; i < text.length();) {
+        if (!taken[std::size_t(i)] || !piece(text.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < text.length() && taken[std::size_t(i)] && piece(text.charAt(i)))
+            ++i;
+        const icu::UnicodeString run(text, start, i - start);
+        if (run.length() >= 6 && outside.indexOf(run) < 0 && reference::mark().indexOf(run) < 0)
+            result.push_back(reference::utf8(run));
+    }
+    return result;
 }
 
 // Whether the patterns change the line, read after the line before it (a name's value may follow

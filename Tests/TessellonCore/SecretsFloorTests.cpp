@@ -19,6 +19,7 @@
 using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
 using tessellon::test::floorFinds;
+using tessellon::test::takenPieces;
 
 namespace {
 
@@ -71,8 +72,19 @@ struct Case {
     std::vector<std::string> secrets;
 };
 
-// Runs every case through both redactions: the floor in both, the expected text in the exact one,
-// and no secret piece in either. Counts the cases that failed and shows the first.
+// What the defined patterns take from the given text that a redaction of it still shows.
+std::string keptOfTaken(const std::string& given, const std::string& redacted)
+{
+    for (const std::string& piece : takenPieces(given)) {
+        if (redacted.find(piece) != std::string::npos)
+            return piece;
+    }
+    return {};
+}
+
+// Runs every case through both redactions: the floor in both (nothing the patterns find in the
+// output, nothing they take from the input left in it), the expected text in the exact one, and
+// no secret piece in either. Counts the cases that failed and shows the first.
 void expectFloorHolds(const char* shape, unsigned seed, int count, const std::function<Case(Draw&)>& make)
 {
     Draw draw(seed);
@@ -85,6 +97,8 @@ void expectFloorHolds(const char* shape, unsigned seed, int count, const std::fu
         const auto failure = [&](const std::string& redacted, bool exactOne) -> std::string {
             if (const auto found = floorFinds(redacted))
                 return "the " + *found;
+            if (const std::string piece = keptOfTaken(drawn.text, redacted); !piece.empty())
+                return "\"" + piece + "\", which the patterns take from the text, kept";
             for (const std::string& secret : drawn.secrets) {
                 if (redacted.find(secret) != std::string::npos)
                     return "\"" + secret + "\" kept";
@@ -142,6 +156,26 @@ TEST(SecretsFloor, AKeyBlockWithPrefixedLinesGoesWhole)
             text += prefix + line + "\n";
         text += prefix + "-----END " + label + "-----\nthanks";
         return Case{text, "Ann wrote:\n" + prefix + "[secret]\nthanks", body};
+    });
+}
+
+// A key block whose end line is missing (it scrolled off the screen's foot, or the copy was cut)
+// and whose lines carry a reply's quote, a table cell's bars or a C string's quotes: the block
+// runs to the end of the text, its short last line and what follows included.
+TEST(SecretsFloor, AKeyBlockWithoutItsEndLineGoesToTheTextsEnd)
+{
+    const unsigned seed = floorSeedForThisRun();
+    expectFloorHolds("key block without its end line", seed, 600, [](Draw& draw) {
+        static const char* const frames[][2] = {{">> ", ""}, {"> > ", ""}, {"| ", " |"}, {"|", "|"}, {"\"", "\\n\""}, {"  \"", "\\n\"\\"}};
+        const auto& frame = draw.pick(frames);
+        const std::string label = draw.pick(keyLabels);
+        const auto body = keyBody(draw, draw.below(4) == 0);
+        std::string text = "Ann wrote:\n" + std::string(frame[0]) + "-----BEGIN " + label + "-----" + frame[1];
+        for (const auto& line : body)
+            text += "\n" + std::string(frame[0]) + line + frame[1];
+        static const char* const after[] = {"", "\n", "\nthanks", "\n>> see you"};
+        text += draw.pick(after);
+        return Case{text, "Ann wrote:\n" + std::string(frame[0]) + "[secret]", body};
     });
 }
 
@@ -263,7 +297,8 @@ TEST(SecretsFloor, AFrameKeepsOnlyWhatReadsAsAnExpressionOrAName)
             << value;
 }
 
-// Every shape above mixed into one text with ordinary lines: the floor holds however they meet.
+// Every shape above mixed into one text with ordinary lines: the floor holds however they meet, and
+// nothing the patterns take from the mixture is left.
 TEST(SecretsFloor, MixturesOfTheShapesLeaveNothingThePatternsName)
 {
     const unsigned seed = floorSeedForThisRun();
@@ -282,8 +317,13 @@ TEST(SecretsFloor, MixturesOfTheShapesLeaveNothingThePatternsName)
                 text += draw.password("", 4, 40);
         }
         for (const std::string& redacted : {redactSecrets(text), redactRecognizedText(text)}) {
-            if (const auto found = floorFinds(redacted); found && failures++ == 0)
-                example = text + "  ->  " + redacted + "  (the " + *found + ")";
+            std::string why;
+            if (const auto found = floorFinds(redacted))
+                why = "the " + *found;
+            else if (const std::string piece = keptOfTaken(text, redacted); !piece.empty())
+                why = "\"" + piece + "\", which the patterns take from the text, kept";
+            if (!why.empty() && failures++ == 0)
+                example = text + "  ->  " + redacted + "  (" + why + ")";
         }
     }
     EXPECT_EQ(failures, 0) << "seed " << seed << ", e.g. " << example;

@@ -946,3 +946,107 @@ TEST(SecretsTables, AKeyBlockWrittenAsOneStringGoesWhole)
 }
 
 } // namespace
+
+namespace {
+
+// A value drawn from the alphabet, of the given length.
+std::string drawFrom(std::mt19937& random, std::string_view alphabet, std::size_t length)
+{
+    std::string value;
+    for (std::size_t i = 0; i < length; ++i)
+        value += alphabet[random() % alphabet.size()];
+    return value;
+}
+
+// What each redaction kept of a drawn secret, with the text and what came of it.
+struct Kept {
+    int exact = 0, screen = 0;
+    std::string example;
+};
+
+void judge(Kept& kept, const std::string& text, const std::string& secret, const std::string& keptName)
+{
+    const std::string exact = redactSecrets(text);
+    const std::string screen = redactRecognizedText(text);
+    const bool exactKept = exact.find(secret) != std::string::npos || exact.find(keptName + "[secret]") == std::string::npos;
+    const bool screenKept = screen.find(secret) != std::string::npos;
+    kept.exact += exactKept;
+    kept.screen += screenKept;
+    if ((exactKept || screenKept) && kept.example.empty())
+        kept.example = text + "  ->  " + exact + "  |  " + screen;
+}
+
+} // namespace
+
+// Shapes one step outside the defined patterns, with values drawn per run, in both redactions:
+// a capital name or a cloud key after an escaped line break or tab inside a JSON or C string (the
+// escape is a break to its reader, so the name begins there); a passphrase of words after the
+// common names of a password; a password's word, one blank or a no-break space and a value of both
+// cases and digits; a word before a password's name and its colon, as a window's title has it.
+TEST(SecretsTables, CommonShapesOneStepOutsideThePatternsGo)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const escapes[] = {"\\n", "\\r", "\\t", "\\r\\n"};
+    const char* const capitalNames[] = {"APP_KEY=", "SENTRY_DSN=", "DATABASE_URL=", "AUTH_HEADER=", "API_TOKEN=", "DB_PASSWORD="};
+    const char* const stringFrames[][2] = {{"{\"env\": \"X=1", "Y=2\"}"}, {"\"X=1", "\""}, {"printf(\"", "\");"}};
+    Kept escaped;
+    for (int i = 0; i < 400; ++i) {
+        const std::string escape = escapes[random() % std::size(escapes)];
+        const auto& frame = stringFrames[random() % std::size(stringFrames)];
+        std::string named, secret;
+        if (random() % 5 == 0) {
+            secret = drawFrom(random, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 16);
+            named = "AKIA";
+        } else {
+            named = capitalNames[random() % std::size(capitalNames)];
+            secret = tessellon::test::drawPassword(random, "\"'\\` ");
+        }
+        const std::string text = frame[0] + escape + named + secret + escape + frame[1];
+        judge(escaped, text, named == "AKIA" ? named + secret : secret, named == "AKIA" ? "" : named);
+    }
+    EXPECT_EQ(escaped.exact + escaped.screen, 0) << escaped.exact << " exact and " << escaped.screen << " on screen kept of 400, e.g. "
+                                                 << escaped.example;
+
+    const char* const passwordNames[][2] = {{"password=", ""}, {"password: ", ""}, {"db_password=", ""}, {"passwd = ", ""},
+        {"client_secret: ", ""}, {"{\"password\": \"", "\"}"}, {"spring.datasource.password=", ""}, {"pwd=", ""},
+        {"passphrase: ", ""}, {"admin_password = ", ""}, {"smtp_password: ", ""}, {"'password': '", "'"}, {"user_password=", ""},
+        {"<password>", "</password>"}};
+    const char* const words[] = {"castle", "summer", "falcon", "tiger", "orange", "violet", "sunflower", "river", "correct", "horse",
+        "battery", "staple", "marble", "window", "garden", "silver", "thunder", "pepper", "lantern", "meadow", "copper", "velvet"};
+    Kept passphrases;
+    for (int i = 0; i < 400; ++i) {
+        const auto& named = passwordNames[random() % std::size(passwordNames)];
+        const char sign = ".-_"[random() % 3];
+        std::string secret = words[random() % std::size(words)];
+        for (int count = 2 + int(random() % 4); count > 0; --count)
+            secret += sign + std::string(words[random() % std::size(words)]);
+        const std::string text = named[0] + secret + named[1];
+        const bool quoted = named[1][0] == '"' || named[1][0] == '\'';
+        judge(passphrases, text, secret, quoted ? std::string(named[0]).substr(0, std::string(named[0]).size() - 1) : named[0]);
+    }
+    EXPECT_EQ(passphrases.exact + passphrases.screen, 0) << passphrases.exact << " exact and " << passphrases.screen
+                                                         << " on screen kept of 400, e.g. " << passphrases.example;
+
+    Kept blank, titles;
+    for (int i = 0; i < 400; ++i) {
+        std::string secret;
+        do
+            secret = drawFrom(random, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", 8 + random() % 9);
+        while (std::count_if(secret.begin(), secret.end(), ::isupper) < 2 || std::count_if(secret.begin(), secret.end(), ::islower) < 2
+            || std::count_if(secret.begin(), secret.end(), ::isdigit) < 2);
+        const std::string space = random() % 2 ? " " : "\u00a0";
+        judge(blank, (random() % 2 ? "password" : "Password") + space + secret, secret, "");
+
+        const std::string tail = "hunter" + drawFrom(random, "abcdefghijklmnopqrstuvwxyz0123456789", 8);
+        if (std::none_of(tail.begin(), tail.end(), ::isdigit))
+            continue;
+        judge(titles, drawFrom(random, "abcdefghijklmnopqrstuvwxyz", 3) + drawFrom(random, "0123456789", 2) + " password: " + tail, tail,
+            "password: ");
+    }
+    EXPECT_EQ(blank.exact + blank.screen, 0) << blank.exact << " exact and " << blank.screen << " on screen kept of 400, e.g. "
+                                             << blank.example;
+    EXPECT_EQ(titles.exact + titles.screen, 0) << titles.exact << " exact and " << titles.screen << " on screen kept, e.g. "
+                                               << titles.example;
+}
