@@ -332,7 +332,6 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     make();
     controller->start({QStringLiteral("tessellon"), QStringLiteral("--preview"), QStringLiteral("weather"), QStringLiteral("main")});
     EXPECT_EQ(controller->context(), (WidgetRuntime::Values{{"activity", JSONValue(WidgetRuntime::Values{})}}));
-    EXPECT_FALSE(model.canAsk()) << "no agent is set up: the search's Return picks a result";
     controller->contextChanged(std::string("https://example.com/"), std::string("org.example.Editor"));
     EXPECT_EQ(controller->context().at("app"), JSONValue("org.example.Editor"));
     EXPECT_EQ(controller->context().at("url"), JSONValue("https://example.com/"));

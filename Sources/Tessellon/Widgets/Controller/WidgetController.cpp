@@ -419,11 +419,6 @@ void WidgetController::islandOpenLauncher()
     openForUser(launcherID);
 }
 
-bool WidgetController::islandCanAsk()
-{
-    return m_agents && m_agents->selected().has_value();
-}
-
 std::optional<QString> WidgetController::islandSearchHint()
 {
     if (m_runtime->active() && m_runtime->active()->id == launcherID)

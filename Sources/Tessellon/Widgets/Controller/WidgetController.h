@@ -188,7 +188,6 @@ private:
     std::vector<WidgetEntry> islandWidgetList() override;
     void islandOpenWidget(const std::string& id) override;
     void islandOpenLauncher() override;
-    bool islandCanAsk() override;
     std::optional<QString> islandSearchHint() override;
     QString islandSwitchHint() override;
 
