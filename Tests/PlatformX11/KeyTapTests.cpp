@@ -774,6 +774,7 @@ TEST(X11KeyTap, AKeyTakenOnAWindowIsOursOnlyWhileItHasTheKeyboard)
 {
     REQUIRE_X_SESSION("xdotool");
     X11KeyDriver driver; // its window "keys" has the keyboard
+    const auto keys = std::stoul(XSession::instance().read({"xdotool", "getwindowfocus"}));
     const auto own = driver.windows.open("own", "OwnProbe", QRect(600, 200, 300, 200));
     std::atomic<int> decided = 0;
     driver.tap.setDecider([&](const KeyPress&) {
@@ -784,7 +785,7 @@ TEST(X11KeyTap, AKeyTakenOnAWindowIsOursOnlyWhileItHasTheKeyboard)
         XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
         XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     };
-    const auto keys = std::stoul(XSession::instance().read({"xdotool", "getwindowfocus"}));
+    focus(std::uint32_t(keys)); // the window manager gave the new window the keyboard
     // Waits until exactly `text` reached our windows since the last look.
     const auto reached = [&](const std::string& text) {
         std::string all;
