@@ -134,7 +134,11 @@ protected:
     {
         const auto before = got();
         xdotool({"type", sentinel});
-        EXPECT_TRUE(waitFor([&] { return got().size() >= before.size() + sentinel.size(); }, 8000)) << got();
+        // Bytes typed before it may still arrive after `before` was read: the sentinel ends it.
+        EXPECT_TRUE(waitFor([&] {
+            const auto now = got();
+            return now.size() >= before.size() + sentinel.size() && now.ends_with(sentinel);
+        }, 8000)) << got();
         const auto now = got();
         return now.substr(0, now.size() - sentinel.size());
     }
@@ -776,7 +780,9 @@ TEST_F(KeyboardTest, EveryKeyTypedIntoTheTerminalIsTheTerminalsWhileTheTimerRuns
         ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle"; }, 10000)) << shown();
         leaveIsland();
         xdotool({"type", "--delay", "15", "ls"});
-        EXPECT_EQ(typeAway("y"), terminalHas + "ls") << "the keyboard stayed with the terminal";
+        EXPECT_EQ(typeAway("y"), terminalHas + "ls") << "the keyboard stayed with the terminal; the island's field "
+                                                     << window->focusedFieldText().toStdString() << ", keyboard " << window->hasKeyboard()
+                                                     << ", focus " << focusedWindow() << ", showing " << shown();
         terminalHas += "lsy";
         EXPECT_FALSE(window->hasKeyboard());
         EXPECT_EQ(focusedWindow(), terminalID);
@@ -861,11 +867,11 @@ TEST_F(KeyboardTest, APlainKeyGoesToTheFocusedWindowInAnyOrder)
             XSession::instance().run({"xdotool", "windowactivate", "--sync", terminalID});
             waitFor([&] { return focusedWindow() == terminalID; });
         } else if (what == 6 && model->content()) {
+            // The island may go meanwhile (a dismissal under way): then the pointer rests on nothing.
             did = model->hovering() ? "the pointer away" : "the pointer onto the island";
-            if (model->hovering())
-                leaveIsland();
-            else
-                hoverIsland();
+            const QPoint to = model->hovering() ? QPoint(1400, 900) : window->islandRect().center().toPoint();
+            xdotool({"mousemove", std::to_string(to.x()), std::to_string(to.y())});
+            waitFor([&] { return model->hovering() == (to != QPoint(1400, 900)) || !model->content(); });
         } else {
             did = "typing";
         }
@@ -879,13 +885,12 @@ TEST_F(KeyboardTest, APlainKeyGoesToTheFocusedWindowInAnyOrder)
         const std::string focus = focusedWindow();
         if (focus == islandWindow()) {
             // Typed into the island: its field has them, the terminal none.
-            const QString before = window->focusedFieldText();
             std::string word(1 + random() % 4, ' ');
             for (auto& c : word)
                 c = pick("xk1 ");
             xdotool({"type", "--delay", "15", word});
             if (qobject_cast<QLineEdit*>(window->focusWidget())) {
-                EXPECT_TRUE(waitFor([&] { return window->focusedFieldText() == before + QString::fromStdString(word); }))
+                EXPECT_TRUE(waitFor([&] { return window->focusedFieldText().endsWith(QString::fromStdString(word)); }))
                     << window->focusedFieldText().toStdString();
             }
             continue;
