@@ -343,25 +343,60 @@ TEST_F(SearchField, TheHeadRowHandsTheTypedTextToTheBlock)
     EXPECT_EQ(shown(), "ai");
 }
 
-TEST_F(SearchField, WithoutAnAgentReturnPicksTheFirstResult)
+// A sentence typed at the launcher and Return, with no agent chosen and with one: the head row
+// takes it as it says, although a note command's phrase fits the sentence ("is" occurs inside
+// "this") and lists first among the results; nothing is filed. A result runs only when the user
+// highlights it or presses its number.
+TEST_F(SearchField, ReturnOnASentenceIsTheHeadRowsWithOrWithoutAnAgent)
 {
-    tessellon::testing::IslandHostsStub launcher(model, {false, true, false});
-    launcher.canAsk = [] { return false; };
-    type(QStringLiteral("timer"));
-    render(QStringLiteral("search-without-agent"));
-    type(QStringLiteral("weather"));
-    ASSERT_FALSE(input()->matches().empty());
-    EXPECT_EQ(input()->selected(), 1);
-    EXPECT_EQ(hints(), (std::vector<std::string>{"", returnKey})) << "one row says what Return does";
-    QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_EQ(shown(), "weather") << "Return picks the highlighted result";
-    EXPECT_EQ(data("asked"), "<none>");
+    write(widgetRoot + QStringLiteral("/jot/widget.json"), R"({"id": "jot", "name": "App Notes", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "jot"}}}},
+        "commands": {"add": {"phrase": "Note for this app {line}", "description": "Add a line to the note of the application in front",
+          "inputs": {"line": {"type": "string"}}, "do": [{"set": {"filed": "{{ input.line }}"}}]}}})");
+    runtime->reloadIfChanged(true);
+    ASSERT_TRUE(runtime->widgets().count("jot"));
+    const QString sentence = QStringLiteral("what is up today");
+    const struct {
+        const char* agent; // its name; none: no agent chosen
+        const char* label;
+    } agents[] = {{nullptr, "Ask your agent"}, {"Claude", "Ask Claude"}};
+    for (const auto& agent : agents) {
+        SCOPED_TRACE(agent.label);
+        host.context = [&agent] {
+            widgets::WidgetRuntime::Values values;
+            if (agent.agent)
+                values.emplace("agent_name", core::JSONValue(std::string(agent.agent)));
+            return values;
+        };
+        openLauncher();
+        type(sentence);
+        ASSERT_EQ(titles(), (std::vector<std::string>{"what is up today", "Note for this app what up today"}))
+            << "the fault's order: the note command fits the sentence";
+        EXPECT_EQ(input()->selected(), 0) << "the head row holds the highlight";
+        EXPECT_EQ(input()->rows()[0].subtitle, QString::fromUtf8(agent.label));
+        EXPECT_EQ(hints(), (std::vector<std::string>{returnKey, "Ctrl+1"}));
+        if (!agent.agent)
+            render(QStringLiteral("search-sentence-without-agent"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return data("asked") == sentence.toStdString(); })) << data("asked");
+        EXPECT_EQ(shown(), "ai");
+        EXPECT_EQ(data("filed"), "<none>") << "nothing filed";
+        runtime->hide();
 
-    openLauncher();
-    type(QStringLiteral("weather"));
-    QTest::keyClick(field(), Qt::Key_Up);
-    QTest::keyClick(field(), Qt::Key_Return);
-    EXPECT_TRUE(waitFor([&] { return data("asked") == "weather"; })) << "the head row can still be chosen";
+        // Highlighted by the user, the result runs; so it does by its number.
+        openLauncher();
+        type(sentence);
+        QTest::keyClick(field(), Qt::Key_Down);
+        QTest::keyClick(field(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return data("filed") == "what up today"; })) << data("filed");
+        EXPECT_EQ(shown(), "jot");
+        runtime->hide();
+        openLauncher();
+        type(QStringLiteral("weather"));
+        QTest::keyClick(field(), Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(shown(), "weather");
+        runtime->hide();
+    }
 }
 
 TEST_F(SearchField, CtrlDigitsPickTheirResult)

@@ -342,6 +342,19 @@ TEST_F(WindowTest, TakesTheKeyboardOnlyForATextFieldAndGivesItBack)
     showCompact(true, true);
     pump(300);
     EXPECT_FALSE(window->hasKeyboard());
+
+    // The widget settles without a field (the controller says so): the keyboard goes back for
+    // good, and a field that a key brings later leaves it with the window in front.
+    window->takeKeyboardIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return window->hasKeyboard(); }));
+    showCompact(true);
+    window->settleKeyboard();
+    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }));
+    EXPECT_FALSE(window->holdsKeyboard());
+    showCompact(true, true);
+    pump(300);
+    EXPECT_FALSE(window->hasKeyboard()) << "settled, the island takes no keyboard by itself";
+    EXPECT_TRUE(waitFor([&] { return tracker->frontWindow() && tracker->frontWindow()->id == front; }));
 }
 
 // The launcher's finished answer, longer than the card, while the island holds the keyboard for

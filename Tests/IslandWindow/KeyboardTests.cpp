@@ -23,6 +23,7 @@
 #include "Tessellon/Widgets/Runtime/ScriptRunner.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
@@ -36,6 +37,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include <sys/wait.h>
@@ -132,7 +134,11 @@ protected:
     {
         const auto before = got();
         xdotool({"type", sentinel});
-        EXPECT_TRUE(waitFor([&] { return got().size() >= before.size() + sentinel.size(); }, 8000)) << got();
+        // Bytes typed before it may still arrive after `before` was read: the sentinel ends it.
+        EXPECT_TRUE(waitFor([&] {
+            const auto now = got();
+            return now.size() >= before.size() + sentinel.size() && now.ends_with(sentinel);
+        }, 8000)) << got();
         const auto now = got();
         return now.substr(0, now.size() - sentinel.size());
     }
@@ -161,7 +167,39 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !model->hovering(); }));
     }
 
+    // The shipped Timer (its shortcut ctrl+alt+t once the island runs) and a launcher on ctrl+alt+l.
+    void shipTimerAndLauncher()
+    {
+        const std::filesystem::path source = std::filesystem::path(SHIPPED_WIDGETS) / "library" / "timer";
+        for (const auto& entry : std::filesystem::directory_iterator(source))
+            shipped.write("library/timer/" + entry.path().filename().string(), tessellon::testing::readFile(entry.path()));
+        shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
+            "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
+                "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
+        shipped.write("library.json", R"({"on": ["timer", "finder"]})");
+        timerStorage = ScriptRunner::storageFolder(shipped / "library" / "timer");
+        std::filesystem::remove(timerStorage / "end");
+    }
+    void timerShortcut() { controller->setShortcut(spec::KeyCombo::parse("ctrl+alt+t"), "timer"); }
+    std::string timerEnd() const { return tessellon::testing::readFile(timerStorage / "end"); }
+    // The window that has the X input focus, as the server says.
+    static std::string focusedWindow()
+    {
+        auto id = XSession::instance().read({"xdotool", "getwindowfocus"});
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+            id.pop_back();
+        return id;
+    }
+    std::string terminalWindow() const
+    {
+        auto id = XSession::instance().read({"xdotool", "search", "--sync", "--name", "RecordingTerminal"});
+        id = id.substr(0, id.find('\n'));
+        return id;
+    }
+    std::string islandWindow() const { return std::to_string(window->winId()); }
+
     tessellon::testing::TemporaryFolder shipped;
+    std::filesystem::path timerStorage;
     std::filesystem::path received;
     pid_t terminal = -1;
     std::unique_ptr<WidgetController> controller;
@@ -335,11 +373,11 @@ TEST_F(KeyboardTest, ALoaderKeepsTheKeysForItsFieldHoweverItLoads)
     }
 }
 
-// A card that invites keys ("press its number") opened by its shortcut holds its numbers while it
-// shows them: each copies, and reaches no window; every other key the user types is the terminal's,
-// as typed, never lost in the island. A task opened with only its compact, which shows no hints,
-// holds none of them; shown by itself, it holds nothing.
-TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReachesTheTerminal)
+// A card that invites keys ("press its number") opened by its shortcut leaves the keyboard where it
+// is: every key the user types there is the terminal's, its numbers too, until the pointer rests on
+// the island; then its numbers act and reach no window, and every other key is the terminal's.
+// Shown by itself, it takes nothing either.
+TEST_F(KeyboardTest, AWidgetTheUserOpensTakesItsPlainKeysOnlyUnderThePointer)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
     for (const char* open : {"true", "false"})
@@ -356,32 +394,29 @@ TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReaches
         const std::string id = shortcut == std::string("ctrl+alt+v") ? "clips-true" : "clips-false";
         SCOPED_TRACE(id);
         // One xdotool run: the keys follow the shortcut at once.
-        xdotool({"key", shortcut, "type", "--delay", "15", "ab"});
+        xdotool({"key", shortcut, "type", "--delay", "15", "ab1"});
         ASSERT_TRUE(waitFor([&] { return shown() == id + ".history"; })) << shown();
-        EXPECT_EQ(typeAway("z"), terminalHas + "ab") << "typed right after the shortcut";
-        terminalHas += "abz";
+        EXPECT_EQ(typeAway("z"), terminalHas + "ab1") << "typed right after the shortcut";
+        terminalHas += "ab1z";
         EXPECT_FALSE(window->hasKeyboard()) << "only a field takes the keyboard";
         window->view().settle();
         pump(150);
-        screenshot("key-hints-holding-their-keys-" + id);
-        if (id == "clips-true") {
-            xdotool({"key", "1", "x", "Return"});
-            EXPECT_TRUE(waitFor([&] { return data("hits") == "1"; })) << data("hits");
-            xdotool({"key", "2"});
-            EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
-            EXPECT_EQ(typeAway("y"), terminalHas + "x\r") << "the keys it does not bind";
-            terminalHas += "x\ry";
-        } else {
-            EXPECT_FALSE(model->isExpanded());
-            xdotool({"key", "1", "x", "Return", "2"});
-            EXPECT_EQ(typeAway("y"), terminalHas + "1x\r2") << "no hint in sight: every key is the terminal's";
-            terminalHas += "1x\r2y";
-            EXPECT_EQ(data("hits"), "");
-        }
+        screenshot("key-hints-pointer-away-" + id);
+        xdotool({"key", "1", "x", "Return", "2"});
+        EXPECT_EQ(typeAway("y"), terminalHas + "1x\r2") << "the pointer away: every key is the terminal's";
+        terminalHas += "1x\r2y";
+        EXPECT_EQ(data("hits"), "");
+        hoverIsland();
+        ASSERT_TRUE(waitFor([&] { return model->isExpanded(); })) << "the card shows its hints";
+        xdotool({"key", "1", "x", "2"});
+        EXPECT_TRUE(waitFor([&] { return data("hits") == "12"; })) << data("hits");
+        EXPECT_EQ(typeAway("w"), terminalHas + "x") << "under the pointer its numbers act, the rest is the terminal's";
+        terminalHas += "xw";
+        leaveIsland();
         xdotool({"key", "Escape"});
         EXPECT_TRUE(waitFor([&] { return shown().empty(); })) << shown();
-        EXPECT_EQ(typeAway("w"), terminalHas) << "Escape dismissed it and reached no window";
-        terminalHas += "w";
+        EXPECT_EQ(typeAway("v"), terminalHas) << "Escape dismissed it and reached no window";
+        terminalHas += "v";
     }
 
     WidgetRuntime::Opening byItself;
@@ -394,8 +429,9 @@ TEST_F(KeyboardTest, AWidgetTheUserOpensHoldsItsPlainKeysAndEveryOtherKeyReaches
     EXPECT_EQ(data("hits"), "");
 }
 
-// Peeking at the next widget with the switching key while a widget the user opened is in use: the
-// next card's key acts with the pointer away, and letters typed on the terminal reach it.
+// Peeking at the next widget with the switching key while a widget the user opened is in use:
+// letters typed on the terminal reach it, the next card's plain key too while the pointer is away,
+// and under the pointer that key acts.
 TEST_F(KeyboardTest, LettersTypedAfterASwitchReachTheTerminal)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
@@ -419,8 +455,13 @@ TEST_F(KeyboardTest, LettersTypedAfterASwitchReachTheTerminal)
     xdotool({"type", "--delay", "15", "abc"});
     EXPECT_EQ(typeAway("z"), "aabc") << "the letters the island does not bind";
     xdotool({"key", "r"});
+    EXPECT_EQ(typeAway("y"), "aabczr") << "its plain key with the pointer away";
+    EXPECT_EQ(data("hits"), "");
+    hoverIsland();
+    xdotool({"key", "r"});
     EXPECT_TRUE(waitFor([&] { return data("hits") == "r"; })) << data("hits");
-    EXPECT_EQ(typeAway("y"), "aabcz") << "its key acted and reached no window";
+    leaveIsland();
+    EXPECT_EQ(typeAway("x"), "aabczry") << "under the pointer its key acted and reached no window";
 }
 
 // A player's card open under the pointer; the main thread is held 3 s (the test's own thread
@@ -657,65 +698,252 @@ TEST_F(KeyboardTest, StoppedApplicationLeavesTheRestOfTheKeyboardWorking)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's run failed";
 }
 
-// A task the user starts from the launcher (a search result that runs a widget's command) is theirs as
-// a widget they open is: its card's hints show its plain keys, and those keys act at once, without
-// the pointer on the card, and never reach the terminal.
-TEST_F(KeyboardTest, ATaskStartedFromTheLauncherHoldsTheKeysItsHintsShow)
+// The shipped Timer runs with its card and hints in sight and the keyboard with the terminal, got
+// there in each of the user's orders: from the launcher (`timer 5m`, its result); from its own shortcut
+// and its field; from its shortcut, then a keyboard switch (the window manager activates the
+// terminal) while its field has the keyboard, and the timer started by the pointer. A sentence
+// typed into the terminal then, without a click, arrives whole, Return and all, and the timer is
+// untouched. With the pointer over the island its S stops it, and the idle Timer's field does not
+// take the keyboard: what is typed next is the terminal's again.
+TEST_F(KeyboardTest, EveryKeyTypedIntoTheTerminalIsTheTerminalsWhileTheTimerRuns)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
-    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
-        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
-            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
-    shipped.write("library/countdown/widget.json", R"({"id": "countdown", "initial": "idle",
-        "states": {"idle": {"compact": {"leading": {"symbol": "timer"}}},
-                   "running": {"task": true, "open": true, "compact": {"leading": {"symbol": "timer"}},
-                               "expanded": {"blocks": [{"text": "4:59"}]},
-                               "keys": [)" + hit("s", "s") + ", " + hit("m", "m") + R"(]}},
-        "commands": {"start": {"description": "Start a countdown", "phrase": "Countdown", "do": [{"go": "running"}]}}})");
-    shipped.write("library.json", R"({"on": ["finder", "countdown"]})");
+    shipTimerAndLauncher();
     start();
+    timerShortcut();
+    const std::string terminalID = terminalWindow();
+    std::string terminalHas = "a";
+    const auto running = [&] { return shown() == "timer.running" && std::filesystem::exists(timerStorage / "end"); };
+    const struct {
+        const char* order;
+        const char* picture;
+        std::function<void()> play;
+    } orders[] = {
+        {"from the launcher", "launcher", [&] {
+             xdotool({"key", "ctrl+alt+l"});
+             ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
+             xdotool({"type", "--delay", "15", "timer 5m"});
+             xdotool({"key", "Down", "Return"}); // the result the user highlights
+         }},
+        {"from its shortcut and its field", "shortcut", [&] {
+             xdotool({"key", "ctrl+alt+t"});
+             ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle" && window->hasKeyboard(); })) << shown();
+             xdotool({"type", "--delay", "15", "5m"});
+             xdotool({"key", "Return"});
+         }},
+        {"after a keyboard switch", "switch", [&] {
+             xdotool({"key", "ctrl+alt+t"});
+             ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle" && window->hasKeyboard(); })) << shown();
+             XSession::instance().run({"xdotool", "windowactivate", "--sync", terminalID});
+             ASSERT_TRUE(waitFor([&] { return focusedWindow() == terminalID; })) << focusedWindow();
+             xdotool({"type", "--delay", "15", "some message"});
+             xdotool({"key", "Return"});
+             EXPECT_EQ(typeAway("b"), terminalHas + "some message\r") << "typed after the switch, with the field on screen";
+             terminalHas += "some message\rb";
+             EXPECT_EQ(shown(), "timer.idle");
+             QElapsedTimer since;
+             since.start();
+             EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); }, 5000));
+             std::cout << "the island knew it lost the keyboard " << since.elapsed() << " ms later\n";
+             // Its "5 min" button, by the pointer.
+             window->view().settle();
+             const auto button = window->view().itemRect("0.button");
+             ASSERT_TRUE(button);
+             const QPoint at = window->mapToGlobal(button->center().toPoint());
+             xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+         }},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.order);
+        std::filesystem::remove(timerStorage / "end");
+        order.play();
+        ASSERT_TRUE(waitFor(running, 15000)) << shown();
+        leaveIsland();
+        ASSERT_TRUE(waitFor([&] { return model->isExpanded() && !window->hasKeyboard(); })) << "its card shows its hints";
+        ASSERT_TRUE(waitFor([&] { return focusedWindow() == terminalID; })) << "the keyboard is the terminal's: " << focusedWindow();
+        window->view().settle();
+        pump(150);
+        screenshot(std::string("timer-running-keyboard-with-the-terminal-") + order.picture);
+        const std::string end = timerEnd();
+        xdotool({"type", "--delay", "15", "some message"});
+        xdotool({"key", "Return"});
+        xdotool({"type", "--delay", "15", "make"});
+        EXPECT_EQ(typeAway("z"), terminalHas + "some message\rmake") << "every byte typed without a click";
+        terminalHas += "some message\rmakez";
+        EXPECT_EQ(shown(), "timer.running");
+        EXPECT_EQ(timerEnd(), end) << "the timer is untouched";
+        EXPECT_FALSE(window->hasKeyboard());
 
-    xdotool({"key", "ctrl+alt+l"});
-    ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
-    spec::WidgetMatch pick;
-    pick.widget = "countdown";
-    pick.command = "start";
-    pick.title = "Countdown";
-    controller->runtime().runMatch(pick);
-    ASSERT_TRUE(waitFor([&] { return shown() == "countdown.running"; })) << shown();
-    leaveIsland();
-    window->view().settle();
-    pump(150);
-    screenshot("task-from-the-launcher-holding-its-keys");
-    EXPECT_TRUE(waitFor([&] { return !window->hasKeyboard(); })) << "the field's keyboard went back: the task holds its keys";
-    EXPECT_TRUE(model->isExpanded()) << "its card shows the hints";
-    xdotool({"key", "s", "m"});
-    EXPECT_TRUE(waitFor([&] { return data("hits") == "sm"; })) << data("hits");
-    // Held while the task shows: Escape ends it, and the keyboard goes back.
-    xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitFor([&] { return shown().empty() && !window->hasKeyboard(); })) << shown();
-    EXPECT_EQ(typeAway("z"), "a") << "the terminal got none of its keys";
-    xdotool({"key", "s"});
-    EXPECT_EQ(typeAway("y"), "azs") << "gone, its keys are the terminal's";
+        // Under the pointer its key acts; the idle Timer's field takes no keyboard for it.
+        hoverIsland();
+        xdotool({"key", "s"});
+        ASSERT_TRUE(waitFor([&] { return shown() == "timer.idle"; }, 10000)) << shown();
+        leaveIsland();
+        xdotool({"type", "--delay", "15", "ls"});
+        EXPECT_EQ(typeAway("y"), terminalHas + "ls") << "the keyboard stayed with the terminal; the island's field "
+                                                     << window->focusedFieldText().toStdString() << ", keyboard " << window->hasKeyboard()
+                                                     << ", focus " << focusedWindow() << ", showing " << shown();
+        terminalHas += "lsy";
+        EXPECT_FALSE(window->hasKeyboard());
+        EXPECT_EQ(focusedWindow(), terminalID);
+        controller->runtime().dismiss("test");
+        ASSERT_TRUE(waitFor([&] { return shown().empty(); }));
+    }
 }
 
-// The shipped Timer started from the launcher holds its `s` and `m` while its card shows their
-// hints. A click into the terminal folds the card and ends the hold: everything typed there
-// afterwards is the terminal's, every byte, and the timer is untouched. The "Time's up!" that
-// shows by itself later holds no Return, and neither does one that comes while the card of the
-// running timer is still open.
-TEST_F(KeyboardTest, AClickIntoTheTerminalEndsTheTimersHoldOnItsKeys)
+// TESSELLON_SEED repeats a run's seed.
+unsigned seedOfRun()
+{
+    if (const char* given = std::getenv("TESSELLON_SEED"))
+        return unsigned(std::strtoul(given, nullptr, 10));
+    return std::random_device{}();
+}
+
+// Random orders of what the user does with the shipped Timer and a launcher over the terminal: the
+// launcher's shortcut and `timer 5m`, the Timer's shortcut and a length typed into its field, a
+// click into the terminal, a keyboard switch to it, the pointer onto the island and away, and
+// typing. After each typed key the one rule: a plain key reaches the window that has the X input
+// focus, unless the pointer is over the island (a key the card in use binds then acts instead) or
+// the island's own window has the focus. The seed is printed; TESSELLON_SEED repeats a run.
+TEST_F(KeyboardTest, APlainKeyGoesToTheFocusedWindowInAnyOrder)
 {
     REQUIRE_X_SESSION("xterm", "xdotool");
-    const std::filesystem::path source = std::filesystem::path(SHIPPED_WIDGETS) / "library" / "timer";
-    for (const auto& entry : std::filesystem::directory_iterator(source))
-        shipped.write("library/timer/" + entry.path().filename().string(), tessellon::testing::readFile(entry.path()));
-    shipped.write("library/finder/widget.json", R"({"id": "finder", "shortcut": "ctrl+alt+l", "initial": "main",
-        "states": {"main": {"task": true, "open": true, "compact": {"leading": {"symbol": "magnifyingglass"}},
-            "expanded": {"blocks": [{"input": {"placeholder": "Search", "search_widgets": true}}]}}}})");
-    shipped.write("library.json", R"({"on": ["timer", "finder"]})");
-    const auto storage = ScriptRunner::storageFolder(shipped / "library" / "timer");
-    std::filesystem::remove(storage / "end");
+    shipTimerAndLauncher();
+    start();
+    timerShortcut();
+    const std::string terminalID = terminalWindow();
+    const unsigned seed = seedOfRun();
+    std::cout << "seed " << seed << " (TESSELLON_SEED repeats the run)\n";
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    std::mt19937 random(seed);
+    std::string terminalHas = "a";
+    const auto pick = [&random](std::string_view from) { return from[random() % from.size()]; };
+    // Until what a step set off has settled: no widget loading, and the keyboard where Qt and the
+    // server both say it is.
+    const auto settle = [&] {
+        waitFor([&] { return !controller->runtime().entering() && (focusedWindow() == islandWindow()) == window->hasKeyboard(); }, 4000);
+    };
+    const auto bound = [&](const std::string& key) {
+        const auto* content = model->content();
+        const bool inUse = controller->runtime().showingTask() || model->isExpanded();
+        if (!content || !inUse)
+            return false;
+        const auto combo = spec::KeyCombo::parse(key);
+        return std::any_of(content->rendered.keys.begin(), content->rendered.keys.end(),
+            [&](const auto& binding) { return binding.combo == *combo && !binding.when; });
+    };
+    int typed = 0;
+    for (int step = 0; step < 40; ++step) {
+        const unsigned what = random() % 10;
+        std::string did;
+        if (what == 0) {
+            did = "launcher";
+            const bool was = shown() == "finder.main";
+            xdotool({"key", "ctrl+alt+l"});
+            waitFor([&] { return was ? shown() != "finder.main" : shown() == "finder.main" && window->hasKeyboard(); });
+        } else if (what == 1 && shown() == "finder.main" && window->hasKeyboard()) {
+            did = "timer 5m in the launcher";
+            std::filesystem::remove(timerStorage / "end");
+            xdotool({"key", "ctrl+a", "BackSpace", "type", "--delay", "15", "timer 5m"});
+            xdotool({"key", "Down", "Return"});
+            waitFor([&] { return shown() == "timer.running" && std::filesystem::exists(timerStorage / "end"); }, 15000);
+        } else if (what == 2) {
+            did = "the Timer's shortcut";
+            const std::string was = shown();
+            xdotool({"key", "ctrl+alt+t"});
+            waitFor([&] { return shown() != was; }, 3000);
+        } else if (what == 3 && shown() == "timer.idle" && window->hasKeyboard()) {
+            did = "5m in the Timer's field";
+            std::filesystem::remove(timerStorage / "end");
+            xdotool({"type", "--delay", "15", "5m"});
+            xdotool({"key", "Return"});
+            waitFor([&] { return shown() == "timer.running" && std::filesystem::exists(timerStorage / "end"); }, 15000);
+        } else if (what == 4) {
+            did = "a click into the terminal";
+            xdotool({"mousemove", "300", "650", "click", "1"});
+            waitFor([&] { return focusedWindow() == terminalID && !model->hovering(); });
+        } else if (what == 5) {
+            did = "a keyboard switch to the terminal";
+            XSession::instance().run({"xdotool", "windowactivate", "--sync", terminalID});
+            waitFor([&] { return focusedWindow() == terminalID; });
+        } else if (what == 6 && model->content()) {
+            // The island may go meanwhile (a dismissal under way): then the pointer rests on nothing.
+            did = model->hovering() ? "the pointer away" : "the pointer onto the island";
+            const QPoint to = model->hovering() ? QPoint(1400, 900) : window->islandRect().center().toPoint();
+            xdotool({"mousemove", std::to_string(to.x()), std::to_string(to.y())});
+            waitFor([&] { return model->hovering() == (to != QPoint(1400, 900)) || !model->content(); });
+        } else {
+            did = "typing";
+        }
+        settle();
+        std::cout << "step " << step << ": " << did << ", showing " << shown() << (model->hovering() ? ", pointer over" : "")
+                  << (focusedWindow() == islandWindow() ? ", the island's keyboard" : "") << "\n";
+        SCOPED_TRACE("step " + std::to_string(step) + " after " + did + ", showing " + shown());
+        if (did != "typing")
+            continue;
+        ++typed;
+        const std::string focus = focusedWindow();
+        if (focus == islandWindow()) {
+            // Typed into the island: its field has them, the terminal none.
+            std::string word(1 + random() % 4, ' ');
+            for (auto& c : word)
+                c = pick("xk1 ");
+            xdotool({"type", "--delay", "15", word});
+            if (qobject_cast<QLineEdit*>(window->focusWidget())) {
+                EXPECT_TRUE(waitFor([&] { return window->focusedFieldText().endsWith(QString::fromStdString(word)); }))
+                    << window->focusedFieldText().toStdString();
+            }
+            continue;
+        }
+        if (focus != terminalID)
+            continue; // the keyboard with no window of the test's: nothing to check
+        if (model->hovering()) {
+            // Under the pointer a key the card in use binds acts; any other is the terminal's.
+            const std::string key(1, pick("smx"));
+            const bool acts = bound(key);
+            xdotool({"key", key});
+            if (!acts)
+                terminalHas += key;
+            EXPECT_EQ(typeAway("z"), terminalHas) << key << (acts ? " acted on the island" : " is the terminal's") << "; the island's field "
+                                                  << window->focusedFieldText().toStdString() << ", keyboard " << window->hasKeyboard()
+                                                  << ", focus " << focusedWindow() << ", hits " << data("hits");
+            terminalHas += "z";
+            continue;
+        }
+        // The pointer away, the terminal's focus: every byte is the terminal's.
+        std::string word(1 + random() % 6, ' ');
+        for (auto& c : word)
+            c = pick("smxk1 \n");
+        // A line break is the Return key.
+        std::size_t from = 0;
+        for (std::size_t at = word.find('\n'); from <= word.size(); at = word.find('\n', from)) {
+            const auto piece = word.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            if (!piece.empty())
+                xdotool({"type", "--delay", "15", piece});
+            if (at == std::string::npos)
+                break;
+            xdotool({"key", "Return"});
+            from = at + 1;
+        }
+        std::string bytes = word;
+        std::replace(bytes.begin(), bytes.end(), '\n', '\r');
+        EXPECT_EQ(typeAway("z"), terminalHas + bytes) << "typed with the keyboard in the terminal; the island's field "
+                                                      << window->focusedFieldText().toStdString() << ", keyboard " << window->hasKeyboard()
+                                                      << ", focus " << focusedWindow();
+        terminalHas += bytes + "z";
+    }
+    std::cout << typed << " typing steps\n";
+}
+
+// The shipped Timer started from the launcher; a click into the terminal folds its card: everything
+// typed there afterwards is the terminal's, every byte, and the timer is untouched. The "Time's
+// up!" that shows by itself later takes no Return, and neither does one that comes while the card
+// of the running timer is still open.
+TEST_F(KeyboardTest, AfterAClickIntoTheTerminalTheTimerTakesNoKey)
+{
+    REQUIRE_X_SESSION("xterm", "xdotool");
+    shipTimerAndLauncher();
+    const auto storage = timerStorage;
     start();
     const auto endSoon = [&] {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -726,7 +954,7 @@ TEST_F(KeyboardTest, AClickIntoTheTerminalEndsTheTimersHoldOnItsKeys)
         xdotool({"key", "ctrl+alt+l"});
         ASSERT_TRUE(waitFor([&] { return shown() == "finder.main" && window->hasKeyboard(); })) << shown();
         xdotool({"type", "--delay", "15", "timer 5m"});
-        xdotool({"key", "Return"});
+        xdotool({"key", "Down", "Return"});
         ASSERT_TRUE(waitFor([&] { return shown() == "timer.running" && std::filesystem::exists(storage / "end"); }, 15000)) << shown();
         leaveIsland();
         ASSERT_TRUE(waitFor([&] { return model->isExpanded() && !window->hasKeyboard(); })) << "its card shows its hints";

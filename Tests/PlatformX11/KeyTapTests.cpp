@@ -764,3 +764,60 @@ TEST(X11KeyTap, GrabsOfLettersThatMoveFollowRandomLayoutSwitches)
 }
 
 } // namespace
+
+namespace {
+
+// A key taken on one window is ours only while that window has the keyboard: the server decides at
+// each press, so a press typed into another window is that window's at once. Taken again on the
+// root it is ours wherever the keyboard is, and back on the window it is the window's again.
+TEST(X11KeyTap, AKeyTakenOnAWindowIsOursOnlyWhileItHasTheKeyboard)
+{
+    REQUIRE_X_SESSION("xdotool");
+    X11KeyDriver driver; // its window "keys" has the keyboard
+    const auto keys = std::stoul(XSession::instance().read({"xdotool", "getwindowfocus"}));
+    const auto own = driver.windows.open("own", "OwnProbe", QRect(600, 200, 300, 200));
+    std::atomic<int> decided = 0;
+    driver.tap.setDecider([&](const KeyPress&) {
+        ++decided;
+        return true;
+    });
+    const auto focus = [&](std::uint32_t window) {
+        XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(window)});
+        XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(window)});
+    };
+    focus(std::uint32_t(keys)); // the window manager gave the new window the keyboard
+    // Waits until exactly `text` reached our windows since the last look.
+    const auto reached = [&](const std::string& text) {
+        std::string all;
+        return waitFor([&] {
+            all += driver.windows.typed();
+            return all == text;
+        });
+    };
+    ASSERT_EQ(driver.tap.grab(combo("k"), own), GrabResult::grabbed);
+    driver.type("kx");
+    EXPECT_TRUE(reached("kx")) << "the focused window's";
+    EXPECT_EQ(decided.load(), 0);
+
+    focus(own);
+    driver.type("k");
+    EXPECT_TRUE(waitFor([&] { return decided.load() == 1; }));
+    driver.type("x");
+    EXPECT_TRUE(reached("x")) << "only the x";
+
+    focus(std::uint32_t(keys));
+    ASSERT_EQ(driver.tap.grab(combo("k")), GrabResult::grabbed) << "moved to the root";
+    driver.type("k");
+    EXPECT_TRUE(waitFor([&] { return decided.load() == 2; }));
+    ASSERT_EQ(driver.tap.grab(combo("k"), own), GrabResult::grabbed) << "back on the window";
+    driver.type("ky");
+    EXPECT_TRUE(reached("ky"));
+    EXPECT_EQ(decided.load(), 2);
+    driver.tap.ungrab(combo("k"));
+    focus(own);
+    driver.type("k");
+    EXPECT_TRUE(reached("k")) << "given back";
+    EXPECT_EQ(decided.load(), 2);
+}
+
+} // namespace

@@ -49,7 +49,6 @@ struct IslandHostsStub final : app::IslandWidgetHost, app::IslandLauncherHost, a
     std::function<std::vector<WidgetEntry>()> widgetList = [] { return std::vector<WidgetEntry>{}; };
     std::function<void(const std::string&)> openWidget = [](const std::string&) {};
     std::function<void()> openLauncher = [] {};
-    std::function<bool()> canAsk = [] { return true; };
     std::function<std::optional<QString>()> searchHint = [] { return std::optional<QString>(); };
     std::function<QString()> switchHint = [] { return QString(); };
     std::function<void()> openApp = [] {};
@@ -67,7 +66,6 @@ struct IslandHostsStub final : app::IslandWidgetHost, app::IslandLauncherHost, a
     std::vector<WidgetEntry> islandWidgetList() override { return widgetList(); }
     void islandOpenWidget(const std::string& id) override { openWidget(id); }
     void islandOpenLauncher() override { openLauncher(); }
-    bool islandCanAsk() override { return canAsk(); }
     std::optional<QString> islandSearchHint() override { return searchHint(); }
     QString islandSwitchHint() override { return switchHint(); }
     void islandOpenApp() override { openApp(); }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <unordered_set>
@@ -331,7 +332,6 @@ TEST_F(ControllerFixture, ContextPreviewAndUpdate)
     make();
     controller->start({QStringLiteral("tessellon"), QStringLiteral("--preview"), QStringLiteral("weather"), QStringLiteral("main")});
     EXPECT_EQ(controller->context(), (WidgetRuntime::Values{{"activity", JSONValue(WidgetRuntime::Values{})}}));
-    EXPECT_FALSE(model.canAsk()) << "no agent is set up: the search's Return picks a result";
     controller->contextChanged(std::string("https://example.com/"), std::string("org.example.Editor"));
     EXPECT_EQ(controller->context().at("app"), JSONValue("org.example.Editor"));
     EXPECT_EQ(controller->context().at("url"), JSONValue("https://example.com/"));
@@ -462,6 +462,7 @@ class KeyFixture : public ControllerFixture {
 protected:
     void SetUp() override
     {
+        panel.window = 0x4400001; // as the fake tap knows it
         userWidget("alpha", widgetJSON("alpha", "Alpha", R"("shortcut": "cmd+shift+p")"));
         userWidget("beta", widgetJSON("beta", "Beta", R"("shortcut": "cmd+shift+p")"));
         defaults.setString(QStringLiteral("fallbackWidget"), QString()); // an empty island between presses
@@ -473,6 +474,8 @@ protected:
     // posted to the main thread, which then queues it behind the keys before it: both are done.
     bool press(const char* text, bool isRepeat = false)
     {
+        // The server gives a press taken on the island's window only while it has the keyboard.
+        keys.setKeyboardWindow(panel.keyboard ? panel.window : 0);
         const bool kept = keys.press(pressOf(text), isRepeat);
         for (int turn = 0; turn < 2; ++turn)
             QCoreApplication::sendPostedEvents();
@@ -809,13 +812,13 @@ TEST_F(KeyFixture, TheIslandHoldsItsKeysOnlyWhileTheyCouldAct)
     }
 }
 
-// A plain key the shown task binds is taken from the window in front only while the user can see
-// that the island has it: the pointer over the island, or the card with its hints of a task the
-// user opened, with no click into another window since. Random orders of the user opening and
-// closing it by its shortcut, it showing by itself, its card opening and folding, the pointer
-// coming and going, clicks into another window and the task going; a task the user opened with
-// its card in sight holds the key.
-TEST_F(KeyFixture, APlainKeyIsHeldOnlyWhileTheUserCanSeeTheIslandHasIt)
+// A plain key the shown task binds is taken from the window in front only while the pointer is over
+// the island or the island's window has the keyboard; a task the user opened, its card with its
+// hints in sight, is no exception. Random orders of the user opening and closing it by its
+// shortcut, it showing by itself, its card opening and folding, the pointer coming and going, the
+// keyboard going to the island or elsewhere, clicks into another window and the task going; after
+// each the one rule decides the key. TESSELLON_SEED repeats a run.
+TEST_F(KeyFixture, APlainKeyIsTakenOnlyUnderThePointerOrWithTheIslandsKeyboard)
 {
     userWidget("deck", R"({"id": "deck", "name": "Deck", "shortcut": "ctrl+opt+d", "initial": "main", "states": {"main": {
         "task": true, "open": true, "stays_on_click_outside": true,
@@ -825,35 +828,33 @@ TEST_F(KeyFixture, APlainKeyIsHeldOnlyWhileTheUserCanSeeTheIslandHasIt)
     ASSERT_TRUE(controller->runtime().widgets().count("deck"));
     const auto deckShown = [&] { return shown() == "deck.main"; };
 
-    // The order of the fault: opened, its card in sight, then a click into another window.
+    // The order of the fault: opened by the user, its card and hint in sight, the keyboard elsewhere.
     ASSERT_TRUE(press("ctrl+opt+d"));
     ASSERT_TRUE(deckShown() && model.isExpanded());
-    EXPECT_TRUE(press("s")) << "its hint in sight";
-    model.clickOutside();
-    EXPECT_TRUE(deckShown());
-    EXPECT_FALSE(model.isExpanded());
-    EXPECT_FALSE(press("s")) << "after the click the key is the window's";
-    model.setExpanded(true);
-    EXPECT_FALSE(press("s")) << "a click ended the hold for good";
-    model.setExpanded(false);
+    EXPECT_FALSE(press("s")) << "typed into the window that has the keyboard";
+    EXPECT_EQ(keys.grabbedOn(*spec::KeyCombo::parse("s")), panel.window) << "taken only where the island has the keyboard";
+    panel.keyboard = true;
+    EXPECT_TRUE(press("s")) << "the island's window has the keyboard";
+    panel.keyboard = false;
+    model.setHovering(true);
+    EXPECT_TRUE(press("s")) << "under the pointer";
+    EXPECT_EQ(keys.grabbedOn(*spec::KeyCombo::parse("s")), 0u) << "taken wherever the keyboard is";
+    model.setHovering(false);
+    EXPECT_FALSE(press("s"));
     controller->runtime().dismiss("test");
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const char* given = std::getenv("TESSELLON_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
     std::mt19937 random(seed);
-    bool userHolds = false; // opened by the user, no click into another window since
     for (int step = 0; step < 300; ++step) {
         const bool wasShown = deckShown();
         std::string what;
-        switch (random() % 7) {
-        case 0: {
+        switch (random() % 8) {
+        case 0:
             what = "shortcut";
-            const bool dismisses = wasShown && controller->runtime().summoned();
             press("ctrl+opt+d");
-            if (!dismisses)
-                userHolds = deckShown();
             break;
-        }
         case 1: {
             what = "shows by itself";
             WidgetRuntime::Opening byItself;
@@ -878,26 +879,25 @@ TEST_F(KeyFixture, APlainKeyIsHeldOnlyWhileTheUserCanSeeTheIslandHasIt)
         case 5:
             what = "click elsewhere";
             model.clickOutside();
-            userHolds = false;
+            panel.keyboard = false;
+            break;
+        case 6:
+            what = "keyboard";
+            panel.keyboard = !panel.keyboard;
             break;
         default:
             what = "goes";
             controller->runtime().dismiss("timeout");
             break;
         }
-        if (!deckShown())
-            userHolds = false;
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         const bool inUse = controller->runtime().showingTask() || model.isExpanded();
-        const bool held = press("s");
-        if (held) {
-            EXPECT_TRUE(deckShown() && inUse && (model.hovering() || (userHolds && model.isExpanded())))
-                << "held out of sight; hovering " << model.hovering() << ", card " << model.isExpanded();
-        }
-        if (deckShown() && userHolds && model.isExpanded()) {
-            EXPECT_TRUE(held) << "the hint in sight of a task the user opened";
-        }
+        const bool mayAct = deckShown() && inUse && (model.hovering() || panel.keyboard);
+        EXPECT_EQ(press("s"), mayAct) << "shown " << deckShown() << ", in use " << inUse << ", hovering " << model.hovering()
+                                      << ", the island's keyboard " << panel.keyboard;
     }
+    panel.keyboard = false;
+    model.setHovering(false);
 }
 
 // A combination whose grab another program won is that program's: heard, it opens nothing, and a
@@ -955,7 +955,7 @@ public:
     int addListener(Listener) override { return 0; }
     void removeListener(int) override {}
     void setDecider(Decider given) override { decider = std::move(given); }
-    platform::GrabResult grab(const spec::KeyCombo& combo) override
+    platform::GrabResult grab(const spec::KeyCombo& combo, quint64) override
     {
         grabbed.insert(combo);
         return platform::GrabResult::grabbed;

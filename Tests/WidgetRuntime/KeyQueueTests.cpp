@@ -37,9 +37,9 @@ protected:
     void press(const std::string& key)
     {
         const auto combo = *spec::KeyCombo::parse(key);
-        for (const auto& [bound, action] : runtime->keyActions())
-            if (bound == combo) {
-                runtime->act(combo, action);
+        for (const auto& use : runtime->keyActions())
+            if (use.combo == combo) {
+                runtime->act(combo, use.action);
                 return;
             }
         ADD_FAILURE() << key << " does not act";

@@ -89,6 +89,7 @@ public:
     }
     void settleKeyboard() override { ++keyboardSettles; }
     bool hasKeyboard() const override { return keyboard; }
+    quint64 keyboardWindow() const override { return window; }
     QString focusedFieldText() const override { return fieldText; }
     void setShownInCaptures(bool shown) override { shownInCaptures = shown; }
 
@@ -96,6 +97,7 @@ public:
     int keyboardTakesAhead = 0; // for a field, also one still to come
     int keyboardSettles = 0;
     bool keyboard = false;
+    quint64 window = 0; // the island's window, as a key tap knows it; 0: none
     QString fieldText;
     bool shownInCaptures = false;
 

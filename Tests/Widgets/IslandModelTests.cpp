@@ -69,7 +69,6 @@ TEST_F(IslandModelTest, NewModelStartsAsAnEmptyNotchedIsland)
     EXPECT_EQ(model.askLabel(), QStringLiteral("Ask your agent"));
     EXPECT_TRUE(model.widgetList().empty());
     EXPECT_FALSE(model.searchHint().has_value());
-    EXPECT_TRUE(model.canAsk());
     EXPECT_TRUE(model.searchWidgets(QStringLiteral("x")).empty());
     model.click({}, {});
     model.openApp();

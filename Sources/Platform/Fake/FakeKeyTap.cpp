@@ -3,14 +3,23 @@
 
 namespace tessellon::platform {
 
-GrabResult FakeKeyTap::grab(const spec::KeyCombo& combo)
+GrabResult FakeKeyTap::grab(const spec::KeyCombo& combo, quint64 window)
 {
     if (!m_supported)
         return GrabResult::unsupported;
-    if (m_elsewhere.count(combo))
+    // Only the root is shared with other programs.
+    if (window == 0 && m_elsewhere.count(combo))
         return GrabResult::heldByAnotherProgram;
-    m_grabbed.insert(combo);
+    m_grabbed.insert_or_assign(combo, window);
     return GrabResult::grabbed;
+}
+
+std::optional<quint64> FakeKeyTap::grabbedOn(const spec::KeyCombo& combo) const
+{
+    const auto found = m_grabbed.find(combo);
+    if (found == m_grabbed.end())
+        return std::nullopt;
+    return found->second;
 }
 
 int FakeKeyTap::addListener(Listener listener)
@@ -34,7 +43,8 @@ bool FakeKeyTap::press(const KeyPress& pressed, bool isRepeat)
         m_listener(press);
     for (const auto& entry : std::vector(m_listeners))
         entry.second(press);
-    if (!m_grabbed.count(press.combo))
+    const auto grabbed = m_grabbed.find(press.combo);
+    if (grabbed == m_grabbed.end() || (grabbed->second != 0 && grabbed->second != m_keyboard))
         return false;
     if (isRepeat || !m_decider)
         return true;

@@ -3,6 +3,8 @@
 
 #include "Platform/KeyTap.h"
 
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -22,7 +24,7 @@ public:
     int addListener(Listener listener) override;
     void removeListener(int id) override;
     void setDecider(Decider decider) override { m_decider = std::move(decider); }
-    GrabResult grab(const spec::KeyCombo& combo) override;
+    GrabResult grab(const spec::KeyCombo& combo, quint64 window = 0) override;
     void ungrab(const spec::KeyCombo& combo) override { m_grabbed.erase(combo); }
 
     // Test controls.
@@ -34,6 +36,10 @@ public:
     bool press(const KeyPress& press, bool isRepeat = false);
     // The window the last decision gave the keyboard to; 0 when none did.
     quint64 focusWindow() const { return m_focus; }
+    // The window that has the keyboard: a combo taken on a window is taken only while it has it.
+    void setKeyboardWindow(quint64 window) { m_keyboard = window; }
+    // Where the combo is taken: 0 everywhere; none when it is not taken.
+    std::optional<quint64> grabbedOn(const spec::KeyCombo& combo) const;
 
 private:
     bool m_supported = true;
@@ -42,7 +48,8 @@ private:
     int m_nextListener = 1;
     Decider m_decider;
     quint64 m_focus = 0;
-    std::unordered_set<spec::KeyCombo> m_grabbed;
+    quint64 m_keyboard = 0;
+    std::unordered_map<spec::KeyCombo, quint64> m_grabbed;
     std::unordered_set<spec::KeyCombo> m_elsewhere;
 };
 

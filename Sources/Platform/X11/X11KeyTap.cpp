@@ -395,15 +395,20 @@ void X11KeyTap::setDecider(Decider decider)
     m_decider = decider ? std::make_shared<Decider>(std::move(decider)) : nullptr;
 }
 
-GrabResult X11KeyTap::grab(const spec::KeyCombo& combo)
+GrabResult X11KeyTap::grab(const spec::KeyCombo& combo, quint64 window)
 {
     if (!m_inputOpcode)
         return GrabResult::unsupported;
     std::lock_guard lock(m_mutex);
     const auto key = std::make_pair(combo.keyCode, modifierBits(combo));
-    if (m_grabs.count(key))
-        return GrabResult::grabbed;
+    if (const auto found = m_grabs.find(key); found != m_grabs.end()) {
+        if (found->second.window == std::uint32_t(window))
+            return GrabResult::grabbed;
+        unplace(found->second);
+        m_grabs.erase(found);
+    }
     Grab grab{combo};
+    grab.window = std::uint32_t(window);
     const auto result = place(grab);
     if (result == GrabResult::grabbed)
         m_grabs[key] = grab;
@@ -421,10 +426,12 @@ GrabResult X11KeyTap::place(Grab& grab)
     grab.mask = keymap.maskOf(grab.combo.modifiers);
     grab.numLock = keymap.numLockMask();
     const auto variants = maskVariants(grab.mask, grab.numLock);
+    // On a window of ours the server takes a press only while that window has the keyboard.
+    const xcb_window_t where = grab.window != 0 ? grab.window : m_x->root();
     std::vector<xcb_void_cookie_t> cookies;
     // Asynchronous: a press of it is ours at once, and the keyboard never waits for our answer.
     for (const auto mask : variants) {
-        cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, m_x->root(), mask, keycode->first, XCB_GRAB_MODE_ASYNC,
+        cookies.push_back(xcb_grab_key_checked(m_x->get(), 0, where, mask, keycode->first, XCB_GRAB_MODE_ASYNC,
             XCB_GRAB_MODE_ASYNC));
     }
     GrabResult result = GrabResult::grabbed;
@@ -440,7 +447,7 @@ GrabResult X11KeyTap::place(Grab& grab)
     if (result != GrabResult::grabbed) {
         // Half a shortcut is worse than none: give back the variants we did get.
         for (const auto mask : variants)
-            xcb_ungrab_key(m_x->get(), keycode->first, m_x->root(), mask);
+            xcb_ungrab_key(m_x->get(), keycode->first, where, mask);
         xcb_flush(m_x->get());
         return result;
     }
@@ -452,8 +459,9 @@ void X11KeyTap::unplace(Grab& grab)
 {
     if (grab.keycode == 0)
         return;
+    const xcb_window_t where = grab.window != 0 ? grab.window : m_x->root();
     for (const auto mask : maskVariants(grab.mask, grab.numLock))
-        xcb_ungrab_key(m_x->get(), grab.keycode, m_x->root(), mask);
+        xcb_ungrab_key(m_x->get(), grab.keycode, where, mask);
     xcb_flush(m_x->get());
     grab.keycode = 0;
 }

@@ -36,7 +36,7 @@ public:
     int addListener(Listener listener) override;
     void removeListener(int id) override;
     void setDecider(Decider decider) override;
-    GrabResult grab(const spec::KeyCombo& combo) override;
+    GrabResult grab(const spec::KeyCombo& combo, quint64 window = 0) override;
     void ungrab(const spec::KeyCombo& combo) override;
     void settle() override;
     void resumeListening() override;
@@ -52,6 +52,7 @@ private:
         std::uint8_t keycode = 0; // 0: the layout has no key for it now, nothing is grabbed
         std::uint16_t mask = 0;
         std::uint16_t numLock = 0; // the Num Lock bit it was grabbed with too
+        std::uint32_t window = 0;  // where it is grabbed: 0 for everywhere (the root)
     };
     // Under m_mutex: takes the combo's key in the keymap as it is now, all variants or none.
     GrabResult place(Grab& grab);

@@ -19,7 +19,7 @@ public:
     virtual ~IslandPanel() = default;
     virtual app::IslandModel& model() = 0;
     // The user opened what is shown: the panel takes the keyboard when the content holds a text
-    // input, or binds plain keys (held then while the contents bind them, until settleKeyboard).
+    // input; otherwise nothing.
     virtual void takeKeyboardIfNeeded() = 0;
     // Gives the panel the keyboard now for a widget the user opened whose text field is still to
     // come (it loads first): keys typed before the field shows are kept for it, never left to the
@@ -30,12 +30,13 @@ public:
     // takeKeyboardIfNeeded or settleKeyboard decides.
     virtual void keepKeyboard() {}
     // The widget the user opened settled in a state without a field, or closed, or another shows:
-    // the kept keys are dropped and the keyboard goes back unless the content holds a field.
+    // the kept keys are dropped and the keyboard goes back unless the content holds a field; a
+    // field that shows later does not take it again by itself.
     virtual void settleKeyboard() {}
     // The user clicked into another window: nothing is kept or held for them any more, and the
     // keyboard is left where that click put it.
     virtual void dropKeyboard() {}
-    // The panel holds the keyboard.
+    // The panel's window has the input focus.
     virtual bool hasKeyboard() const = 0;
     // The panel's window, for the key tap to give the keyboard to at once; 0 without one.
     virtual quint64 keyboardWindow() const { return 0; }

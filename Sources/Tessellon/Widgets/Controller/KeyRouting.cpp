@@ -176,6 +176,7 @@ void KeyRouting::standAside(bool aside)
         m_keys->ungrab(combo);
     m_grabbed.clear();
     m_acting.clear();
+    m_actingOn.clear();
     m_actingWanted.clear();
     // The server has let them go before the sender may send.
     m_keys->settle();
@@ -198,6 +199,7 @@ void KeyRouting::attach(platform::KeyTap* keys)
     }
     m_grabbed.clear();
     m_acting.clear();
+    m_actingOn.clear();
     m_actingWanted.clear();
     m_actingElsewhere.clear();
     m_switchingElsewhere.clear();
@@ -262,8 +264,12 @@ void KeyRouting::updateGrabs()
     m_heldElsewhere.clear();
     for (const auto& combo : wanted) {
         if (contains(m_grabbed, combo) || contains(m_acting, combo)) {
+            // A shortcut acts wherever the keyboard is.
+            if (const auto where = m_actingOn.find(combo); where != m_actingOn.end() && where->second != 0)
+                m_keys->grab(combo);
             std::erase(m_acting, combo);
-            std::erase(m_actingWanted, combo);
+            m_actingOn.erase(combo);
+            std::erase_if(m_actingWanted, [&combo](const auto& entry) { return entry.first == combo; });
             grabbed.push_back(combo);
             continue;
         }
@@ -289,19 +295,21 @@ void KeyRouting::updateActingGrabs()
 {
     if (!m_keys)
         return;
-    std::vector<spec::KeyCombo> wanted;
+    std::vector<std::pair<spec::KeyCombo, quint64>> wanted;
     m_actingActions.clear();
+    const quint64 island = m_host.islandWindow();
     // A recording takes its keys in the main window.
     if (!m_shortcuts.recording())
-        for (auto& [combo, action] : m_runtime.keyActions())
-            if (!contains(m_grabbed, combo)) {
-                wanted.push_back(combo);
-                m_actingActions.emplace_back(combo, std::move(action));
-            }
+        for (auto& use : m_runtime.keyActions()) {
+            if (contains(m_grabbed, use.combo) || (use.onlyWithKeyboard && island == 0))
+                continue;
+            wanted.emplace_back(use.combo, use.onlyWithKeyboard ? island : 0);
+            m_actingActions.emplace_back(use.combo, std::move(use.action));
+        }
     if (m_aside) {
-        for (const auto& combo : wanted)
-            if (!contains(m_asideKeys, combo))
-                m_asideKeys.push_back(combo);
+        for (const auto& entry : wanted)
+            if (!contains(m_asideKeys, entry.first))
+                m_asideKeys.push_back(entry.first);
         publishInterest();
         return;
     }
@@ -315,20 +323,30 @@ void KeyRouting::updateActingGrabs()
     const auto shortcutOf = m_shortcuts.table();
     const auto previous = shortcutOf("switch.previous");
     const auto next = shortcutOf("switch.next");
+    const auto isWanted = [&wanted](const spec::KeyCombo& combo) {
+        return std::any_of(wanted.begin(), wanted.end(), [&combo](const auto& entry) { return entry.first == combo; });
+    };
     for (const auto& combo : m_acting)
-        if (!contains(wanted, combo))
+        if (!isWanted(combo)) {
             m_keys->ungrab(combo);
+            m_actingOn.erase(combo);
+        }
     std::vector<spec::KeyCombo> acting;
     std::vector<spec::KeyCombo> elsewhere;
-    for (const auto& combo : wanted) {
-        if (contains(m_acting, combo)) {
+    for (const auto& [combo, where] : wanted) {
+        if (contains(m_acting, combo) && m_actingOn[combo] == where) {
             acting.push_back(combo);
             continue;
         }
-        const auto result = m_keys->grab(combo);
+        // Taken elsewhere before, it moves: the press between goes where the server sends it.
+        const auto result = m_keys->grab(combo, where);
         if (result == platform::GrabResult::grabbed) {
             acting.push_back(combo);
-        } else if (result == platform::GrabResult::heldByAnotherProgram && ((previous && combo == *previous) || (next && combo == *next))) {
+            m_actingOn[combo] = where;
+            continue;
+        }
+        m_actingOn.erase(combo);
+        if (result == platform::GrabResult::heldByAnotherProgram && ((previous && combo == *previous) || (next && combo == *next))) {
             // The switching keys are shortcuts: another program's, when it holds them.
             if (!contains(m_switchingElsewhere, combo))
                 m_switchingElsewhere.push_back(combo);

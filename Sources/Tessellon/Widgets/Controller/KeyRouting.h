@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tessellon::platform {
@@ -44,6 +45,10 @@ public:
     virtual bool testStateKey(const spec::KeyCombo& combo) = 0;
     // After the keys held from other programs were taken again (see heldElsewhere).
     virtual void keysGrabbed() = 0;
+    // The island's window: a plain key with the pointer away is taken there, so that the display
+    // server gives it to us only while that window has the keyboard. 0 without one: such a key
+    // is never taken.
+    virtual quint64 islandWindow() = 0;
 
 protected:
     ~KeyRoutingHost() = default;
@@ -51,7 +56,10 @@ protected:
 
 // Which presses of the key tap reach the widgets: the shortcuts in use are taken from the tap (and
 // given back when they are no longer in use), and so are the keys the island would act on now
-// (WidgetRuntime::keyActions), taken only while they act. The tap's grabs are asynchronous, so
+// (WidgetRuntime::keyActions), taken only while they act; a plain key with the pointer away from
+// the island is taken on the island's window, which the server lets act only while that window
+// has the keyboard, so a key typed into another window is that window's whatever this program
+// has seen of the focus yet. The tap's grabs are asynchronous, so
 // what is taken is exactly what acts: each taken key's meaning is published to the tap's thread
 // with the grabs, and a press is decided there at once from it, never by waiting for the main
 // thread. It acts (posted to the main thread as a call that acts, in the order pressed, whatever
@@ -122,7 +130,8 @@ private:
     std::vector<spec::KeyCombo> m_unheld; // wanted but not grabbed: heard instead
     std::vector<spec::KeyCombo> m_heldElsewhere; // wanted, but another program's: never acted on
     std::vector<spec::KeyCombo> m_acting; // the island's keys taken now, none of them a shortcut
-    std::vector<spec::KeyCombo> m_actingWanted; // as last asked for
+    std::vector<std::pair<spec::KeyCombo, quint64>> m_actingWanted; // as last asked for, with where
+    std::unordered_map<spec::KeyCombo, quint64> m_actingOn; // where each of m_acting is taken (0: everywhere)
     std::vector<spec::KeyCombo> m_actingElsewhere;
     std::vector<spec::KeyCombo> m_switchingElsewhere; // switching keys another program holds: never acted on
     std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> m_actingActions; // as last asked for

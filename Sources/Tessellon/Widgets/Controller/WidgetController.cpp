@@ -236,7 +236,7 @@ bool WidgetController::fieldAhead(const std::string& id, const std::string& name
 }
 
 // What the shown widget needs the keyboard for: a field it shows, or a field it loads toward (a
-// state its running entry actions lead to, however many steps on); else plain keys it binds.
+// state its running entry actions lead to, however many steps on).
 WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
 {
     const auto& active = m_runtime->active();
@@ -249,21 +249,19 @@ WidgetController::KeyboardNeed WidgetController::keyboardNeed() const
             && (showsField(state->second) || (m_runtime->entering() && fieldAhead(active->id, active->state))))
             return KeyboardNeed::field;
     }
-    const auto* content = m_panel.model().content();
-    return content && content->bindsPlainKeys() ? KeyboardNeed::keys : KeyboardNeed::none;
+    return KeyboardNeed::none;
 }
 
 // The user opened the shown widget. Its field takes the keyboard, also one still to come: while
 // the widget loads toward it the island takes the keyboard now, and keys typed before the field
-// has it are kept for it, never lost to the window behind. A state that binds plain keys leaves
-// the keyboard where it is and holds just those keys while its card shows their hints, so the
-// hints work and every other key reaches the window that has the keyboard.
+// has it are kept for it, never lost to the window behind. A state without a field leaves the
+// keyboard where it is (a command's keep of it, or a field's hold before, ends here): its plain
+// keys act with the pointer over the island, and every key typed elsewhere is that window's.
 void WidgetController::takeKeyboardForShown()
 {
     const bool heldBefore = std::exchange(m_keyboardFor, std::nullopt).has_value();
     m_keyboardNeed = keyboardNeed();
     if (m_keyboardNeed == KeyboardNeed::none) {
-        // What was held for the widget before ends here.
         if (heldBefore)
             m_panel.settleKeyboard();
         m_panel.takeKeyboardIfNeeded();
@@ -271,13 +269,7 @@ void WidgetController::takeKeyboardForShown()
         return;
     }
     m_keyboardFor = m_runtime->active()->id;
-    if (m_keyboardNeed == KeyboardNeed::field) {
-        m_panel.takeKeyboardAhead();
-    } else {
-        // Also a command's keep of the keyboard, or a field's hold before, ends here.
-        m_panel.settleKeyboard();
-        m_keyRouting.updateActingGrabs();
-    }
+    m_panel.takeKeyboardAhead();
 }
 
 // After each change of the shown state and the end of its entry actions, once the change is
@@ -293,22 +285,11 @@ void WidgetController::keyboardFollowsState()
     if (m_commandFor && active && active->id == *m_commandFor)
         return;
     const auto need = active && active->id == *m_keyboardFor ? keyboardNeed() : KeyboardNeed::none;
-    const auto was = std::exchange(m_keyboardNeed, need);
+    m_keyboardNeed = need;
     if (need == KeyboardNeed::field)
         return;
-    if (need == KeyboardNeed::keys) {
-        // Loaded into a state that asks for keys, not text: what was kept for a field goes, and
-        // the keyboard with it.
-        if (was == KeyboardNeed::field)
-            m_panel.settleKeyboard();
-        if (was != need)
-            m_keyRouting.updateActingGrabs();
-        return;
-    }
     m_keyboardFor.reset();
     m_panel.settleKeyboard();
-    if (was == KeyboardNeed::keys)
-        m_keyRouting.updateActingGrabs();
 }
 
 // Context -------------------------------------------------------------------------------------
@@ -438,11 +419,6 @@ void WidgetController::islandOpenLauncher()
     openForUser(launcherID);
 }
 
-bool WidgetController::islandCanAsk()
-{
-    return m_agents && m_agents->selected().has_value();
-}
-
 std::optional<QString> WidgetController::islandSearchHint()
 {
     if (m_runtime->active() && m_runtime->active()->id == launcherID)
@@ -547,12 +523,9 @@ bool WidgetController::pressCanBeWithheld()
 
 bool WidgetController::islandHasKeyboard()
 {
-    // Holding the plain keys of a widget the user opened is as good for them, while its card
-    // shows the hints that say so: from a compact alone they would vanish from what is typed.
-    const auto& active = m_runtime->active();
-    return m_panel.hasKeyboard()
-        || (m_keyboardNeed == KeyboardNeed::keys && m_keyboardFor && active && active->id == *m_keyboardFor
-            && m_panel.model().isExpanded());
+    // Its window has the input focus, nothing else: a key typed into another window is that
+    // window's, whatever the island shows.
+    return m_panel.hasKeyboard();
 }
 
 bool WidgetController::islandFieldHasText()
@@ -566,13 +539,13 @@ void WidgetController::giveIslandKeyboard()
 }
 
 // A task the user starts from the launcher is theirs as a widget they open is: the island keeps the
-// keyboard while its command runs, and it holds the keys its hints show once the command ends.
+// keyboard while its command runs, and once it ends the keyboard stays only for a field.
 void WidgetController::userCommandRuns(const std::string& id, bool runs)
 {
     if (runs) {
         m_commandFor = id;
         m_keyboardFor = id;
-        m_keyboardNeed = KeyboardNeed::keys;
+        m_keyboardNeed = KeyboardNeed::none;
         m_panel.keepKeyboard();
         return;
     }
@@ -591,12 +564,6 @@ void WidgetController::userCommandRuns(const std::string& id, bool runs)
 void WidgetController::islandLeftByClick()
 {
     endKeyboardHolds();
-}
-
-void WidgetController::widgetShowsByItself(const std::string& id)
-{
-    if (m_keyboardFor == id && m_keyboardNeed == KeyboardNeed::keys)
-        endKeyboardHolds();
 }
 
 void WidgetController::endKeyboardHolds()
@@ -725,6 +692,11 @@ void WidgetController::keysGrabbed()
     for (const auto& combo : m_keyRouting.heldElsewhere())
         if (launcher && combo == *launcher)
             m_launcherHeldElsewhere = combo;
+}
+
+quint64 WidgetController::islandWindow()
+{
+    return m_panel.keyboardWindow();
 }
 
 void WidgetController::readDesktopShortcuts()

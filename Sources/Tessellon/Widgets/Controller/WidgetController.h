@@ -188,7 +188,6 @@ private:
     std::vector<WidgetEntry> islandWidgetList() override;
     void islandOpenWidget(const std::string& id) override;
     void islandOpenLauncher() override;
-    bool islandCanAsk() override;
     std::optional<QString> islandSearchHint() override;
     QString islandSwitchHint() override;
 
@@ -211,7 +210,6 @@ private:
     void giveIslandKeyboard() override;
     void userCommandRuns(const std::string& id, bool runs) override;
     void islandLeftByClick() override;
-    void widgetShowsByItself(const std::string& id) override;
     std::shared_ptr<agents::AgentConnection> connectAgent(const std::string& id) override;
     QCoro::Task<ScreenContext> describeScreen(bool wantsImage) override;
 
@@ -219,11 +217,10 @@ private:
     bool pressDismisses(const std::string& id) const;
     void takeKeyboardForShown();
     bool fieldAhead(const std::string& id, const std::string& state) const;
-    enum class KeyboardNeed { none, field, keys };
+    enum class KeyboardNeed { none, field };
     KeyboardNeed keyboardNeed() const;
     void keyboardFollowsState();
-    // Ends what the island holds for the user: the keyboard kept for a field or a command, and
-    // the plain keys of the widget they opened.
+    // Ends what the island holds for the user: the keyboard kept for a field or a command.
     void endKeyboardHolds();
     QString keycapText(const std::optional<spec::KeyCombo>& combo) const;
 
@@ -234,6 +231,7 @@ private:
     bool testsStates() override;
     bool testStateKey(const spec::KeyCombo& combo) override;
     void keysGrabbed() override;
+    quint64 islandWindow() override;
 
     IslandPanel& m_panel;
     platform::Defaults& m_defaults;
@@ -262,7 +260,7 @@ private:
     bool m_readingDesktopKeys = false;
     bool m_readDesktopKeysAgain = false;
     int m_launcherPresses = 0;
-    // The widget the island took the keyboard for, ahead of its field, or holds plain keys for.
+    // The widget the island took the keyboard for, ahead of its field.
     std::optional<std::string> m_keyboardFor;
     KeyboardNeed m_keyboardNeed = KeyboardNeed::none;
     bool m_keyboardCheck = false; // a check of it is posted

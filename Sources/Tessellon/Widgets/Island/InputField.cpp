@@ -281,14 +281,11 @@ struct InputFieldItem::State {
             if (value != text.value())
                 text.setValue(value);
         });
+        // Every edit brings the highlight back to the head row, agent or none: a result runs only
+        // when the user highlights it or presses its number, never for a sentence typed at it.
         QObject::connect(&text, &InputText::valueChanged, edit, [this] {
             text.setSelected(0);
             search();
-            // With no agent to take the text, Return picks the first result instead.
-            if (!matches.empty() && !env.finder.canAsk()) {
-                text.setSelected(1);
-                updateRows();
-            }
             relayout();
         });
         field = edit;
@@ -326,8 +323,7 @@ struct InputFieldItem::State {
             row.symbol = QStringLiteral("sparkles");
             row.title = typed();
             row.subtitle = env.finder.askLabel();
-            // Return goes to the head row unless there is no agent and a result holds the highlight.
-            row.hint = row.selected || env.finder.canAsk() ? enterHint : QString();
+            row.hint = enterHint;
             row.action = [this] { submitTyped(); };
             return row;
         }

@@ -115,7 +115,6 @@ ViewEnv IslandView::env() const
     env.finder.find = [model](const QString& text) { return model->searchWidgets(text); };
     env.finder.run = [model](const spec::WidgetMatch& match) { model->runWidgetMatch(match); };
     env.finder.askLabel = [model] { return model->askLabel(); };
-    env.finder.canAsk = [model] { return model->canAsk(); };
     env.finder.check = [model](const spec::WidgetMatch& match) { return model->checkWidgetMatch(match); };
     env.finder.setFilling = [model](bool filling) { model->setFillingCommand(filling); };
     env.host = const_cast<IslandView*>(this);

@@ -21,8 +21,6 @@ struct WidgetFinder {
     std::function<void(const spec::WidgetMatch&)> run = [](const spec::WidgetMatch&) {};
     // The caption of the row that hands the typed text on; asked only while results are shown.
     std::function<QString()> askLabel = [] { return QStringLiteral("Ask your agent"); };
-    // Whether an agent is there to take the typed text; without one the first result is highlighted.
-    std::function<bool()> canAsk = [] { return true; };
     std::function<std::optional<QString>(const spec::WidgetMatch&)> check = [](const spec::WidgetMatch&) {
         return std::optional<QString>();
     };

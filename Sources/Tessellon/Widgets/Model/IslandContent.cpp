@@ -49,19 +49,6 @@ bool IslandContent::wantsKeyboard() const
     return false;
 }
 
-bool IslandContent::bindsPlainKeys() const
-{
-    using Modifier = spec::KeyCombo::Modifier;
-    for (const auto& bound : rendered.keys) {
-        if (bound.when && bound.when->str() == "nothing_copied")
-            continue;
-        const auto& modifiers = bound.combo.modifiers;
-        if (!modifiers.count(Modifier::command) && !modifiers.count(Modifier::control) && !modifiers.count(Modifier::option))
-            return true;
-    }
-    return false;
-}
-
 std::set<std::string> IslandContent::movingGlyphs() const
 {
     std::set<std::string> moving;

@@ -21,9 +21,6 @@ struct IslandContent {
     bool hasCard() const { return rendered.expanded.has_value(); }
     // The card holds a text input, at any depth of rows and stacks.
     bool wantsKeyboard() const;
-    // A key binding acts on a key without Command, Control or Option (a digit, Return, a letter),
-    // one that may be withheld ("nothing_copied" ones go on first).
-    bool bindsPlainKeys() const;
     // The identities of the compact glyphs that move with the clock alone (a spinner, the logo,
     // an active equaliser), a group's members among them.
     std::set<std::string> movingGlyphs() const;

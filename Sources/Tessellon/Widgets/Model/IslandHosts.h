@@ -48,8 +48,6 @@ public:
     virtual std::vector<WidgetEntry> islandWidgetList() = 0; // the widgets switched on, by name
     virtual void islandOpenWidget(const std::string& id) = 0;
     virtual void islandOpenLauncher() = 0;
-    // Whether an agent is there to take the typed text; without one Return picks the first result.
-    virtual bool islandCanAsk() = 0;
     virtual std::optional<QString> islandSearchHint() = 0; // the launcher's keys, when it is not shown
     virtual QString islandSwitchHint() = 0;                // the switching keys, blank-separated
 

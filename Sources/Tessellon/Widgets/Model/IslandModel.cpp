@@ -249,11 +249,6 @@ void IslandModel::openLauncher()
         m_launcherHost->islandOpenLauncher();
 }
 
-bool IslandModel::canAsk() const
-{
-    return m_launcherHost ? m_launcherHost->islandCanAsk() : true;
-}
-
 std::optional<QString> IslandModel::searchHint() const
 {
     return m_launcherHost ? m_launcherHost->islandSearchHint() : std::nullopt;

@@ -128,7 +128,6 @@ public:
     std::vector<WidgetEntry> widgetList() const;
     void openWidget(const std::string& id);
     void openLauncher();
-    bool canAsk() const; // true without a host: the typed text goes to the agent
     std::optional<QString> searchHint() const;
     QString switchHint() const;
     void openApp();

@@ -39,6 +39,13 @@ bool hasActingModifier(const spec::KeyCombo& key)
 
 } // namespace
 
+// The one rule for a key typed while another window may have the keyboard: a plain key is that
+// window's unless the pointer is over the island.
+bool WidgetRuntime::actsFromAnyWindow(const spec::KeyCombo& key, bool inUse) const
+{
+    return hasActingModifier(key) || (key == escape() && inUse) || m_model.hovering();
+}
+
 bool WidgetRuntime::handle(const spec::KeyCombo& key)
 {
     if (m_model.fillingCommand() && key == escape()) {
@@ -81,7 +88,7 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
         const auto [previous, next] = m_host->switchingKeys();
         const bool isPrevious = previous && key == *previous;
         if (isPrevious || (next && key == *next)) {
-            if (!inUse || m_host->islandFieldHasText())
+            if (!inUse || m_host->islandFieldHasText() || !(actsFromAnyWindow(key, inUse) || m_host->islandHasKeyboard()))
                 return false;
             return switchWidget(isPrevious ? -1 : 1) ? m_host->pressCanBeWithheld() : false;
         }
@@ -91,7 +98,7 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
     const bool nothingCopied = binding->when && binding->when->str() == "nothing_copied";
     if (!inUse && !nothingCopied)
         return false;
-    if (!(hasActingModifier(key) || (key == escape() && inUse) || m_model.hovering() || m_host->islandHasKeyboard()))
+    if (!(actsFromAnyWindow(key, inUse) || m_host->islandHasKeyboard()))
         return false;
     logKey();
     auto actions = binding->actions;
@@ -112,12 +119,13 @@ bool WidgetRuntime::handle(const spec::KeyCombo& key)
 }
 
 // The keys of which handle() would make use now, as it decides them, and what each does.
-std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::keyActions() const
+std::vector<WidgetRuntime::KeyUse> WidgetRuntime::keyActions() const
 {
-    std::vector<std::pair<spec::KeyCombo, KeyAction>> keys;
-    const auto add = [&keys](const spec::KeyCombo& combo, KeyAction action) {
-        if (std::find_if(keys.begin(), keys.end(), [&](const auto& entry) { return entry.first == combo; }) == keys.end())
-            keys.emplace_back(combo, std::move(action));
+    std::vector<KeyUse> keys;
+    const auto add = [this, &keys](const spec::KeyCombo& combo, KeyAction action) {
+        if (std::find_if(keys.begin(), keys.end(), [&](const KeyUse& entry) { return entry.combo == combo; }) == keys.end())
+            // Every key listed acts on the island in use, or leaves a phrase being filled.
+            keys.push_back(KeyUse{combo, std::move(action), !actsFromAnyWindow(combo, true)});
     };
     if (m_model.fillingCommand())
         add(escape(), {KeyAction::Kind::cancelFill, {}, {}, 0, {}});
@@ -127,7 +135,6 @@ std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::
     const bool inUse = showingTask() || m_model.isExpanded();
     if (!inUse)
         return keys; // only "nothing_copied" bindings act then, and they never withhold their key
-    const bool plainKeysAct = m_model.hovering() || m_host->islandHasKeyboard();
     std::vector<spec::KeyCombo> seen;
     if (const auto* content = m_model.content()) {
         for (const auto& bound : content->rendered.keys) {
@@ -137,8 +144,7 @@ std::vector<std::pair<spec::KeyCombo, WidgetRuntime::KeyAction>> WidgetRuntime::
             seen.push_back(bound.combo);
             if (bound.when && bound.when->str() == "nothing_copied")
                 continue;
-            if (hasActingModifier(bound.combo) || bound.combo == escape() || plainKeysAct)
-                add(bound.combo, {KeyAction::Kind::binding, id, bound.actions, 0, {}});
+            add(bound.combo, {KeyAction::Kind::binding, id, bound.actions, 0, {}});
         }
     }
     // Unbound, Escape and the settings key act on the island in use, and so do the switching
@@ -162,7 +168,7 @@ std::vector<spec::KeyCombo> WidgetRuntime::actingKeys() const
 {
     std::vector<spec::KeyCombo> keys;
     for (const auto& entry : keyActions())
-        keys.push_back(entry.first);
+        keys.push_back(entry.combo);
     return keys;
 }
 

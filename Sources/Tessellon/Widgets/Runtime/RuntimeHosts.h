@@ -82,8 +82,8 @@ public:
 
     // Whether the key press being handled may be withheld from the application in front (false).
     virtual bool pressCanBeWithheld() = 0;
-    // The island window has the keyboard, or holds the plain keys of a widget the user opened
-    // (false); its focused field holds typed text (false).
+    // The island's window has the input focus, nothing else (false); its focused field holds typed
+    // text (false).
     virtual bool islandHasKeyboard() = 0;
     virtual bool islandFieldHasText() = 0;
     // The island window takes the keyboard when what it shows needs it (nothing).
@@ -96,11 +96,8 @@ public:
         (void)runs;
     }
     // The user clicked outside the island, into another window: whatever the island held for
-    // them, the keyboard or plain keys, ends (nothing).
+    // them ends (nothing).
     virtual void islandLeftByClick() {}
-    // Widget `id` showed a state by itself (its trigger), not for the user: it holds no plain keys
-    // (nothing).
-    virtual void widgetShowsByItself(const std::string& id) { (void)id; }
 
     // A connection to the user's coding agent for the chat of widget `id`; null when none is set
     // up (null).

@@ -549,10 +549,8 @@ void WidgetRuntime::evaluate()
         } else {
             go(start.id, start.state, true, true);
         }
-        if (m_active && m_active->id == start.id) {
+        if (m_active && m_active->id == start.id)
             m_summoned = true;
-            m_host->widgetShowsByItself(start.id);
-        }
     }
 
     bool refresh = showingTask();

@@ -215,12 +215,19 @@ public:
     // A key the controller did not take (heard, not grabbed): whether it was used and should be
     // withheld.
     bool handle(const spec::KeyCombo& key);
-    // The keys that act if pressed now, each with what it does: the shown state's bindings that
-    // may act (but "nothing_copied" ones, whose key goes on first), Escape, the settings key and
-    // the switching keys while the island is in use, Escape while a command's phrase is filled.
-    // Changes with the shown widget and state, the card, the pointer over the island, the island's
-    // keyboard and the search filling a phrase.
-    std::vector<std::pair<spec::KeyCombo, KeyAction>> keyActions() const;
+    // A key that acts if pressed now, and what it does. A plain key (no Control, Alt or Super)
+    // with the pointer away from the island acts only while the island's window has the keyboard
+    // (onlyWithKeyboard): typed into another window it is that window's.
+    struct KeyUse {
+        spec::KeyCombo combo;
+        KeyAction action;
+        bool onlyWithKeyboard = false;
+    };
+    // The keys that act if pressed now: the shown state's bindings that may act (but
+    // "nothing_copied" ones, whose key goes on first), Escape, the settings key and the switching
+    // keys while the island is in use, Escape while a command's phrase is filled. Changes with the
+    // shown widget and state, the card, the pointer over the island and the search filling a phrase.
+    std::vector<KeyUse> keyActions() const;
     std::vector<spec::KeyCombo> actingKeys() const;
     // Does what keyActions decided for a press of `key`, whatever changed since, as long as the
     // widget it was decided for still shows.
@@ -288,6 +295,10 @@ private:
     void warmAgent(const spec::WidgetSpec& spec);
     // Whether the widget shown may run its actions (RuntimeHost::widgetTrusted).
     bool mayAct() const;
+    // Whether `key` may act wherever the keyboard is: it carries Control, Alt or Super, it is
+    // Escape while the island is in use (`inUse`), or the pointer is over the island. Any other
+    // key acts only while the island's window has the keyboard.
+    bool actsFromAnyWindow(const spec::KeyCombo& key, bool inUse) const;
     void performLater(std::vector<spec::Action> actions, Values item);
     // The shown state's entry actions, run as performLater does; `entering` until they end.
     void enterLater(std::vector<spec::Action> actions);

@@ -457,14 +457,10 @@ void IslandWindow::takeKeyboardIfNeeded()
     const auto* content = m_model.content();
     if (!content)
         return;
-    if (content->wantsKeyboard()) {
+    // Only a field takes the keyboard: a card's plain keys act under the pointer, and typed into
+    // another window they are that window's.
+    if (content->wantsKeyboard())
         takeKeyboard(nullptr);
-    } else if (content->bindsPlainKeys()) {
-        // Its key hints work only with the keyboard, and the keys must not reach the window behind.
-        stopAwaitingField();
-        m_holdsForKeys = true;
-        takeKeyboard(nullptr);
-    }
 }
 
 void IslandWindow::takeKeyboardAhead()
@@ -483,9 +479,10 @@ void IslandWindow::settleKeyboard()
 {
     m_keepsForUser = false;
     stopAwaitingField();
-    m_holdsForKeys = false;
     const auto* content = m_model.content();
-    if (!content)
+    // Settled without a field, the keyboard is given back for good: a field that a key or the
+    // widget brings later does not take it again from the window that has it.
+    if (!content || !content->wantsKeyboard())
         m_holdsKeyboard = false;
     // A content without a field may have let it go already.
     if ((content && content->wantsKeyboard()) || m_resigningOurselves)
@@ -501,7 +498,6 @@ void IslandWindow::settleKeyboard()
 void IslandWindow::dropKeyboard()
 {
     m_keepsForUser = false;
-    m_holdsForKeys = false;
     stopAwaitingField();
     // Asked for and not come yet: it must not come after the click gave it to another window.
     if (!isActiveWindow()) {
@@ -610,13 +606,9 @@ void IslandWindow::setShownInCaptures(bool shown)
 void IslandWindow::keyboardFollowsContent()
 {
     const auto* content = m_model.content();
-    // The widget the user opened loads, or its keys are still bound: the controller says when it
-    // settled (settleKeyboard).
-    const bool keepsKeys = m_holdsForKeys && content && content->bindsPlainKeys();
-    if (!content && !m_awaitsField) {
+    // The widget the user opened loads: the controller says when it settled (settleKeyboard).
+    if (!content && !m_awaitsField)
         m_holdsKeyboard = false;
-        m_holdsForKeys = false;
-    }
     if (content && content->wantsKeyboard()) {
         if (m_holdsKeyboard && !isActiveWindow()) {
             QPointer<IslandWindow> self(this);
@@ -627,9 +619,8 @@ void IslandWindow::keyboardFollowsContent()
         }
         return;
     }
-    if (m_awaitsField || keepsKeys || m_keepsForUser)
+    if (m_awaitsField || m_keepsForUser)
         return;
-    m_holdsForKeys = false;
     if (isActiveWindow()) {
         m_resigningOurselves = true;
         giveUpKeyboard();
@@ -670,7 +661,6 @@ bool IslandWindow::event(QEvent* event)
         // The keyboard went elsewhere: by our own decision it stays promised to the content.
         if (!m_resigningOurselves) {
             m_holdsKeyboard = false;
-            m_holdsForKeys = false;
             m_keepsForUser = false;
             stopAwaitingField();
         }

@@ -179,8 +179,6 @@ private:
     bool m_holdsKeyboard = false;
     // The user opened a widget whose field is still to come: keys go to m_keptKeys until it shows.
     bool m_awaitsField = false;
-    // The user opened a widget whose state binds plain keys: held while its contents bind them.
-    bool m_holdsForKeys = false;
     // What the user started is on its way (a command from the launcher): kept until decided.
     bool m_keepsForUser = false;
     std::vector<std::unique_ptr<QKeyEvent>> m_keptKeys;
