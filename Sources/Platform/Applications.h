@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace tessellon::platform {
@@ -46,6 +47,15 @@ public:
     // tessellon, and file addresses except programs and desktop entries. False, with the reason
     // in `error`, when refused or when nothing could be started.
     virtual bool openUrl(const QUrl& url, QString* error = nullptr) = 0;
+    // As openUrl(), answered once the opener has said whether an application took the address:
+    // `done` gets an empty text then, or why not, on this object's thread (at once when it is refused).
+    virtual void openUrlThen(const QUrl& url, std::function<void(QString why)> done)
+    {
+        QString why;
+        if (!openUrl(url, &why) && why.isEmpty())
+            why = QStringLiteral("nothing opened it");
+        done(why);
+    }
 
 signals:
     // An application may have been installed, changed or removed. The folders are followed only

@@ -3,6 +3,8 @@
 
 #include "TessellonCore/JSONValue.h"
 
+#include <algorithm>
+
 namespace tessellon::mcp {
 
 namespace {
@@ -241,7 +243,13 @@ bool isAnswerableId(std::string_view text)
     return value && value->isString();
 }
 
-bool isJSONByGrammar(std::string_view text)
+namespace {
+
+enum class Grammar { whole, cut, none };
+
+// Reads the text by JSON's grammar. Running out of text where a token or value may still go on is a
+// cut, told apart from a byte that no JSON text could have there.
+Grammar readGrammar(std::string_view text)
 {
     const std::size_t n = text.size();
     std::size_t i = 0;
@@ -249,54 +257,70 @@ bool isJSONByGrammar(std::string_view text)
         while (i < n && isJSONSpace(text[i]))
             ++i;
     };
-    const auto string = [&] {
-        if (i >= n || text[i] != '"')
-            return false;
+    const auto string = [&]() -> Grammar {
+        if (i >= n)
+            return Grammar::cut;
+        if (text[i] != '"')
+            return Grammar::none;
         for (++i; i < n; ++i) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (c == '"') {
                 ++i;
-                return true;
+                return Grammar::whole;
             }
             if (c < 0x20)
-                return false;
+                return Grammar::none;
             if (c != '\\')
                 continue;
             if (++i >= n)
-                return false;
+                return Grammar::cut;
             if (text[i] == 'u') {
-                if (i + 4 >= n || !hexCode(text.substr(i + 1, 4)))
-                    return false;
+                const auto digits = text.substr(i + 1, 4);
+                if (!hexCode(digits))
+                    return Grammar::none;
+                if (digits.size() < 4)
+                    return Grammar::cut;
                 i += 4;
             } else if (std::string_view("\"\\/bfnrt").find(text[i]) == std::string_view::npos) {
-                return false;
+                return Grammar::none;
             }
         }
-        return false;
+        return Grammar::cut;
     };
-    const auto scalar = [&] {
-        if (i < n && text[i] == '"')
+    const auto scalar = [&]() -> Grammar {
+        if (i >= n)
+            return Grammar::cut;
+        if (text[i] == '"')
             return string();
         for (const std::string_view word : {"true", "false", "null"}) {
-            if (text.substr(i, word.size()) == word) {
+            const auto rest = text.substr(i, word.size());
+            if (rest == word) {
                 i += word.size();
-                return true;
+                return Grammar::whole;
             }
+            if (i + rest.size() == n && word.starts_with(rest))
+                return Grammar::cut;
         }
         const std::size_t start = i;
         while (i < n && std::string_view("0123456789+-.eE").find(text[i]) != std::string_view::npos)
             ++i;
-        return isNumberText(text.substr(start, i - start));
+        const auto number = text.substr(start, i - start);
+        if (isNumberText(number))
+            return Grammar::whole;
+        // A number the text stops in may still be one: "-", "1." and "2e+" go on with a digit.
+        return i == n && isNumberText(std::string(number) + '0') ? Grammar::cut : Grammar::none;
     };
-    const auto member = [&] {
-        if (!string())
-            return false;
+    const auto member = [&]() -> Grammar {
+        if (const auto key = string(); key != Grammar::whole)
+            return key;
         space();
-        if (i >= n || text[i] != ':')
-            return false;
+        if (i >= n)
+            return Grammar::cut;
+        if (text[i] != ':')
+            return Grammar::none;
         ++i;
         space();
-        return true;
+        return Grammar::whole;
     };
     std::string open; // the containers around the next value, innermost last
     space();
@@ -308,30 +332,49 @@ bool isJSONByGrammar(std::string_view text)
                 ++i;
             } else {
                 open.push_back(bracket);
-                if (bracket == '{' && !member())
-                    return false;
+                if (bracket == '{') {
+                    if (const auto read = member(); read != Grammar::whole)
+                        return read;
+                }
                 continue;
             }
-        } else if (!scalar()) {
-            return false;
+        } else if (const auto read = scalar(); read != Grammar::whole) {
+            return open.empty() ? Grammar::none : read;
         }
         for (;;) {
             space();
             if (open.empty())
-                return i == n;
-            if (i < n && text[i] == ',') {
+                return i == n ? Grammar::whole : Grammar::none;
+            if (i >= n)
+                return Grammar::cut;
+            if (text[i] == ',') {
                 ++i;
                 space();
-                if (open.back() == '{' && !member())
-                    return false;
+                if (open.back() == '{') {
+                    if (const auto read = member(); read != Grammar::whole)
+                        return read;
+                }
                 break;
             }
-            if (i >= n || text[i] != (open.back() == '{' ? '}' : ']'))
-                return false;
+            if (text[i] != (open.back() == '{' ? '}' : ']'))
+                return Grammar::none;
             ++i;
             open.pop_back();
         }
     }
+}
+
+} // namespace
+
+bool isJSONByGrammar(std::string_view text)
+{
+    return readGrammar(text) == Grammar::whole;
+}
+
+bool isCutJSONObject(std::string_view text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), isJSONSpace);
+    return first != text.end() && *first == '{' && readGrammar(text) == Grammar::cut;
 }
 
 } // namespace tessellon::mcp

@@ -64,4 +64,8 @@ bool isAnswerableId(std::string_view text);
 // its strings hold: what the parser refuses of such text, it refuses by its own limits.
 bool isJSONByGrammar(std::string_view text);
 
+// Whether the text is the start of a JSON object by the grammar that stops before its end: every
+// token read is valid, and more text could make it whole.
+bool isCutJSONObject(std::string_view text);
+
 } // namespace tessellon::mcp

@@ -216,8 +216,11 @@ void serveMCP(const MCPServer& server, int input, int output)
             message = JSONValue::parse(std::string(line).replace(id->at, id->text.size(), "0"));
         if (!message) {
             // Text that is not JSON is no message; JSON past the parser's limits (its nesting,
-            // bytes that are not UTF-8, an escape of half a character) is refused.
+            // bytes that are not UTF-8, an escape of half a character) is refused, and so is a
+            // request cut short whose id was read before the cut.
             if (isJSONByGrammar(line))
+                answerRefused(id);
+            else if (id && isAnswerableId(id->text) && isCutJSONObject(line))
                 answerRefused(id);
             return;
         }

@@ -54,9 +54,11 @@ TEST_F(ScaledMainWindow, FitsTheScreenAndItsPagesScroll)
                                              << window.height() << ", smallest " << window.minimumSizeHint().height() << " "
                                              << window.view()->minimumHeight() << " " << window.minimumHeight() << ", work area "
                                              << screen->availableGeometry().height();
-        // Where it goes is the window manager's choice; its frame fits the work area.
+        // Where it goes is the window manager's choice; its frame fits the work area, foot and all.
         EXPECT_LE(frame.width(), screen->availableGeometry().width());
         EXPECT_LE(frame.height(), screen->availableGeometry().height());
+        EXPECT_TRUE(screen->availableGeometry().contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height() << " reaches past the work area";
         EXPECT_LE(window.minimumSize().height() * factor, 1080);
         EXPECT_LE(window.minimumSize().width() * factor, 1920);
         // Less room than the page asks for: it scrolls to its foot.

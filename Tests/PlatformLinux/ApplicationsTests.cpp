@@ -13,6 +13,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+
+#include <csignal>
 
 using namespace tessellon::platform;
 using tessellon::testing::EnvironmentScope;
@@ -299,6 +302,49 @@ TEST(XdgApplicationsOpen, HandsTheAddressOnAsOneArgument)
     ASSERT_TRUE(apps.openUrl(QUrl(QStringLiteral("https://example.com/a b?x=`id`;$(id)")), &error)) << error.toStdString();
     ASSERT_TRUE(waitFor([&] { return fs::exists(out); }));
     EXPECT_EQ(readLines(out), QStringList{QStringLiteral("https://example.com/a%20b?x=%60id%60;$(id)")});
+}
+
+// Join must say why a link did not open: the answer waits for xdg-open's exit and reads its status.
+// An opener still running after its budget has become the application it started and stays.
+TEST(XdgApplicationsOpen, SaysWhyTheOpenerFailed)
+{
+    struct Case {
+        const char* name;
+        std::string body; // of the stand-in xdg-open
+        QString why;
+    };
+    const Case cases[] = {
+        {"no handler", "exit 3", QStringLiteral("no application is set up to open it")},
+        {"the handler failed", "exit 4", QStringLiteral("the application for it failed to open it")},
+        {"some other status", "exit 9", QStringLiteral("the opener ended with status 9")},
+        {"opened", "exit 0", QString()},
+        {"still running", "echo $$ > \"$0.pid\"; exec sleep 600", QString()},
+    };
+    for (const auto& c : cases) {
+        TemporaryFolder folder;
+        const auto opener = folder.write("bin/xdg-open", "#!/bin/sh\n" + c.body + "\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        EnvironmentScope env;
+        env.set("PATH", QByteArray((folder / "bin").c_str()) + ":/usr/bin:/bin");
+        XdgApplications apps;
+        std::optional<QString> why;
+        apps.openUrlThen(QUrl(QStringLiteral("https://meet.example.com/abc")), [&](QString text) { why = text; });
+        EXPECT_FALSE(why) << c.name << ": answered before the opener ended";
+        ASSERT_TRUE(waitFor([&] { return why.has_value(); }, 15000)) << c.name;
+        EXPECT_EQ(*why, c.why) << c.name;
+        if (fs::exists(folder / "bin/xdg-open.pid")) {
+            const auto pid = readLines(folder / "bin/xdg-open.pid").value(0).toInt();
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(::kill(pid, 0), 0) << "the application the opener became was stopped";
+            ::kill(pid, SIGTERM);
+        }
+    }
+    // A refused address is answered at once, without an opener.
+    XdgApplications apps(nullptr, QStringLiteral("/nonexistent/opener"));
+    std::optional<QString> why;
+    apps.openUrlThen(QUrl(QStringLiteral("smb://server/share")), [&](QString text) { why = text; });
+    ASSERT_TRUE(why);
+    EXPECT_FALSE(why->isEmpty());
 }
 
 TEST(FakeApplications, KeepsTheContract)

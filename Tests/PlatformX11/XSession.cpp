@@ -177,16 +177,19 @@ void XSession::start()
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     ::setenv("XDG_SESSION_TYPE", "x11", 1);
     ::unsetenv("WAYLAND_DISPLAY");
-    launch({"openbox", "--sm-disable"});
-    if (!windowManagerRuns(m_probe, m_children.back())) {
-        m_unavailable = "openbox did not start";
-        return;
-    }
+    // Before the window manager starts, as in a session: it draws its frames at that scale too.
     if (const QByteArray dpi = qgetenv(xftDpiVariable); !dpi.isEmpty()) {
         if (const auto missing = lacking("xrdb"); !missing.empty())
             m_unavailable = missing;
         else if (runProcess({pathOf("xrdb"), "-merge"}, "Xft.dpi: " + dpi.toStdString() + "\n").exitCode != 0)
             m_unavailable = "xrdb could not set Xft.dpi";
+        if (!m_unavailable.empty())
+            return;
+    }
+    launch({"openbox", "--sm-disable"});
+    if (!windowManagerRuns(m_probe, m_children.back())) {
+        m_unavailable = "openbox did not start";
+        return;
     }
 }
 

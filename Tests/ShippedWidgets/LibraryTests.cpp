@@ -344,6 +344,13 @@ TEST_F(ShippedFixture, TheNextMeetingShowsItselfBeforeItStartsAndJoinsItsCall)
     ASSERT_TRUE(runtime->open("next-meeting"));
     EXPECT_THAT(drawn(), Contains("text Planning"));
     EXPECT_THAT(drawn(), Contains("text Room 4"));
+    // Join asked from the launcher for this meeting without a link says so, and opens nothing.
+    const auto opens = opened.size();
+    auto task = runtime->runCommand("next-meeting", "join", {}, true);
+    const auto outcome = QCoro::waitFor(task);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "join stopped: The next meeting has no link to join.");
+    EXPECT_EQ(opened.size(), opens);
 }
 
 // The card names the place once: a location that is only the join link, spaces around it, is the

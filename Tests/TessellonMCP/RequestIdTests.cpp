@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include <gtest/gtest.h>
 
 using tessellon::core::JSONValue;
+using tessellon::mcp::isCutJSONObject;
 using tessellon::mcp::isJSONByGrammar;
 using tessellon::mcp::RequestIdReader;
 
@@ -239,6 +241,34 @@ TEST(RequestId, GrammarTakesWhatOnlyTheParsersLimitsRefuse)
     }
     for (const char* text : {"", " ", "[1,]", "{\"a\":1,}", "01", "\"a\nb\"", "\xff", "[1] [2]", "{\"a\" 1}", "\"\\x\""})
         EXPECT_FALSE(isJSONByGrammar(text)) << text;
+}
+
+// A request cut short is told from text that no more bytes could make JSON: every start of an
+// object, whatever it holds, is a cut, and the whole object is none.
+TEST(RequestId, EveryStartOfAnObjectIsACut)
+{
+    const char* given = std::getenv("TESSELLON_SEED");
+    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    Texts texts(seed);
+    for (int round = 0; round < 500; ++round) {
+        const std::string text = texts.space() + "{" + texts.space() + texts.key() + ":" + texts.value(0) + texts.space() + "}";
+        const auto open = text.find('{');
+        for (std::size_t size = open + 1; size < text.size(); ++size)
+            ASSERT_TRUE(isCutJSONObject(text.substr(0, size))) << text.substr(0, size);
+        EXPECT_FALSE(isCutJSONObject(text)) << text;
+    }
+}
+
+TEST(RequestId, TextNoMoreBytesCouldMendIsNoCut)
+{
+    for (const char* text : {"", "  ", "[1,", "\"{\"id\":7", "7", "tru", "not json", "{\"id\":7,}", "{\"id\" 7",
+             "{\"id\":01", "{\"id\":tx", "{\"id\":1e+-", "{\"id\":1}}", "{\"id\":1} {", "{\"a\":\"\\x", "{\"a\":\"\\u12G",
+             "{\"a\":\"b\nc", "{id:1", "{\"a\":[1 2", "{\"a\":{\"b\"]", "\xff{"})
+        EXPECT_FALSE(isCutJSONObject(text)) << text;
+    for (const char* text : {"{", " {\"", "{\"id\":7", "{\"id\":-", "{\"id\":1.", "{\"id\":2e", "{\"a\":nul", "{\"a\":\"\\u00",
+             "{\"a\":\"\\", "{\"a\":[[", "{\"a\":{\"b\":\"\xe6\x97"})
+        EXPECT_TRUE(isCutJSONObject(text)) << text;
 }
 
 } // namespace

@@ -148,10 +148,41 @@ TEST(ToolServer, AnswersEveryRefusedLineAsAParseError)
         EXPECT_EQ(server.readLine(60000), parseError(c.id)) << c.name;
     }
     // Text that is not JSON stays unanswered, as before.
-    for (const char* line : {"not json", "{\"id\":7,\"method\":\"x\"", "\xff\xfe", "{\"id\":8,\"method\":\"x\"} {}"})
+    for (const char* line : {"not json", "{\"id\":7,\"method\":\"x\",}", "\xff\xfe", "{\"id\":8,\"method\":\"x\"} {}", "[7,"})
         server.writeLine(line);
     server.writeLine(ping("9"));
     EXPECT_EQ(server.readLine(60000), pong("9"));
+    EXPECT_EQ(server.finish(), 0);
+}
+
+// A request that stops before its end is refused to its id once the id has been read whole; before
+// that, as for a request without an id, nothing can be answered.
+TEST(ToolServer, AnswersARequestCutAnywhereOnceItsIdIsRead)
+{
+    struct Case {
+        std::string request;
+        std::string id;
+    };
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":58,"method":"tools/list"})", "58"},
+        {R"( { "id" : "a,\"}b" , "method":"tools/call","params":{"name":"timeline","arguments":{"q":"x"}}})", R"("a,\"}b")"},
+    };
+    tessellon::testing::BackgroundProcess server({TESSELLON_EXECUTABLE, "mcp", "--explore"});
+    int pings = 0;
+    for (const auto& c : cases) {
+        const auto idEnd = c.request.find(c.id) + c.id.size();
+        for (std::size_t size = 1; size < c.request.size(); ++size) {
+            const auto cut = c.request.substr(0, size);
+            server.writeLine(cut);
+            server.writeLine(ping(std::to_string(++pings)));
+            // A number may go on with more digits until another byte follows; a string ends at its quote.
+            const bool idRead = c.id.front() == '"' ? size >= idEnd : size > idEnd;
+            if (idRead) {
+                EXPECT_EQ(server.readLine(60000), parseError(c.id)) << cut;
+            }
+            EXPECT_EQ(server.readLine(60000), pong(std::to_string(pings))) << cut;
+        }
+    }
     EXPECT_EQ(server.finish(), 0);
 }
 

@@ -4,9 +4,12 @@
 #include "Platform/Fake/FakeApplications.h"
 #include "Platform/Fake/FakeSyntheticInput.h"
 #include "Platform/Fake/FakeWindowTracker.h"
+#include "Platform/Xdg/XdgApplications.h"
 #include "Tessellon/Widgets/Runtime/PlatformServices.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <filesystem>
 
 namespace tessellon::widgets::testing {
 namespace {
@@ -58,6 +61,30 @@ TEST_F(RuntimeFixture, PasteInBringsTheApplicationForwardAndUsesTheTerminalKeyWh
         }
     }
     EXPECT_EQ(runtime->services().installedApplications().size(), 1u);
+}
+
+// Join with no application for the link: the opener's exit is waited for, the card stays and says
+// why, and so does the command's answer.
+TEST_F(RuntimeFixture, AJoinTheOpenerRefusesSaysWhyInTheCardAndTheAnswer)
+{
+    tessellon::testing::TemporaryFolder tools;
+    const auto opener = tools.write("xdg-open", "#!/bin/sh\nexit 3\n");
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    platform::XdgApplications applications(nullptr, QString::fromStdString(opener.string()));
+    PlatformParts parts;
+    parts.applications = &applications;
+    runtime->setServices(platformServices(parts));
+    widget("w", R"({"id": "w", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "w"}}}}, "commands": {
+        "join": {"do": [{"open_url": "https://meet.example.com/abc-defg-hij"}, "dismiss"]}}})");
+    load();
+    runtime->open("w");
+    auto task = runtime->runCommand("w", "join", {}, true);
+    const auto outcome = QCoro::waitFor(task);
+    const std::string why = "The link could not be opened: no application is set up to open it.";
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, "join stopped: " + why);
+    EXPECT_EQ(shown(), "w.main") << "the card stays to say it";
+    EXPECT_EQ(dataText("error"), why);
 }
 
 } // namespace

@@ -15,9 +15,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <climits>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tessellon::platform {
@@ -467,28 +470,93 @@ bool XdgApplications::launch(const QString& id, const QList<QUrl>& targets, QStr
     return true;
 }
 
-bool XdgApplications::openUrl(const QUrl& url, QString* error)
+bool XdgApplications::openerCommand(const QUrl& url, QString& program, QStringList& arguments, QString& why) const
 {
-    const auto fail = [error](QString why) {
-        if (error)
-            *error = std::move(why);
+    if (why = openUrlRefusal(url); !why.isEmpty())
         return false;
-    };
-    if (const QString why = openUrlRefusal(url); !why.isEmpty())
-        return fail(why);
-    QString program = m_opener.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : m_opener;
-    QStringList arguments;
+    program = m_opener.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : m_opener;
     if (program.isEmpty()) {
         program = QStandardPaths::findExecutable(QStringLiteral("gio"));
         arguments << QStringLiteral("open");
     }
-    if (program.isEmpty())
-        return fail(QStringLiteral("nothing to open addresses with (install xdg-utils)"));
+    if (program.isEmpty()) {
+        why = QStringLiteral("nothing to open addresses with (install xdg-utils)");
+        return false;
+    }
     // One argument that starts with a scheme, so it can never pass for an option.
     arguments << (url.isLocalFile() ? QUrl::fromLocalFile(url.toLocalFile()) : url).toString(QUrl::FullyEncoded);
-    if (!QProcess::startDetached(program, arguments, QDir::homePath()))
-        return fail(QStringLiteral("the address could not be handed on"));
     return true;
+}
+
+bool XdgApplications::openUrl(const QUrl& url, QString* error)
+{
+    QString program, why;
+    QStringList arguments;
+    if (openerCommand(url, program, arguments, why) && QProcess::startDetached(program, arguments, QDir::homePath()))
+        return true;
+    if (error)
+        *error = why.isEmpty() ? QStringLiteral("the address could not be handed on") : why;
+    return false;
+}
+
+namespace {
+
+// What xdg-open's exit status says (gio's only tells success from failure).
+QString openerFailure(int status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("the opener did not take the address");
+    case 2:
+        return QStringLiteral("there is no such file");
+    case 3:
+        return QStringLiteral("no application is set up to open it");
+    case 4:
+        return QStringLiteral("the application for it failed to open it");
+    default:
+        return QStringLiteral("the opener ended with status %1").arg(status);
+    }
+}
+
+// xdg-open ends once the application has the address, unless it is the application's first
+// window, which it may wait on for as long as that runs.
+constexpr int openerBudgetMs = 4000;
+
+} // namespace
+
+void XdgApplications::openUrlThen(const QUrl& url, std::function<void(QString why)> done)
+{
+    QString program, why;
+    QStringList arguments;
+    if (!openerCommand(url, program, arguments, why)) {
+        done(why);
+        return;
+    }
+    // Without a parent, so that nothing kills an opener that has become the application.
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(QDir::homePath());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answer = std::make_shared<std::function<void(QString)>>(std::move(done));
+    const auto say = [answer](QString text) {
+        if (auto once = std::exchange(*answer, nullptr))
+            once(std::move(text));
+    };
+    QObject::connect(process, &QProcess::finished, this, [process, say](int status, QProcess::ExitStatus how) {
+        say(how != QProcess::NormalExit ? QStringLiteral("the opener stopped") : status == 0 ? QString() : openerFailure(status));
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, this, [process, say](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        say(QStringLiteral("the address could not be handed on"));
+        process->deleteLater();
+    });
+    QTimer::singleShot(openerBudgetMs, this, [say] { say({}); });
+    process->start();
 }
 
 } // namespace tessellon::platform

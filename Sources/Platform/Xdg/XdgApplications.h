@@ -41,6 +41,9 @@ public:
     QString iconFile(const QString& icon, int size) const override;
     bool launch(const QString& id, const QList<QUrl>& targets = {}, QString* error = nullptr) override;
     bool openUrl(const QUrl& url, QString* error = nullptr) override;
+    // Waits for the opener's exit, up to a budget: one still running then is taken as the
+    // application it started, and is left running.
+    void openUrlThen(const QUrl& url, std::function<void(QString why)> done) override;
 
 protected:
     void connectNotify(const QMetaMethod& signal) override;
@@ -66,6 +69,9 @@ private:
     std::shared_ptr<IndexState> m_index;
     bool m_indexing = false;
     QPointer<InotifyFolderWatcher> m_watcher;
+    // The opener's command line for the address; false, with why, when refused or missing.
+    bool openerCommand(const QUrl& url, QString& program, QStringList& arguments, QString& why) const;
+
     QString m_opener;
     QString m_locale;
     QStringList m_desktops;

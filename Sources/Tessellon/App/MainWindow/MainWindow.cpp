@@ -130,8 +130,9 @@ void MainWindow::fitScreen()
 
 bool MainWindow::event(QEvent* event)
 {
-    // The window manager's frame is known once it framed the window, which moves the window.
-    if (event->type() == QEvent::ScreenChangeInternal || (isVisible() && event->type() == QEvent::Move))
+    // The window manager's frame is known once it framed the window, which moves the window; a
+    // window that grows to its new least size afterwards may reach past the work area's foot.
+    if (event->type() == QEvent::ScreenChangeInternal || (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)))
         fitScreen();
     return QWidget::event(event);
 }

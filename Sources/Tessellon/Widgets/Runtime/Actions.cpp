@@ -238,14 +238,17 @@ QCoro::Task<bool> WidgetRuntime::perform(spec::Action action, Values item)
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         std::string why = "not a valid address";
         bool opened = false;
+        // The opener is waited on: what it says belongs to the widget that asked, if that still shows.
+        const std::string asker = m_active ? m_active->id : std::string();
         if (url.isValid() && !url.scheme().isEmpty()) {
             why.clear();
-            opened = url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0
-                ? m_services->openOwnAddress(address, &why)
-                : m_services->openAddress(address, &why);
+            if (url.scheme().compare(QStringLiteral("tessellon"), Qt::CaseInsensitive) == 0)
+                opened = m_services->openOwnAddress(address, &why);
+            else
+                opened = co_await m_services->openAddressAndWait(address, &why);
         }
         // The user asked for it: a link that does not open says why, where the widget shows its error.
-        if (!opened && self && m_active)
+        if (!opened && self && m_active && m_active->id == asker)
             deliver(m_active->id, {{"error", JSONValue("The link could not be opened: " + (why.empty() ? std::string("nothing opened it") : why) + ".")}},
                 std::nullopt);
         co_return opened;

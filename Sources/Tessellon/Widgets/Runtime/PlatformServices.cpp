@@ -10,9 +10,13 @@
 #include "TessellonCore/PixelBuffer.h"
 
 #include <QImage>
+#include <QPromise>
 #include <QUrl>
 
+#include <qcoro/qcorofuture.h>
+
 #include <cstring>
+#include <memory>
 
 namespace tessellon::widgets {
 
@@ -77,6 +81,23 @@ public:
         if (error)
             *error = why.toStdString();
         return false;
+    }
+
+    QCoro::Task<bool> openAddressAndWait(std::string url, std::string* error) override
+    {
+        if (!m_parts.applications)
+            co_return openAddress(url, error);
+        auto promise = std::make_shared<QPromise<QString>>();
+        promise->start();
+        auto answer = promise->future();
+        m_parts.applications->openUrlThen(QUrl(QString::fromStdString(url)), [promise](QString why) {
+            promise->addResult(std::move(why));
+            promise->finish();
+        });
+        const QString why = co_await answer;
+        if (!why.isEmpty() && error)
+            *error = why.toStdString();
+        co_return why.isEmpty();
     }
 
     bool openOwnAddress(const std::string& url, std::string* error) override

@@ -131,6 +131,8 @@ public:
     virtual void pasteInto(const std::string& app) = 0;
     // Opens an address with the user's application for it; false, and why in `error` when given, when it can't.
     virtual bool openAddress(const std::string& url, std::string* error) = 0;
+    // As openAddress(), answered once the opener has said whether an application took the address.
+    virtual QCoro::Task<bool> openAddressAndWait(std::string url, std::string* error) { co_return openAddress(url, error); }
     // This application's own tessellon:// addresses: handled in the process where it can,
     // otherwise opened like any other.
     virtual bool openOwnAddress(const std::string& url, std::string* error) = 0;
