@@ -281,7 +281,7 @@ TEST_F(StoredSecretsRedaction, ScreenTextIsRewrittenByTheScreenRules)
     defaults->setBool(QStringLiteral("storedSecretsRedacted"), true);
     defaults->setString(QStringLiteral("storedSecretsRedactionRules"), QString(64, QLatin1Char('0')));
     Recorder::redactStoredSecretsOnce(*defaults, database);
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+    ASSERT_TRUE(tessellon::platform::longWork().waitForDone(30000));
     QCoreApplication::processEvents();
     const auto stored = core::EventStore(database).events(0, std::numeric_limits<std::int64_t>::max());
     ASSERT_EQ(stored.size(), 2u);
