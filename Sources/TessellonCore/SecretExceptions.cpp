@@ -291,6 +291,11 @@ bool isMessageId(const NamedAssignment& m)
     if (!m.equals || m.quotedName || m.quotedValue || !m.assignment.endsWith(icu::UnicodeString(u" = "))
         || m.assignment.length() != m.name.length() + 3 || m.generated())
         return false;
+    // A text begins as a sentence does (a capital, a sign, another script's letter): a value in
+    // small letters ("hunter2", "correct horse battery") or a word of letters and digits is a
+    // password's.
+    if (m.bare.isEmpty() || u_islower(m.bare.char32At(0)) || turnsOfLettersAndDigits(firstWord(m.bare)) >= 0)
+        return false;
     // Blanks before it, and the quote of a string that holds the line.
     const icu::UnicodeString before = m.found.before();
     for (int32_t i = 0; i < before.length(); ++i) {

@@ -105,6 +105,17 @@ INSTANTIATE_TEST_SUITE_P(ConfigurationAndCommands, ShapeTable,
             "openssl rsa -passin env:KEYPASS -passout file:pw.txt"}),
     name);
 
+// A translation's message keeps its text; a value that reads as no sentence's start is a password.
+INSTANTIATE_TEST_SUITE_P(MessageLines, ShapeTable,
+    ::testing::Values(
+        ShapeCase{"FluentMessageStays", "login-item-copied-password-button-text = Kiloko!",
+            "login-item-copied-password-button-text = Kiloko!"},
+        ShapeCase{"PropertiesMessageStays", "PromptPassword3 = Password required - %S", "PromptPassword3 = Password required - %S"},
+        ShapeCase{"SmallLettersAndADigitGo", "redis-password-main = hunter2", "redis-password-main = [secret]"},
+        ShapeCase{"CapitalWordWithDigitsGoes", "redis-password-main = Hunter2", "redis-password-main = [secret]"},
+        ShapeCase{"WordsInSmallLettersGo", "dbPassword = correct horse battery", "dbPassword = [secret]"}),
+    name);
+
 INSTANTIATE_TEST_SUITE_P(Cookies, ShapeTable,
     ::testing::Values(
         ShapeCase{"RequestCookies", "Cookie: sessionid=abc123def456; csrftoken=xyz789qq", "Cookie: sessionid=[secret]; csrftoken=[secret]"},
