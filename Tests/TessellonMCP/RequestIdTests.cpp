@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/JSONValue.h"
 #include "TessellonMCP/RequestId.h"
+#include "Support/TestSeed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -117,8 +118,8 @@ private:
 // keeps the last id, and so must the reader, fed in pieces of any size.
 TEST(RequestId, ReadsTheIdTheParserKeeps)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     Texts texts(seed);
     for (int round = 0; round < 3000; ++round) {
         std::string line = texts.space() + "{" + texts.space();
@@ -183,8 +184,8 @@ TEST(RequestId, KeepsNoIdLongerThanItsLimit)
 // random: they agree, but for the bytes inside strings that the parser checks and the grammar does not.
 TEST(RequestId, GrammarAgreesWithAParserWithoutLimits)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     Texts texts(seed);
     static const std::string alphabet = "{}[]\",:\\ 0123456789.eE+-tuflnrsa\t";
     for (int round = 0; round < 5000; ++round) {

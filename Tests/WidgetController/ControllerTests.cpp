@@ -8,6 +8,7 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/TestSeed.h"
 
 #include <QElapsedTimer>
 
@@ -537,8 +538,8 @@ TEST_F(CopiedFixture, AShortcutOpensAWidgetThatShowedItselfAndPutsAwayOnlyWhatTh
     EXPECT_EQ(logged.back(), "dismissed:clips");
     EXPECT_NE(shown(), "clips.history");
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int step = 0; step < 200; ++step) {
         switch (random() % 5) {
@@ -578,8 +579,8 @@ TEST_F(KeyFixture, TheClashOfOurOwnShortcutsNamesTheOneAPressOpens)
 {
     const std::vector<std::string> names{"ai", "alpha", "beta", "switch.previous", "switch.next"};
     const std::vector<std::string> texts{"cmd+shift+p", "ctrl+opt+v", "cmd+right", ""};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 40; ++round) {
         for (const auto& name : names)
@@ -838,8 +839,8 @@ TEST_F(KeyFixture, APlainKeyIsHeldOnlyWhileTheUserCanSeeTheIslandHasIt)
     model.setExpanded(false);
     controller->runtime().dismiss("test");
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     bool userHolds = false; // opened by the user, no click into another window since
     for (int step = 0; step < 300; ++step) {
