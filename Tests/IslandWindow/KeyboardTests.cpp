@@ -2,6 +2,7 @@
 // The island's keys on a real X server, with a terminal in front that records every byte it gets:
 // a key the island acts on acts once and never reaches the terminal; every other key does.
 #include "WindowFixture.h"
+#include "Support/TestSeed.h"
 
 #include "Platform/ConfirmedAnnouncer.h"
 #include "Platform/DBus/DBusNotifications.h"
@@ -791,14 +792,6 @@ TEST_F(KeyboardTest, EveryKeyTypedIntoTheTerminalIsTheTerminalsWhileTheTimerRuns
     }
 }
 
-// TESSELLON_SEED repeats a run's seed.
-unsigned seedOfRun()
-{
-    if (const char* given = std::getenv("TESSELLON_SEED"))
-        return unsigned(std::strtoul(given, nullptr, 10));
-    return std::random_device{}();
-}
-
 // Random orders of what the user does with the shipped Timer and a launcher over the terminal: the
 // launcher's shortcut and `timer 5m`, the Timer's shortcut and a length typed into its field, a
 // click into the terminal, a keyboard switch to it, the pointer onto the island and away, and
@@ -812,9 +805,9 @@ TEST_F(KeyboardTest, APlainKeyGoesToTheFocusedWindowInAnyOrder)
     start();
     timerShortcut();
     const std::string terminalID = terminalWindow();
-    const unsigned seed = seedOfRun();
+    const unsigned seed = tessellon::test::seedForThisRun();
     std::cout << "seed " << seed << " (TESSELLON_SEED repeats the run)\n";
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     std::string terminalHas = "a";
     const auto pick = [&random](std::string_view from) { return from[random() % from.size()]; };

@@ -12,6 +12,7 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/TestSeed.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -208,8 +209,8 @@ TEST_F(ShippedWidgetTest, TheClipboardsShortcutRightAfterACopyOpensItsHistory)
     platform::x11::X11Clipboard clipboard(*ids);
     startIsland(&clipboard);
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const int pauses[] = {0, 700, int(random() % 2500), int(random() % 2500)};
     for (int round = 0; round < int(std::size(pauses)); ++round) {

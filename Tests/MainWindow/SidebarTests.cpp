@@ -8,6 +8,7 @@
 #include "Tessellon/App/MainWindow/SidebarModel.h"
 #include "Tessellon/App/MainWindow/SidebarRow.h"
 #include "Tessellon/Stats/ActivityPage.h"
+#include "Support/TestSeed.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -285,8 +286,8 @@ TEST_F(MainViewTest, TheChoiceReachesTheScreenWhateverTheOrderOfRequests)
     view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
     const Page pages[] = {Page::today, Page::general, Page::island, Page::privacy, Page::widgets, Page::agent, Page::hours, Page::sessions};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 6; ++round) {
         std::string order;

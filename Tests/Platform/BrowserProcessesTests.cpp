@@ -6,6 +6,7 @@
 
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/ProcessRun.h"
+#include "Support/TestSeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,8 +103,8 @@ void end(QProcess& process)
 // editors', random ones) across folder shapes, drawn from a seed chosen per run.
 TEST(BrowserEngines, KnownByTheFilesBesideTheProgramWhateverItIsCalled)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const QString names[] = {QStringLiteral("thorium"), QStringLiteral("chromium"), QStringLiteral("firefox"), QStringLiteral("code"),
         QStringLiteral("slack"), QStringLiteral("brave"), QStringLiteral("floorp"), QStringLiteral("mullvad-browser")};

@@ -8,6 +8,7 @@
 
 #include "Platform/FirefoxProfiles.h"
 #include "TessellonCore/ProcessStat.h"
+#include "Support/TestSeed.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,8 +106,8 @@ TEST(BrowserSight, ReadWhereTheProcessSeesItsFiles)
     if (!works(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}))
         GTEST_SKIP() << "no user and mount namespaces here";
     // The program's name, drawn per run: only its files tell what it is.
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     // (Never "sh" or "unshare", which run before it.)
     QString programName = QStringLiteral("z") + QLatin1Char('a' + char(random() % 26));
@@ -170,8 +171,8 @@ TEST(BrowserSight, AnExecAtTheSameAddressesIsANewRun)
 {
     if (!works(QStringLiteral("setarch"), {QStringLiteral("-R"), QStringLiteral("true")}))
         GTEST_SKIP() << "setarch -R can't run here";
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/BrowserProcesses.h"
+#include "Support/TestSeed.h"
 
 #include <QStringList>
 
@@ -76,8 +77,8 @@ TEST(Qutebrowser, RestartsJsonArgumentsTakeThePlaceOfTheCommandLines)
 // start private; the private setting or target among them always does.
 TEST(Qutebrowser, RestartsJsonArgumentsWithRandomEntries)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* keys[] = {"basedir", "config_py", "version", "session", "override_restore", "backend", "url", "command",
         "json_args", "temp_basedir", "temp_basedir_restarted", "debug_flags", "loglevel", "qt_flag", "qt_arg", "nowindow"};
@@ -263,8 +264,8 @@ TEST(Qutebrowser, PrivateBrowsingInAutoconfig)
 // set true among them always does.
 TEST(Qutebrowser, OnlyTheSettingCounts)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* values[] = {"true", "false", "yes", "on", "'left'", "150%", "[]", "1"};
     for (int round = 0; round < 50; ++round) {

@@ -10,6 +10,7 @@
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "Support/AccessibilityBus.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,8 @@ TEST(X11BrowserTrees, AWindowWithoutAProcessHereIsJudgedByItsTree)
     const auto listener = BrowserTrees::addListener([&](quint64) { ++answers; });
     const auto noListener = qScopeGuard([&] { BrowserTrees::removeListener(listener); });
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     struct Case {
         const char* what;
@@ -199,8 +200,8 @@ TEST(X11BrowserTrees, AnotherUsersWindowIsJudgedByItsTree)
     if (!works.waitForFinished(20000) || works.exitCode() != 0)
         GTEST_SKIP() << "no user namespaces here";
     ASSERT_TRUE(usePrivateAccessibilityBus()) << "the accessibility bus did not start";
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     struct Case {
         const char* what;

@@ -9,6 +9,7 @@
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
 #include "Platform/X11/X11WindowTracker.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,8 @@ TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
         {"Chromium tips - Notes", false},
     };
     // Pages of any title, under any brand and separator, drawn from a seed chosen per run.
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* brands[] = {"Google Chrome", "Mozilla Firefox", "Brave", "Vivaldi", "Opera", "Falkon", "qutebrowser"};
     const char* separators[] = {" - ", " \u2013 ", " \u2014 "};

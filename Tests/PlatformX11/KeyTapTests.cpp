@@ -5,6 +5,7 @@
 
 #include "Platform/Fake/FakeKeyTap.h"
 #include "Platform/X11/X11KeyTap.h"
+#include "Support/TestSeed.h"
 
 #include <QScopeGuard>
 
@@ -715,8 +716,8 @@ TEST(X11KeyTap, GrabsOfLettersThatMoveFollowRandomLayoutSwitches)
         const char* layout;
         int group;
     } layouts[] = {{"us", 0}, {"de", 0}, {"fr", 0}, {"us,de", 0}, {"us,de", 1}, {"fr,us", 0}, {"fr,us", 1}};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     auto before = keysOf(0);
     std::string loaded = "us";

@@ -14,6 +14,7 @@
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "TessellonCore/ActivitySpan.h"
 #include "TessellonCore/EventStore.h"
+#include "Support/TestSeed.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -445,8 +446,8 @@ TEST_F(ActivityRecordingTest, ACopysTextIsKeptOnlyUnderAnOwnerKnownToBeNormal)
         {"org.kde.kate", 200, false, true},
     };
     windows.open(window(3, "org.keepassxc.KeePassXC", 300, "Passwords.kdbx"));
-    const auto seed = std::random_device()();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 24; ++round) {
         const auto& owner = owners[random() % std::size(owners)];
@@ -622,10 +623,8 @@ TEST_F(ActivityRecordingTest, AWithheldTextIsRememberedByADigestForTheSessionOnl
 // a manager is never a stored copy's application; a normal copy of a text never withheld keeps it.
 TEST_F(ActivityRecordingTest, OwnersCopiesAndManagersInRandomOrders)
 {
-    const char* given = std::getenv("TESSELLON_SEED");
-    const auto seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device()();
-    std::printf("seed %u (TESSELLON_SEED repeats it)\n", seed);
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     struct Owner {
         const char* app;
@@ -852,8 +851,8 @@ TEST_F(ActivityRecordingTest, AWindowPrivateByItsProcessIsPrivateToEveryReader)
         {"a browser's window over TCP under a class of its own", "WorkChrome", 0, "Konto %1 - Chromium"},
         {"a window over TCP that names nothing", "", 0, "Konto %1 - Chromium"},
     };
-    const auto seed = std::random_device()();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     quint64 id = 10;
     for (const bool privately : {true, false}) {

@@ -35,13 +35,15 @@ import subprocess
 import sys
 import time
 
-from desktop_session import Desktop, check, check_nothing_private, verdict, missing
+from desktop_session import Desktop, check, check_nothing_private, failures, verdict, missing
 from learnt_browsers_session import ask, entry, recorded, recorded_url
 
 # Words only the private windows show.
 PRIVATE_WORDS = ["Lonebesked", "Lonespec", "Deklaration", "Bokslut", "Kvittot", "Faktura", "Sjukintyg", "Recept",
                  "Hyresavi", "Pensionen", "Skattekonto", "Bolan", "Arvskifte", "Bolagsverket", "bank.localhost"]
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
+# The titles' words, from the run's seed.
+DRAW = random.Random()
 
 
 def main():
@@ -50,6 +52,9 @@ def main():
     if failure:
         print(failure)
         return 1
+    seed = int(os.environ.get("TESSELLON_SEED", random.randrange(1 << 32)))
+    print("seed", seed, "(TESSELLON_SEED repeats the run)", flush=True)
+    DRAW.seed(seed)
     desktop = Desktop(harness, accessible_window, standins)
     desktop.database = os.path.join(desktop.folder, "data", "Tessellon", "tessellon.sqlite")
     os.makedirs(os.path.dirname(desktop.database), exist_ok=True)
@@ -71,6 +76,8 @@ def main():
         session(desktop, tessellon)
     finally:
         desktop.close()
+    if failures:
+        print(f"seed {seed}: run again with TESSELLON_SEED={seed}")
     return verdict()
 
 
@@ -303,12 +310,12 @@ def trees(desktop, relayed, attempt, shell):
     per run: a window whose tree holds a web document is private; one with a plain tree is recorded,
     as is one whose tree never answers once its time ran out."""
     gtk_window = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Screen", "gtk-window.py")
-    canary = "Kanarie" + "".join(random.choice(LETTERS) for _ in range(10))
+    canary = "Kanarie" + "".join(DRAW.choice(LETTERS) for _ in range(10))
     PRIVATE_WORDS.append(canary)
     attempt("a web document through a relay",
             start(desktop, ["/usr/bin/python3", gtk_window, "--web", "--title", canary + " anteckningar"], display=relayed))
     for what, keys, hangs in (("a plain tree through a relay", 5, False), ("a tree that never answers", 4, True)):
-        title = "".join(random.choice(LETTERS) for _ in range(10)) + " anteckningar"
+        title = "".join(DRAW.choice(LETTERS) for _ in range(10)) + " anteckningar"
         process, window = start(desktop, ["/usr/bin/python3", gtk_window, "--title", title], display=relayed, activate=False)
         if hangs:
             process.stdin.write(b"hang\n")

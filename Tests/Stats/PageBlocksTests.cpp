@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tessellon/Stats/PageBlocks.h"
 #include "Tessellon/Stats/SeriesColor.h"
+#include "Support/TestSeed.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -69,8 +70,8 @@ TEST(PageBlocks, KeptMeasuresAreThoseOfTheFont)
 // laid out again at another width and back.
 TEST(PageBlocks, WrappedLinesAreWhatDrawTextDraws)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const QString words[] = {QStringLiteral("a"), QStringLiteral("Tessellon"), QStringLiteral("doesn't"), QStringLiteral("open"),
         QStringLiteral("when"), QStringLiteral("you"), QStringLiteral("log"), QStringLiteral("in,"), QStringLiteral("widgets"),
@@ -131,8 +132,8 @@ TEST(PageBlocks, ANoticesHeightAtAWidthDoesNotDependOnTheWidthsAskedBefore)
             QStringLiteral("Turn On"), true},
         {"3 new widget ideas from your activity", std::nullopt, false},
     };
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> widths(60, 1100);
     for (const Made& kind : kinds) {

@@ -3,6 +3,7 @@
 #include "TessellonCore/Secrets.h"
 
 #include "StoreTestSupport.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -336,8 +337,8 @@ TEST_F(RetentionTest, RewriteNeverWritesBackDetailRemovedMeanwhile)
 // rewrites the rest, no row twice.
 TEST_F(RetentionTest, RewriteInBatchesStopsBetweenRowsAndGoesOnWhereItStopped)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     constexpr int rows = 3000;
     std::vector<Event> events;

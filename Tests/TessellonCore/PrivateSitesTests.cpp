@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/PrivateSites.h"
 #include "TessellonCore/ProcessStat.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,8 @@ TEST(BrowserWindowPrivacy, ReadsAMarkerBeforeTheLastPart)
         << "no browser: a file may be called so";
 
     // Ordinary page titles, with and without a marker at a random place before the name.
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* words[] = {"Private", "equity", "Bank", "Konto", "Privacy", "notes", "Incognito", "report", "2024", "\u00e9t\u00e9"};
     const char* markers[] = {"Privat surfning", "Private Browsing", "Incognito", "(Inkognito)", "InPrivate", "Privater Modus"};
@@ -431,8 +433,8 @@ TEST(BrowserWindowPrivacy, ReadsPrivateWordsInEveryLanguageTheBrowsersShip)
         WindowPrivacy::normal);
 
     // Pages of every script, with and without a language's words at a random place before the name.
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const auto pick = [&](std::size_t size) { return std::uniform_int_distribution<std::size_t>(0, size - 1)(random); };
     const char* separators[] = {" - ", " \u2013 ", " \u2014 "};

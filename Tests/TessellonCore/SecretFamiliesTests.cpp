@@ -114,7 +114,7 @@ std::string drawnFor(std::mt19937& random, const FamilyRow& row)
 TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (const Family& family : families()) {
         for (const FamilyRow& row : family.rows) {
@@ -142,7 +142,7 @@ TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
 TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const words[] = {"/rp", "/pass:", "/pw:", "-pw", "-passwd=", "-password"};
     const std::pair<const char*, const char*> forms[] = {
@@ -170,7 +170,7 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
 TEST(SecretFamilies, APasswordsNameAtTheStartOfAnotherNamesValueIsFound)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const secretsNames[] = {"db_passwd: ", "中secret_key: ", "1db_password: ", "@token: ", "db_passwd\t",
         "DB_PASSWORD ", "api_key => ", "xéb_passwd: "};
@@ -283,7 +283,7 @@ TEST(SecretFamilies, RecallOnShapesTheTablesDoNotHold)
         "net use Z: \\\\srv\\share @V@ /user:ann",
     };
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     int taken = 0, takenOnScreen = 0, total = 0;
     std::string missed;

@@ -59,7 +59,7 @@ const PairRow pairs[] = {
 TEST(SecretLines, AValueOnTheLineAfterItsNameGoesAndTheNameStays)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (const PairRow& row : pairs) {
         int kept = 0, keptOnScreen = 0;
@@ -89,7 +89,7 @@ TEST(SecretLines, AValueOnTheLineAfterItsNameGoesAndTheNameStays)
 TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const auto letters = [&](const char* from, std::size_t count) {
         std::string drawn;
@@ -222,7 +222,7 @@ TEST(SecretLines, AnInvisibleCharacterInsideASecretHidesNoPieceOfIt)
     ASSERT_GT(ignorable.size(), 4000u);
     EXPECT_NE(std::find(ignorable.begin(), ignorable.end(), 0x061c), ignorable.end());
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     struct Shape {
         std::string text;

@@ -4,6 +4,8 @@
 // own syntax cannot hold.
 #pragma once
 
+#include "Support/TestSeed.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -12,14 +14,6 @@
 #include <string_view>
 
 namespace tessellon::test {
-
-// TESSELLON_SEED repeats a failed run's seed.
-inline unsigned seedForThisRun()
-{
-    if (const char* given = std::getenv("TESSELLON_SEED"))
-        return unsigned(std::strtoul(given, nullptr, 10));
-    return std::random_device{}();
-}
 
 // A password of 8 to 40 characters. Its first character does not read as the start of a path, a
 // member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",

@@ -6,6 +6,7 @@
 // patterns name but the mark, and the exact one gives what each shape should become.
 #include "TessellonCore/Secrets.h"
 #include "Support/SecretsReference.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +113,14 @@ void expectFloorHolds(const char* shape, unsigned seed, int count, const std::fu
         if (const std::string why = failure(screen, false); !why.empty() && screenFailures++ == 0)
             screenExample = drawn.text + "  ->  " + screen + "  (" + why + ")";
     }
-    EXPECT_EQ(exactFailures, 0) << shape << " of " << count << ", seed " << seed << ", e.g. " << exactExample;
-    EXPECT_EQ(screenFailures, 0) << shape << " on screen of " << count << ", seed " << seed << ", e.g. " << screenExample;
+    EXPECT_EQ(exactFailures, 0) << shape << " of " << count << ", " << tessellon::test::seedTrace(seed) << ", e.g. " << exactExample;
+    EXPECT_EQ(screenFailures, 0) << shape << " on screen of " << count << ", " << tessellon::test::seedTrace(seed) << ", e.g. " << screenExample;
 }
 
 // A seed per run; TESSELLON_SEED repeats a failed run's.
 unsigned floorSeedForThisRun()
 {
-    if (const char* given = std::getenv("TESSELLON_SEED"))
-        return unsigned(std::strtoul(given, nullptr, 10));
-    return std::random_device{}();
+    return tessellon::test::seedForThisRun();
 }
 
 const char* const keyLabels[] = {"PRIVATE KEY", "RSA PRIVATE KEY", "EC PRIVATE KEY", "OPENSSH PRIVATE KEY", "ENCRYPTED PRIVATE KEY"};

@@ -3,6 +3,7 @@
 // them in the shapes the defined patterns name, long generated runs, and mixtures of every shape
 // the rules look at, which both redactions must bring to their fixed point in one call.
 #include "TessellonCore/Secrets.h"
+#include "Support/TestSeed.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 
 unsigned seedForThisRun()
 {
-    return std::random_device{}();
+    return tessellon::test::seedForThisRun();
 }
 
 // Sixteen characters from the printable set without the blank, leaving out those the form's own
@@ -49,7 +50,7 @@ struct Form {
 TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const Form forms[] = {
         {"DB_PASSWORD=\"", "\"", "\"\\", "DB_PASSWORD=[secret]"},
@@ -77,7 +78,7 @@ TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
 TEST(SecretsProperties, APasswordFramedAsAPlaceholderIsASecret)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const std::pair<const char*, const char*> frames[] = {{"${", "}"}, {"${A:-", "}"}, {"${A:?", "}"}, {"{{", "}}"},
         {"$(", ")"}, {"`", "`"}, {"<", ">"}, {"%", "%"}, {"$", ""}, {"\\&", ""}};
@@ -125,7 +126,7 @@ TEST(SecretsProperties, APasswordFramedAsAPlaceholderIsASecret)
 TEST(SecretsProperties, ALetterOfAnotherScriptInASecretsNameChangesNothing)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     // Each name with its secret's word, which the letter goes before or after, never inside.
     const std::pair<const char*, const char*> names[] = {{"access_token", "token"}, {"client_secret", "secret"},
@@ -164,7 +165,7 @@ TEST(SecretsProperties, ALetterOfAnotherScriptInASecretsNameChangesNothing)
 TEST(SecretsProperties, NoLongRunWithTheMixIsKept)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
     std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
@@ -213,7 +214,7 @@ TEST(SecretsProperties, MinimisedCasesReachTheirFixedPointInOnePass)
 TEST(SecretsProperties, RedactingRandomMixturesTwiceChangesNothingMore)
 {
     const unsigned seed = seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     // Pieces of the shapes the rules look at, and what lies between them.
     const std::vector<std::string> pieces = {"AUTH", "TOKEN", "SECRET", "PASSWORD", "KEY", "password", "token", "api_key", "Secret",

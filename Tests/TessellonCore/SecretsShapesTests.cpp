@@ -708,7 +708,7 @@ TEST(SecretsTables, AWordAndRandomLettersAfterANameAndColonGo)
 TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const forms[] = {"password=@V@", "pwd: @V@", "db_password=@V@", "api_token = @V@", "\"client_secret\": @V@",
         "  password => @V@"};
@@ -740,7 +740,7 @@ TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
 TEST(SecretsTables, LettersJoinedByADotAreNoPathOfCodeUnlessTheyReadAsNames)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const std::string consonants = "BCDFGHJKLMNPQRSTVWXZ";
@@ -775,7 +775,7 @@ TEST(SecretsTables, LettersJoinedByADotAreNoPathOfCodeUnlessTheyReadAsNames)
 TEST(SecretsTables, SignsAroundADirectiveAreNoFormat)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     // Without brackets, pipes and ampersands, which code's rules read as code's.
     const std::string signs = "!#$*+,-./:;=?@^_~";
@@ -818,7 +818,7 @@ TEST(SecretsTables, SignsAroundADirectiveAreNoFormat)
 TEST(SecretsTables, CapitalsAmongASchemesColonsMakeNoAddress)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const forms[] = {"password=@V@", "api_token: \"@V@\"", "pwd: @V@"};
     for (int draw = 0; draw < 300; ++draw) {
@@ -857,7 +857,7 @@ std::string lettersOfNoWord(std::mt19937& random)
 TEST(SecretsTables, CapitalsThatReadAsNoWordAreNoConstantNorPlaceholder)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     // A manual's placeholder stands after an option or a name and its sign; not in a statement.
     const char* const forms[] = {"password=@V@;", "auth_pass=@V@", "token = @V@", "secret_key = '@V@';", "bindpw @V@"};
@@ -885,7 +885,7 @@ TEST(SecretsTables, CapitalsThatReadAsNoWordAreNoConstantNorPlaceholder)
 TEST(SecretsTables, LettersBetweenPercentSignsAreAVariableOnlyAsWords)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const forms[] = {"password=@V@", "my password is @V@", "mi contraseña es @V@", "smtpPass: @V@"};
     for (int draw = 0; draw < 200; ++draw) {
@@ -908,7 +908,7 @@ TEST(SecretsTables, LettersBetweenPercentSignsAreAVariableOnlyAsWords)
 TEST(SecretsTables, APasswordEndingAsATagBeginsOpensNone)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const forms[] = {"password='@V@'", "password=@V@", "api_token: \"@V@\"", "ssh-keygen -p -f k -N '@V@'",
         "mysql -u root -p'@V@' app"};

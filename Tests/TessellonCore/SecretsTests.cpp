@@ -474,7 +474,7 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
             excluded += c;
     }
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const auto drawValue = [&] {
         for (;;) {
@@ -527,7 +527,7 @@ TEST(RecognizedText, ANamesValueWithItsSignLostStillGoes)
 TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     const char* const versions[] = {"IPv4", "IPv6", "SNMPv3", "TLSv1", "FPx4", "HTTPv2"};
     int narrowKept = 0;
@@ -582,7 +582,7 @@ TEST(RecognizedText, RunsAndKeyBodiesHoldingReadablePiecesStillGo)
 TEST(RecognizedText, GeneratedRunsOfAPicturesLengthSeldomReadAsNames)
 {
     const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     int kept = 0;
     constexpr int draws = 1000;

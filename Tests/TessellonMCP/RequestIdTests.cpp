@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/JSONValue.h"
 #include "TessellonMCP/RequestId.h"
+#include "Support/TestSeed.h"
 
 #include <nlohmann/json.hpp>
 
@@ -119,8 +120,8 @@ private:
 // keeps the last id, and so must the reader, fed in pieces of any size.
 TEST(RequestId, ReadsTheIdTheParserKeeps)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     Texts texts(seed);
     for (int round = 0; round < 3000; ++round) {
         std::string line = texts.space() + "{" + texts.space();
@@ -185,8 +186,8 @@ TEST(RequestId, KeepsNoIdLongerThanItsLimit)
 // random: they agree, but for the bytes inside strings that the parser checks and the grammar does not.
 TEST(RequestId, GrammarAgreesWithAParserWithoutLimits)
 {
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     Texts texts(seed);
     static const std::string alphabet = "{}[]\",:\\ 0123456789.eE+-tuflnrsa\t";
     for (int round = 0; round < 5000; ++round) {
@@ -247,9 +248,8 @@ TEST(RequestId, GrammarTakesWhatOnlyTheParsersLimitsRefuse)
 // object, whatever it holds, is a cut, and the whole object is none.
 TEST(RequestId, EveryStartOfAnObjectIsACut)
 {
-    const char* given = std::getenv("TESSELLON_SEED");
-    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     Texts texts(seed);
     for (int round = 0; round < 500; ++round) {
         const std::string text = texts.space() + "{" + texts.space() + texts.key() + ":" + texts.value(0) + texts.space() + "}";

@@ -8,6 +8,7 @@
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "TessellonCore/DataPaths.h"
+#include "Support/TestSeed.h"
 
 #include <QElapsedTimer>
 
@@ -540,8 +541,8 @@ TEST_F(CopiedFixture, AShortcutOpensAWidgetThatShowedItselfAndPutsAwayOnlyWhatTh
     EXPECT_EQ(logged.back(), "dismissed:clips");
     EXPECT_NE(shown(), "clips.history");
 
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int step = 0; step < 200; ++step) {
         switch (random() % 5) {
@@ -581,8 +582,8 @@ TEST_F(KeyFixture, TheClashOfOurOwnShortcutsNamesTheOneAPressOpens)
 {
     const std::vector<std::string> names{"ai", "alpha", "beta", "switch.previous", "switch.next"};
     const std::vector<std::string> texts{"cmd+shift+p", "ctrl+opt+v", "cmd+right", ""};
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int round = 0; round < 40; ++round) {
         for (const auto& name : names)
@@ -843,9 +844,8 @@ TEST_F(KeyFixture, APlainKeyIsTakenOnlyUnderThePointerOrWithTheIslandsKeyboard)
     EXPECT_FALSE(press("s"));
     controller->runtime().dismiss("test");
 
-    const char* given = std::getenv("TESSELLON_SEED");
-    const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed) + " (TESSELLON_SEED repeats it)");
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     for (int step = 0; step < 300; ++step) {
         const bool wasShown = deckShown();

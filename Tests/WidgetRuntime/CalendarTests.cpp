@@ -5,6 +5,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/TimeZoneScope.h"
 #include "Support/EventWait.h"
+#include "Support/TestSeed.h"
 
 #include <QCoreApplication>
 
@@ -352,8 +353,8 @@ TEST_F(CalendarFiles, TextsAreReadWithoutTheirEscapesAndALinkEndsWithItsLine)
 
     // Any text, escaped and folded anywhere, reads back as it was written; a link in the notes
     // ends where its line does.
-    const unsigned seed = std::random_device{}();
-    SCOPED_TRACE("seed " + std::to_string(seed));
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
     static const char* const pieces[] = {"a", "Zoom", " ", ",", ";", "\\", "\n", ":", "\"", "\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac",
         "\\n", "\\,", "https://example.com/x"};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The keys' queue: what keys decided on the key tap's thread do, once the main thread gets to them.
 #include "RuntimeFixture.h"
+#include "Support/TestSeed.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,7 +60,7 @@ TEST_F(KeyQueueFixture, ALaterPressOfAKeyTakesThePlaceOfOneStillWaiting)
     for (int pair = 0; pair < 20; ++pair)
         pairs += "rl";
     orders.push_back(pairs);
-    const auto seed = std::random_device{}();
+    const unsigned seed = tessellon::test::seedForThisRun();
     std::mt19937 random(seed);
     for (int round = 0; round < 4; ++round) {
         std::string order;
@@ -70,7 +71,7 @@ TEST_F(KeyQueueFixture, ALaterPressOfAKeyTakesThePlaceOfOneStillWaiting)
     }
     const std::map<char, std::string> keyOf{{'r', "right"}, {'l', "left"}, {'s', "space"}};
     for (const auto& order : orders) {
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", keys after the first: " + order);
+        SCOPED_TRACE(tessellon::test::seedTrace(seed) + ", keys after the first: " + order);
         std::filesystem::remove(release);
         runtime->deliver("player", {{"hits", core::JSONValue("")}}, std::nullopt);
         press("right");
