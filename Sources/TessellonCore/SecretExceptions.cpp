@@ -291,10 +291,12 @@ bool isMessageId(const NamedAssignment& m)
     if (!m.equals || m.quotedName || m.quotedValue || !m.assignment.endsWith(icu::UnicodeString(u" = "))
         || m.assignment.length() != m.name.length() + 3 || m.generated())
         return false;
-    // A text begins as a sentence does (a capital, a sign, another script's letter): a value in
-    // small letters ("hunter2", "correct horse battery") or a word of letters and digits is a
-    // password's.
-    if (m.bare.isEmpty() || u_islower(m.bare.char32At(0)) || turnsOfLettersAndDigits(firstWord(m.bare)) >= 0)
+    // A text is words: a word of letters and digits ("hunter2"), or one word alone in small letters
+    // ("hunter"), is a password's.
+    const icu::UnicodeString word = firstWord(m.bare);
+    const icu::UnicodeString rest = m.found.after();
+    const bool alone = word.length() == m.bare.length() && !(rest.length() >= 2 && isBlank(rest.charAt(0)) && u_isalpha(rest.char32At(1)));
+    if (word.isEmpty() || turnsOfLettersAndDigits(word) >= 0 || (alone && u_islower(word.char32At(0))))
         return false;
     // Blanks before it, and the quote of a string that holds the line.
     const icu::UnicodeString before = m.found.before();

@@ -188,6 +188,9 @@ def session(desktop, tessellon, phases):
 def hung_mount(desktop, shell):
     """A terminal started from a bindfs mount whose daemon then stops: the recorder goes on, and its
     quit ends at once."""
+    if not os.access("/dev/fuse", os.R_OK | os.W_OK):
+        print("left out: a hung mount, since this user can't open /dev/fuse (no FUSE here)", flush=True)
+        return
     source = os.path.join(desktop.folder, "apps")
     mounted = os.path.join(desktop.folder, "mounted")
     os.makedirs(source)
@@ -196,7 +199,10 @@ def hung_mount(desktop, shell):
     daemon = desktop.spawn(["bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0", source, mounted],
                            stderr=subprocess.DEVNULL)
     try:
-        desktop.wait(lambda: os.path.exists(os.path.join(mounted, "xterm")), "the mount")
+        desktop.wait(lambda: os.path.exists(os.path.join(mounted, "xterm")) or daemon.poll() is not None, "the mount")
+        if daemon.poll() is not None:
+            print(f"left out: a hung mount, since bindfs could not mount (status {daemon.returncode})", flush=True)
+            return
         desktop.spawn([os.path.join(mounted, "xterm"), "-title", "mounted notes", "-e", "/bin/sh"])
         mounted_window = desktop.window("mounted notes")
         desktop.activate(mounted_window)

@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(ConfigurationAndCommands, ShapeTable,
             "openssl rsa -passin env:KEYPASS -passout file:pw.txt"}),
     name);
 
-// A translation's message keeps its text; a value that reads as no sentence's start is a password.
+// A translation's message keeps its text; a value of one word in small letters, or of letters and
+// digits, is a password.
 INSTANTIATE_TEST_SUITE_P(MessageLines, ShapeTable,
     ::testing::Values(
         ShapeCase{"FluentMessageStays", "login-item-copied-password-button-text = Kiloko!",
@@ -113,7 +114,9 @@ INSTANTIATE_TEST_SUITE_P(MessageLines, ShapeTable,
         ShapeCase{"PropertiesMessageStays", "PromptPassword3 = Password required - %S", "PromptPassword3 = Password required - %S"},
         ShapeCase{"SmallLettersAndADigitGo", "redis-password-main = hunter2", "redis-password-main = [secret]"},
         ShapeCase{"CapitalWordWithDigitsGoes", "redis-password-main = Hunter2", "redis-password-main = [secret]"},
-        ShapeCase{"WordsInSmallLettersGo", "dbPassword = correct horse battery", "dbPassword = [secret]"}),
+        ShapeCase{"OneWordInSmallLettersGoes", "redis-password-main = hunter", "redis-password-main = [secret]"},
+        ShapeCase{"TranslationInSmallLettersStays", "about-logins-reveal-password-message = nyut mung me donyo",
+            "about-logins-reveal-password-message = nyut mung me donyo"}),
     name);
 
 INSTANTIATE_TEST_SUITE_P(Cookies, ShapeTable,
