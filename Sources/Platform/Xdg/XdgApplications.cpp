@@ -20,6 +20,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -522,6 +523,14 @@ QString openerFailure(int status)
 // window, which it may wait on for as long as that runs.
 constexpr int openerBudgetMs = 4000;
 
+// Openers not yet deleted: kept, not owned, as one may have become the application and outlive us.
+std::set<QProcess*>& runningOpeners()
+{
+    // Never destroyed: an opener may outlive every other object.
+    static auto* openers = new std::set<QProcess*>;
+    return *openers;
+}
+
 } // namespace
 
 void XdgApplications::openUrlThen(const QUrl& url, std::function<void(QString why)> done)
@@ -534,6 +543,8 @@ void XdgApplications::openUrlThen(const QUrl& url, std::function<void(QString wh
     }
     // Without a parent, so that nothing kills an opener that has become the application.
     auto* process = new QProcess;
+    runningOpeners().insert(process);
+    QObject::connect(process, &QObject::destroyed, [process] { runningOpeners().erase(process); });
     process->setProgram(program);
     process->setArguments(arguments);
     process->setWorkingDirectory(QDir::homePath());
