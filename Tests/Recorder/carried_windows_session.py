@@ -157,6 +157,9 @@ def session(desktop, tessellon, phases):
         if keys == 3:
             # WORKAROUND: an editor carried by the Python forwarder beside a private window is
             # withheld too (fail closed) in this build; told, not failed, until its cause is mended.
+            deadline = time.monotonic() + 30
+            while not any(typed(event) for event in desktop.events()) and time.monotonic() < deadline:
+                time.sleep(0.2)
             if not any(typed(event) for event in desktop.events()):
                 print(f"told: typing in an editor's window through {how} is not recorded", flush=True)
         else:
@@ -187,8 +190,8 @@ def session(desktop, tessellon, phases):
              or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).split())
     attempt("a nested server showing a private window", found[-1], [canary])
 
-    hung_mount(desktop, shell)
-    verify(desktop, phases)
+    mounted = hung_mount(desktop, shell)
+    verify(desktop, phases, (2, 4) if mounted else (2,))
 
 
 def hung_mount(desktop, shell):
@@ -196,7 +199,7 @@ def hung_mount(desktop, shell):
     quit ends at once."""
     if not os.access("/dev/fuse", os.R_OK | os.W_OK):
         print("left out: a hung mount, since this user can't open /dev/fuse (no FUSE here)", flush=True)
-        return
+        return False
     source = os.path.join(desktop.folder, "apps")
     mounted = os.path.join(desktop.folder, "mounted")
     os.makedirs(source)
@@ -208,7 +211,7 @@ def hung_mount(desktop, shell):
         desktop.wait(lambda: os.path.exists(os.path.join(mounted, "xterm")) or daemon.poll() is not None, "the mount")
         if daemon.poll() is not None:
             print(f"left out: a hung mount, since bindfs could not mount (status {daemon.returncode})", flush=True)
-            return
+            return False
         desktop.spawn([os.path.join(mounted, "xterm"), "-title", "mounted notes", "-e", "/bin/sh"])
         mounted_window = desktop.window("mounted notes")
         desktop.activate(mounted_window)
@@ -234,6 +237,7 @@ def hung_mount(desktop, shell):
         desktop.recorder.wait(20)
         print(f"the recorder's quit took {took:.2f} s with a program's file system hung")
         check(took < 2, f"the recorder's quit ends at once with a program's file system hung ({took:.2f} s)")
+        return True
     finally:
         os.kill(daemon.pid, signal.SIGCONT)
         subprocess.run(["fusermount3", "-u", "-z", mounted], stderr=subprocess.DEVNULL)
@@ -245,10 +249,10 @@ def hex_active(desktop):
     return str(int(line.split()[-1], 16)) if "0x" in line else ""
 
 
-def verify(desktop, phases):
+def verify(desktop, phases, normal_bursts):
     events = desktop.events()
     stored = check_nothing_private(events, windows.PRIVATE_WORDS, [keys for (_, _, keys) in phases.values()])
-    check(all(keys in stored for keys in (2, 4)), "the bursts typed in normal windows are stored: %s" % stored)
+    check(all(keys in stored for keys in normal_bursts), "the bursts typed in normal windows are stored: %s" % stored)
     for what, (begin, end, _) in phases.items():
         kept = [event["kind"] for event in events if begin <= event["ts"] <= end
                 and event["kind"] in ("input.click", "input.typing", "window.title", "browser.url")]
