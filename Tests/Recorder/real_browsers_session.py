@@ -193,13 +193,14 @@ class Session:
         self.browsers.append(process)
         return process
 
-    def window(self, word, process, timeout=90, other_than=()):
+    def window(self, word, process=None, timeout=90, other_than=()):
         """The shown window whose title holds the word (a browser's first start takes its time). A
-        program that ends before showing it fails the wait at once, with its status and last words."""
+        program that ends before showing it (when it is given) fails the wait at once, with its
+        status and last words."""
         found = []
 
         def shown():
-            if process.poll() is not None:
+            if process is not None and process.poll() is not None:
                 with open(process.log, errors="replace") as file:
                     last = file.read().splitlines()[-15:]
                 raise AssertionError(f"{process.args[0]} ended with status {process.returncode} before showing a window with "
