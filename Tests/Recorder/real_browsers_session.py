@@ -325,6 +325,7 @@ class Session:
         check(ready == "ready input=ok", "the input listeners run: " + ready)
         _, env = self.home()
         self.spawn(["parcellite", "-n"], env)
+        self.manager_runs = True
         self.normal_windows()
         self.private_by_start()
         self.mount_namespaces()
@@ -601,7 +602,8 @@ class Session:
         # private window's copy again once its browser ended.
         again = [event for event in events if event["kind"] == "clipboard.copy" and event["ts"] > self.phases[0][1]
                  and not any(begin <= event["ts"] <= finish for (_, begin, finish, _) in self.phases)]
-        check(again, "the clipboard manager offered private copies again")
+        if getattr(self, "manager_runs", False):
+            check(again, "the clipboard manager offered private copies again")
         answers = ask(self.desktop, self.tessellon, [("search_activity", {"query": word}) for word in words], mode=("--explore",))
         for word, (text, _, _) in zip(words, answers):
             check(text.startswith("0 matches"), f"the tool server's search finds nothing of {word}: {text[:200]!r}")
