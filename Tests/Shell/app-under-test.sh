@@ -2,6 +2,20 @@
 # Sourced by the scripts that start the real application: they set program, work, settings and
 # app, and define fail.
 
+# A private home, data, settings and runtime folder under $1 for the application under test: sets
+# settings and database, and writes settings that skip the welcome window.
+private_home() {
+  export HOME="$1/home" XDG_DATA_HOME="$1/data" XDG_CONFIG_HOME="$1/config" XDG_RUNTIME_DIR="$1/runtime"
+  unset ENV BASH_ENV QT_LOGGING_RULES QT_LOGGING_CONF
+  XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$1/data-dirs") || exit 1
+  export XDG_DATA_DIRS
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
+  settings="$XDG_CONFIG_HOME/tessellon/settings.json"
+  echo '{"onboarded": true}' > "$settings"
+  database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
+  export QT_QPA_PLATFORM=xcb
+}
+
 # Whether the application holds its bus name.
 owned() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \

@@ -22,16 +22,10 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-unset ENV BASH_ENV
-XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
-export XDG_DATA_DIRS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" "$work/calendars" && chmod 700 "$XDG_RUNTIME_DIR"
-settings="$XDG_CONFIG_HOME/tessellon/settings.json"
+. "$(dirname "$0")/app-under-test.sh"
+private_home "$work"
+mkdir -p "$work/calendars"
 printf '{"onboarded": true, "widgetSwitches": {"next-meeting": true}, "calendarFolders": ["%s"]}\n' "$work/calendars" > "$settings"
-database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
-export QT_QPA_PLATFORM=xcb
-unset QT_LOGGING_RULES QT_LOGGING_CONF
 
 python3 - "$work/calendars/work.ics" <<'EOF'
 import sys, time
@@ -49,8 +43,6 @@ events.append(f"BEGIN:VEVENT\r\nUID:real\r\nSUMMARY:Planning\r\nCOLOR:#FF00FF\r\
               f"DTEND:{stamp(now + 1800)}\r\nEND:VEVENT\r\n")
 open(sys.argv[1], "w").write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + "".join(events) + "END:VCALENDAR\r\n")
 EOF
-
-. "$(dirname "$0")/app-under-test.sh"
 
 # Pixels of the meeting's own colour at the top of the screen, where the island is.
 meeting_shown() {

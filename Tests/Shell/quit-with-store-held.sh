@@ -22,19 +22,9 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$holder" ] && 
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-unset ENV BASH_ENV
-XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
-export XDG_DATA_DIRS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
-settings="$XDG_CONFIG_HOME/tessellon/settings.json"
-echo '{"onboarded": true}' > "$settings"
-database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
-aside="$XDG_DATA_HOME/Tessellon/unwritten-tessellon.sqlite"
-export QT_QPA_PLATFORM=xcb
-unset QT_LOGGING_RULES QT_LOGGING_CONF
-
 . "$(dirname "$0")/app-under-test.sh"
+private_home "$work"
+aside="$XDG_DATA_HOME/Tessellon/unwritten-tessellon.sqlite"
 
 # The recorder kinds in the store, in order.
 kinds() {
