@@ -300,16 +300,21 @@ Component Component::read(const Reader& reader)
     const auto& members = reader.object();
 
     for (const KindReader& kind : kindReaders) {
+        std::optional<Component> component;
         if (kind.form == Form::text) {
             if (auto value = reader.member(kind.key))
-                return kind.read(reader, *value);
+                component = kind.read(reader, *value);
         } else if (reader.has(kind.key)) {
             const Reader value = reader.required(kind.key);
             if (kind.form == Form::object)
                 value.object();
             else
                 value.array();
-            return kind.read(reader, value);
+            component = kind.read(reader, value);
+        }
+        if (component) {
+            component->visibleWhen = optionalConditions(reader, "visible_when");
+            return std::move(*component);
         }
     }
     reader.refuse("unknown component: " + (members.empty() ? std::string("(empty)") : members.begin()->first));

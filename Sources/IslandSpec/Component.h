@@ -152,6 +152,9 @@ struct Component {
         Image, Swatches, Row, Stack, SliderSpec, Button, Equalizer, ListSpec, Group, Input, BlocksFrom, Spinner, Spacer>;
 
     Payload payload;
+    // "visible_when": the component is there only while these hold in the data it is rendered
+    // with, tested at every rendering.
+    std::optional<Conditions> visibleWhen{};
 
     Kind kind() const noexcept { return static_cast<Kind>(payload.index()); }
     // The word that introduces the kind in widget.json ("blocks_from" for blocksFrom), used in
@@ -159,8 +162,8 @@ struct Component {
     std::string_view kindWord() const;
 
     // Reads one component: the word "spinner" or "spacer", or an object whose first kind key (in
-    // a fixed order) decides the kind; other kind keys are ignored. Refuses anything else with
-    // "unknown component: …".
+    // a fixed order) decides the kind, with "visible_when" beside it; other kind keys are
+    // ignored. Refuses anything else with "unknown component: …".
     static Component read(const Reader& reader);
 
     // Every action of the components with its path, base being the path of the list: buttons,
@@ -171,6 +174,9 @@ struct Component {
     // or spinner, looking inside rows and stacks) with "… can't go in the expanded body", raised
     // as a ReadFailure at `path` followed by its position.
     static void checkBody(const std::vector<Component>& components, const CodingPath& path);
+
+    // Whether the component is there in this data: it has no "visible_when", or that holds.
+    bool visibleIn(const core::JSONValue& data) const { return !visibleWhen || visibleWhen->hold(data); }
 };
 
 template <>

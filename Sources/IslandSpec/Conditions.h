@@ -50,6 +50,9 @@ public:
     // The same over only the conditions whose path passes the predicate.
     bool hold(const core::JSONValue& data, const std::function<bool(std::string_view path)>& where) const;
 
+    // Two sets are equal when they test the same; the compiled patterns follow from the fields.
+    friend bool operator==(const Conditions& a, const Conditions& b) { return a.fields == b.fields; }
+
 private:
     bool holds(const Field& field, const core::JSONValue& data) const;
 

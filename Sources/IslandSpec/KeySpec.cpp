@@ -15,6 +15,8 @@ KeySpec KeySpec::read(const Reader& reader)
     binding.label = reader.optionalString("label");
     binding.when = reader.optionalString("when");
     binding.actions = reader.required("do").list(Action::read);
+    if (auto conditions = reader.member("visible_when"))
+        binding.visibleWhen = Conditions::read(*conditions);
     return binding;
 }
 

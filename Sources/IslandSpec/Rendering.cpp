@@ -201,7 +201,8 @@ std::vector<Block> children(const std::vector<Component>& components, const JSON
     std::vector<Block> result;
     result.reserve(components.size());
     for (const Component& component : components)
-        result.push_back(renderBlock(component, data));
+        if (component.visibleIn(data))
+            result.push_back(renderBlock(component, data));
     return result;
 }
 
@@ -216,9 +217,9 @@ std::optional<Rendered> render(const WidgetSpec& widget, std::string_view state,
 
     Rendered rendered;
     if (spec.compact) {
-        if (spec.compact->leading)
+        if (spec.compact->leading && spec.compact->leading->visibleIn(data))
             rendered.leading = render(*spec.compact->leading, data);
-        if (spec.compact->trailing)
+        if (spec.compact->trailing && spec.compact->trailing->visibleIn(data))
             rendered.trailing = render(*spec.compact->trailing, data);
     }
     if (spec.expanded) {
@@ -240,6 +241,8 @@ std::optional<Rendered> render(const WidgetSpec& widget, std::string_view state,
     if (spec.keys) {
         rendered.keys.reserve(spec.keys->size());
         for (const KeySpec& key : *spec.keys) {
+            if (key.visibleWhen && !key.visibleWhen->hold(data))
+                continue;
             rendered.keys.push_back(Rendered::Key{key.key, filled(key.label, data),
                 key.when ? std::optional<UnicodeText>(*key.when) : std::nullopt, key.actions});
         }
@@ -275,7 +278,8 @@ Glyph render(const Component& component, const JSONValue& data)
                 Glyph::Group group;
                 group.members.reserve(payload.items.size());
                 for (const Component& item : payload.items)
-                    group.members.push_back(render(item, data));
+                    if (item.visibleIn(data))
+                        group.members.push_back(render(item, data));
                 return Glyph{std::move(group)};
             } else if constexpr (std::is_same_v<T, Component::Spinner>) {
                 return Glyph{Glyph::Spinner{}};
@@ -288,6 +292,8 @@ Glyph render(const Component& component, const JSONValue& data)
 
 std::vector<Block> renderBlocks(const Component& component, const JSONValue& data)
 {
+    if (!component.visibleIn(data))
+        return {};
     const auto* blocksFrom = std::get_if<Component::BlocksFrom>(&component.payload);
     if (!blocksFrom)
         return {renderBlock(component, data)};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,68 @@ TEST(RenderState, SameDataRendersEqual)
     JSONValue changed = data;
     changed.object()->insert_or_assign("done", 2);
     EXPECT_NE(render(widget, "main", data), render(widget, "main", changed));
+}
+
+// A component or key binding with "visible_when" is there exactly while its conditions hold in the
+// data of this rendering: the same state gains and loses it as the data changes, in the card's
+// body, inside a row, in a compact slot, in a panel, and among the keys.
+TEST(RenderState, VisibleWhenFollowsTheDataOfEachRendering)
+{
+    const WidgetSpec widget = WidgetSpec::fromJSON(R"({
+      "id": "w", "initial": "main",
+      "states": {"main": {
+        "compact": {"leading": {"symbol": "video", "visible_when": {"link": {"matches": "\\S"}}}, "trailing": {"text": "t"}},
+        "expanded": {"blocks": [
+          {"note": "always"},
+          {"row": [{"button": {"label": "Join", "do": [{"open_url": "{{ link }}"}]}}, "spacer"], "visible_when": {"link": {"matches": "\\S"}}},
+          {"row": [{"text": "a"}, {"text": "b", "visible_when": {"on": true}}]},
+          {"blocks_from": "panel"}
+        ]},
+        "keys": [
+          {"key": "return", "label": "Join", "visible_when": {"link": {"matches": "\\S"}}, "do": [{"open_url": "{{ link }}"}]},
+          {"key": "esc", "do": ["dismiss"]}
+        ]
+      }}
+    })");
+    const std::string panel = R"("panel": {"blocks": [{"note": "p", "visible_when": {"x": 1}}], "data": {"x": 1}})";
+    const Block join{Block::Row{{Block{Block::Button{{}, "Join", {Action{Action::OpenURL{"{{ link }}"}}},
+                                       Rendered::ButtonStyle::filled, Rendered::ButtonSize::regular, {}, {}}},
+                                   Block{Block::Spacer{}}},
+        Rendered::Layout{}}};
+    const auto keyLabels = [](const Rendered& rendered) {
+        std::vector<std::string> labels;
+        for (const auto& key : rendered.keys)
+            labels.push_back(key.combo.text() + (key.label ? " " + key.label->str() : std::string()));
+        return labels;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        bool link;
+        std::size_t rowTexts;
+        std::size_t panelBlocks;
+    } cases[] = {
+        {"a link", R"({"link": "https://meet.example.com/a", "on": true, )" + panel + "}", true, 2, 1},
+        {"no link", R"({"on": false, "panel": {"blocks": [{"note": "p", "visible_when": {"x": 1}}], "data": {"x": 2}}})", false, 1, 0},
+        {"an empty link", R"({"link": " ", "on": "true", )" + panel + "}", false, 1, 1},
+        {"a link that is no text", R"({"link": 1})", false, 1, 0},
+        {"data that is no object", R"([1])", false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rendered = render(widget, "main", json(c.data));
+        ASSERT_TRUE(rendered && rendered->expanded);
+        const auto& blocks = rendered->expanded->blocks;
+        EXPECT_EQ(blocks.front(), Block{Block::Note{"always"}});
+        EXPECT_EQ(std::count(blocks.begin(), blocks.end(), join), c.link ? 1 : 0);
+        EXPECT_EQ(blocks.size(), (c.link ? 3u : 2u) + c.panelBlocks);
+        const auto& row = std::get<Block::Row>(blocks[c.link ? 2 : 1].payload);
+        EXPECT_EQ(row.children.size(), c.rowTexts);
+        EXPECT_EQ(rendered->leading.has_value(), c.link);
+        EXPECT_TRUE(rendered->trailing.has_value());
+        const std::vector<std::string> keys = c.link ? std::vector<std::string>{"return Join", "esc"} : std::vector<std::string>{"esc"};
+        EXPECT_EQ(keyLabels(*rendered), keys);
+    }
 }
 
 // --- panels in data -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "Support/AtspiReader.h"
 #include "Support/EventWait.h"
 #include "Support/IslandHostsStub.h"
+#include "Support/PicturesFolder.h"
 
 #include "IslandSpec/Rendering.h"
 #include "IslandSpec/WidgetSpec.h"
@@ -71,7 +72,12 @@ protected:
     void show(const std::string& folder, const std::string& state)
     {
         const spec::WidgetSpec widget = shipped(folder);
-        const auto rendered = spec::render(widget, state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue());
+        show(folder, state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue());
+    }
+    void show(const std::string& folder, const std::string& state, const core::JSONValue& data)
+    {
+        const spec::WidgetSpec widget = shipped(folder);
+        const auto rendered = spec::render(widget, state, data);
         ASSERT_TRUE(rendered) << folder << " " << state;
         IslandContent content;
         content.rendered = *rendered;
@@ -130,7 +136,7 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
                 {"push button", QStringLiteral("1 min")}, {"push button", QStringLiteral("Stop")},
                 {"label", QStringLiteral(": Stop")}, {"label", QStringLiteral(": One more minute")}},
             QStringLiteral("Stop"), spec::Action::Kind::run},
-        {"library/next-meeting", "join",
+        {"library/next-meeting", "main",
             {{"label", QStringLiteral("Design review")}, {"label", QStringLiteral("in 5 min")}, {"label", QStringLiteral("14:00")},
                 {"push button", QStringLiteral("Join")}, {"label", QStringLiteral(": Join")}},
             QStringLiteral("Join"), spec::Action::Kind::openURL},
@@ -177,6 +183,51 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         ASSERT_TRUE(waitForEvents([&] { return !clicks.empty(); }, 5000)) << "the press reached the widget";
         ASSERT_FALSE(clicks.front().actions.empty());
         EXPECT_EQ(clicks.front().actions.front().kind(), c.action);
+    }
+}
+
+// Next Meeting's card drawn again for another meeting: its Join button and Return hint are in the
+// tree exactly while the meeting shown has a link.
+TEST_F(IslandOnAtspi, TheJoinButtonComesAndGoesWithTheMeetingsLink)
+{
+    ASSERT_TRUE(waitForEvents([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
+    AtspiReader reader;
+    ASSERT_TRUE(reader.connected() && reader.findBridge());
+    const spec::WidgetSpec widget = shipped("library/next-meeting");
+    ASSERT_TRUE(widget.preview && widget.preview->data && widget.preview->data->object());
+    const core::JSONValue linked = *widget.preview->data;
+    core::JSONValue unlinked = linked;
+    auto* meeting = (*unlinked.object())["meeting"].object();
+    ASSERT_NE(meeting, nullptr);
+    meeting->erase("join");
+    (*meeting)["title"] = core::JSONValue("Stand-up");
+    const struct {
+        const char* name;
+        const core::JSONValue* data;
+        QString title;
+        bool join;
+    } steps[] = {
+        {"next-meeting-unlinked", &unlinked, QStringLiteral("Stand-up"), false},
+        {"next-meeting-linked", &linked, QStringLiteral("Design review"), true},
+        {"next-meeting-unlinked-again", &unlinked, QStringLiteral("Stand-up"), false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        show("library/next-meeting", "main", *step.data);
+        std::vector<AtspiReader::Node> nodes;
+        const auto matches = [&] {
+            nodes = reader.tree(view.get());
+            return find(nodes, {"label", step.title}) && (find(nodes, {"push button", QStringLiteral("Join")}) != nullptr) == step.join
+                && (find(nodes, {"push button", QStringLiteral("Copy link")}) != nullptr) == step.join
+                && (find(nodes, {"label", QStringLiteral(": Join")}) != nullptr) == step.join;
+        };
+        EXPECT_TRUE(waitForEvents(matches, 10000)) << [&] {
+            std::string listed;
+            for (const auto& node : nodes)
+                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
+            return listed;
+        }();
+        view->grab().save(tessellon::testing::picturesFolder() + QLatin1Char('/') + QLatin1String(step.name) + QStringLiteral(".png"));
     }
 }
 

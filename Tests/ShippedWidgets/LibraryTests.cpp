@@ -322,7 +322,7 @@ TEST_F(ShippedFixture, TheNextMeetingShowsItselfBeforeItStartsAndJoinsItsCall)
         "END:VCALENDAR\r\n");
     start({"next-meeting"}, calendarIn(calendars / "work"));
     runtime->evaluate();
-    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; })) << "it shows itself ten minutes before";
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << "it shows itself ten minutes before";
     EXPECT_THAT(drawn(), Contains("text Design review"));
     EXPECT_THAT(drawn(), Contains(AnyOf("trailing text in 5 min", "trailing text in 6 min")));
     ASSERT_TRUE(click("Join"));
@@ -367,7 +367,7 @@ TEST_F(ShippedFixture, TheNextMeetingNamesItsPlaceOnceOnOneLine)
         runtime.reset();
         start({"next-meeting"}, calendarIn(calendars / "work"));
         runtime->evaluate();
-        return waitFor([&] { return shown() == "next-meeting.join"; });
+        return waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); });
     };
     const auto locationBlock = [&]() -> const Rendered::Block::Text* {
         for (const auto* block : blocks())
@@ -409,7 +409,7 @@ TEST_F(ShippedFixture, TheNextMeetingReadsAnEscapedCalendarAndSaysWhenItsLinkWon
         "END:VEVENT\r\nEND:VCALENDAR\r\n");
     start({"next-meeting"}, calendarIn(calendars / "work"));
     runtime->evaluate();
-    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); }));
     EXPECT_THAT(drawn(), Contains("text Design review, budget; and the \\ key"));
     EXPECT_THAT(drawn(), Contains("text Room 4, second floor; east wing"));
     ASSERT_TRUE(click("Copy link"));
@@ -425,25 +425,25 @@ TEST_F(ShippedFixture, TheNextMeetingReadsAnEscapedCalendarAndSaysWhenItsLinkWon
     services->openURL = [](const std::string&) { return false; };
     services->openError = "nothing to open addresses with (install xdg-utils)";
     runtime->evaluate();
-    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); }));
     const std::string said = "note The link could not be opened: nothing to open addresses with (install xdg-utils).";
     EXPECT_FALSE(draws(said));
     ASSERT_TRUE(click("Join"));
     EXPECT_TRUE(waitFor([&] { return draws(said); })) << ::testing::PrintToString(drawn());
-    EXPECT_EQ(shown(), "next-meeting.join") << "the card stays to say so";
+    EXPECT_EQ(shown(), "next-meeting.main") << "the card stays to say so";
 
     runtime.reset();
     start({"next-meeting"}, calendarIn(calendars / "work"));
     services->openURL = [](const std::string&) { return false; };
     services->openError = "nothing to open addresses with (install xdg-utils)";
     runtime->evaluate();
-    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); }));
     // The card open under the pointer, its Return hint in sight.
     model.setExpanded(true);
     model.setHovering(true);
     runtime->handle(*spec::KeyCombo::parse("return"));
     EXPECT_TRUE(waitFor([&] { return draws(said); })) << ::testing::PrintToString(drawn());
-    EXPECT_EQ(shown(), "next-meeting.join");
+    EXPECT_EQ(shown(), "next-meeting.main");
 }
 
 // Join, Copy link and the Return hint only where there is a link: without one they did nothing.
@@ -478,19 +478,104 @@ TEST_F(ShippedFixture, TheNextMeetingOffersJoinOnlyWithALink)
         start({"next-meeting"}, calendarIn(calendars / "work"));
         runtime->evaluate();
         if (c.link) {
-            ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.join"; }));
+            ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); }));
             EXPECT_EQ(offersJoin(), 3);
             continue;
         }
-        ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main"; }));
-        // The state stays, once its look-up of the link has ended.
-        waitFor([&] { return shown() != "next-meeting.main"; }, 1500);
+        ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("text Design \"join\":\"review"); })) << ::testing::PrintToString(drawn());
         EXPECT_EQ(shown(), "next-meeting.main");
         EXPECT_EQ(offersJoin(), 0) << ::testing::PrintToString(drawn());
         const auto acting = runtime->actingKeys();
         EXPECT_TRUE(std::none_of(acting.begin(), acting.end(), [](const auto& key) { return key.text() == "return"; }))
             << "Return would act with nothing to open";
     }
+}
+
+// The card follows the meeting it shows while it shows: when the calendar file changes under it,
+// Join, Copy link and the Return hint come and go with the link, and Join, Return and the
+// launcher's Join open the link of the meeting shown then, never one shown before, never none.
+TEST_F(ShippedFixture, TheNextMeetingOffersJoinForTheMeetingItShowsNow)
+{
+    tessellon::testing::TemporaryFolder calendars;
+    const auto now = std::time(nullptr);
+    const auto meeting = [&](const std::string& title, const std::string& properties) {
+        calendars.write("work/work.ics",
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:" + title + "\r\nSUMMARY:" + title + "\r\nDTSTART:" + utcStamp(now + 5 * 60 + 20)
+                + "\r\nDTEND:" + utcStamp(now + 35 * 60) + "\r\n" + properties + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    // The calendar as the application reads it: its folder watched, so a change is read at once.
+    WatchFacilities facilities;
+    facilities.makeCalendar = [folder = calendars / "work"](std::function<void(JSONValue::Object)> onChange) {
+        return std::static_pointer_cast<QObject>(std::make_shared<CalendarSource>(std::vector<std::filesystem::path>{folder},
+            std::move(onChange), std::make_unique<platform::InotifyFolderWatcher>()));
+    };
+    const auto joinKeyActs = [&] {
+        const auto acting = runtime->actingKeys();
+        return std::any_of(acting.begin(), acting.end(), [](const auto& key) { return key.text() == "return"; });
+    };
+    const auto offered = [&] { return draws("button Join") || draws("button Copy link") || joinKeyActs(); };
+    const auto launcherJoin = [&] {
+        auto task = runtime->runCommand("next-meeting", "join", {}, std::nullopt);
+        return QCoro::waitFor(task);
+    };
+    const std::string first = "https://meet.google.com/abc-defg-hij";
+    const std::string second = "https://zoom.us/j/123456789";
+
+    // Shown for a meeting without a link; then the meeting gets one.
+    meeting("Stand-up", "LOCATION:Room 4\r\n");
+    start({"next-meeting"}, facilities);
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("text Stand-up"); })) << ::testing::PrintToString(drawn());
+    // The card open under the pointer, where Return would be Join's.
+    model.setExpanded(true);
+    model.setHovering(true);
+    EXPECT_FALSE(offered());
+    meeting("Stand-up", "LOCATION:Room 4\r\nURL:" + first + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << ::testing::PrintToString(drawn());
+    EXPECT_EQ(shown(), "next-meeting.main");
+    EXPECT_TRUE(draws("button Copy link"));
+    EXPECT_TRUE(joinKeyActs());
+    const auto asked = launcherJoin();
+    EXPECT_TRUE(asked.ok) << asked.message;
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 1; }));
+    // Another meeting with another link comes in its place.
+    meeting("Design review", "URL:" + second + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return draws("text Design review"); })) << ::testing::PrintToString(drawn());
+    ASSERT_TRUE(draws("button Join"));
+    runtime->handle(*spec::KeyCombo::parse("return"));
+    ASSERT_TRUE(waitFor([&] { return opened.size() == 2; }));
+    EXPECT_EQ(opened, (std::vector<std::string>{first, second}));
+
+    // The other way: shown with a link; then the meeting loses it.
+    runtime.reset();
+    opened.clear();
+    meeting("Design review", "URL:" + second + "\r\n");
+    start({"next-meeting"}, facilities);
+    runtime->evaluate();
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << ::testing::PrintToString(drawn());
+    model.setExpanded(true);
+    model.setHovering(true);
+    ASSERT_TRUE(joinKeyActs());
+    meeting("Design review", "LOCATION:Room 4\r\n");
+    ASSERT_TRUE(waitFor([&] { return draws("text Room 4"); })) << ::testing::PrintToString(drawn());
+    EXPECT_EQ(shown(), "next-meeting.main");
+    EXPECT_FALSE(offered()) << ::testing::PrintToString(drawn());
+    EXPECT_FALSE(click("Join"));
+    // Return pressed, then Join asked from the launcher: neither opens anything, and the launcher
+    // is told why.
+    runtime->handle(*spec::KeyCombo::parse("return"));
+    const auto refused = launcherJoin();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.message, "join stopped: The next meeting has no link to join.");
+    EXPECT_THAT(opened, IsEmpty());
+    EXPECT_EQ(shown(), "next-meeting.main");
+    // And back: the link that comes is the one Join opens.
+    meeting("Design review", "LOCATION:Room 4\r\nURL:" + first + "\r\n");
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << ::testing::PrintToString(drawn());
+    ASSERT_TRUE(click("Join"));
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{first});
 }
 
 TEST_F(ShippedFixture, TheNextMeetingSaysWhereItLooksWhenThereIsNoCalendar)
