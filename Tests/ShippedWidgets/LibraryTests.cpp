@@ -551,7 +551,7 @@ TEST_F(ShippedFixture, TheNextMeetingOffersJoinForTheMeetingItShowsNow)
     runtime.reset();
     opened.clear();
     meeting("Design review", "URL:" + second + "\r\n");
-    start({"next-meeting"}, facilities);
+    start({"next-meeting", "ai"}, facilities);
     runtime->evaluate();
     ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << ::testing::PrintToString(drawn());
     model.setExpanded(true);
@@ -570,6 +570,18 @@ TEST_F(ShippedFixture, TheNextMeetingOffersJoinForTheMeetingItShowsNow)
     EXPECT_EQ(refused.message, "join stopped: The next meeting has no link to join.");
     EXPECT_THAT(opened, IsEmpty());
     EXPECT_EQ(shown(), "next-meeting.main");
+    // "Join the meeting" typed in the launcher: the card comes and says why nothing opened.
+    ASSERT_TRUE(runtime->open("ai"));
+    const auto matches = runtime->searchWidgets("Join the meeting");
+    const auto join = std::find_if(matches.begin(), matches.end(), [](const spec::WidgetMatch& match) {
+        return match.widget == "next-meeting" && match.command == std::optional<std::string>("join");
+    });
+    ASSERT_NE(join, matches.end());
+    runtime->runMatch(*join);
+    ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("note The next meeting has no link to join."); }))
+        << ::testing::PrintToString(drawn());
+    EXPECT_FALSE(offered());
+    EXPECT_THAT(opened, IsEmpty());
     // And back: the link that comes is the one Join opens.
     meeting("Design review", "LOCATION:Room 4\r\nURL:" + first + "\r\n");
     ASSERT_TRUE(waitFor([&] { return shown() == "next-meeting.main" && draws("button Join"); })) << ::testing::PrintToString(drawn());
