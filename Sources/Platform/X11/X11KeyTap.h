@@ -59,7 +59,8 @@ private:
     // Under m_mutex: gives back what place took.
     void unplace(Grab& grab);
     // Reads the keymap and the layout group in use, and moves every grab to the key that types
-    // its symbol now: a layout switch leaves no grab on a key that no longer means it.
+    // its symbol now (X11Keymap::shortcutKeycodeOf: a letter the group lacks stays on the Latin
+    // group's key): a layout switch leaves no grab on a key that no longer means it.
     void followKeymap();
     // Symbols (two levels) per keycode from `min`: of the layout group in use, of the first group,
     // and of the first Latin group (empty when there is none).
