@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 using namespace tessellon::platform;
 using tessellon::spec::KeyCombo;
 
@@ -133,6 +136,77 @@ TEST(X11KeyDecoder, AModifierIsHeldWhileAnyOfItsKeysIsDown)
             decoder.rawRelease(key);
         EXPECT_EQ(decoder.rawPress(45, 3, 0).combo.text(), step.then);
     }
+}
+
+// Two groups as "us,ru" has them, the Russian one in use, and a key of its own: the letters of
+// a shortcut that the group in use has no key for are taken from the Latin group, with Control,
+// Alt or Super only, and never onto a key that types something a shortcut names in the group in
+// use. The text of a key is the group in use's, else the first group's.
+TEST(X11Keymap, AShortcutsLetterTheGroupInUseLacksIsTheLatinGroupsKey)
+{
+    constexpr std::uint8_t nKey = 57, vKey = 55, commaKey = 59, oneKey = 10, bareKey = 94, sevenKey = 16;
+    std::vector<std::array<std::uint32_t, 2>> latin(100), russian(100);
+    latin[nKey - 8] = {'n', 'N'};
+    russian[nKey - 8] = {0x6d4, 0x6f4}; // Cyrillic_te
+    latin[vKey - 8] = {'v', 'V'};
+    russian[vKey - 8] = {0x6cd, 0x6ed}; // Cyrillic_em
+    latin[commaKey - 8] = {',', '<'};
+    russian[commaKey - 8] = {0x6c2, 0x6e2}; // Cyrillic_be
+    latin[oneKey - 8] = {'1', '!'};
+    russian[oneKey - 8] = {'1', '!'};
+    latin[bareKey - 8] = {'<', '>'};       // the group in use gives this key nothing
+    latin[sevenKey - 8] = {'m', 'M'};      // a key that types a named key in both groups
+    russian[sevenKey - 8] = {'7', '&'};
+    russian[61 - 8] = {'.', ','};          // the group in use has a comma of its own
+    std::array<std::vector<std::uint8_t>, 8> modifiers;
+    x11::X11Keymap keymap;
+    keymap.assign(8, latin, modifiers);
+    keymap.useSymbols(8, russian);
+    keymap.useOtherGroups(latin, latin);
+
+    using Modifier = KeyCombo::Modifier;
+    const std::set<Modifier> controlAlt{Modifier::control, Modifier::option};
+    struct Case {
+        const char* what;
+        std::uint32_t keysym;
+        std::set<Modifier> modifiers;
+        std::optional<std::uint8_t> key;
+    };
+    const Case cases[] = {
+        {"Control and Alt", 'n', controlAlt, nKey},
+        {"Super", 'v', {Modifier::command}, vKey},
+        {"a plain letter is typing", 'n', {}, std::nullopt},
+        {"Shift alone is typing", 'n', {Modifier::shift}, std::nullopt},
+        {"the group in use has its own comma", ',', controlAlt, std::uint8_t(61)},
+        {"a digit both groups have", '1', controlAlt, oneKey},
+        {"the Latin key types a named key here", 'm', controlAlt, std::nullopt},
+        {"no group has it", 'q', controlAlt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = keymap.shortcutKeycodeOf(c.keysym, c.modifiers);
+        EXPECT_EQ(found ? std::optional(found->first) : std::nullopt, c.key);
+        // A press of the key it is on stands for the same key.
+        if (c.key && c.keysym != ',') {
+            EXPECT_EQ(keymap.shortcutCode(*c.key, c.modifiers), x11::internalCodeOf(c.keysym));
+        }
+    }
+    EXPECT_FALSE(keymap.shortcutCode(nKey, {}));
+    EXPECT_FALSE(keymap.shortcutCode(commaKey, controlAlt)) << "the group in use's comma is elsewhere";
+
+    // Grabbed presses decide as the grabs were placed; heard presses write what the key types.
+    x11::X11KeyDecoder decoder;
+    decoder.keymap = keymap;
+    bool repeat = false;
+    decoder.rawPress(nKey, 3, 0);
+    const auto grabbed = decoder.grabbedPress(nKey, 0x04 | 0x08, 0, &repeat);
+    EXPECT_TRUE(grabbed.isKnown);
+    EXPECT_EQ(grabbed.combo.text(), "ctrl+opt+n");
+    const auto heard = decoder.rawPress(nKey, 3, 0);
+    EXPECT_FALSE(heard.isKnown);
+    EXPECT_EQ(heard.keyText, QString::fromUtf16(u"\u0442"));
+    EXPECT_EQ(decoder.rawPress(bareKey, 3, 0).keyText, QStringLiteral("<")) << "the first group's";
+    EXPECT_EQ(decoder.rawPress(sevenKey, 3, 0).keyText, QStringLiteral("7"));
 }
 
 } // namespace

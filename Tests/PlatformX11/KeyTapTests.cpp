@@ -764,6 +764,150 @@ TEST(X11KeyTap, GrabsOfLettersThatMoveFollowRandomLayoutSwitches)
     }
 }
 
+// Layouts with a non-Latin group, switched as a user does: while the group in use has no key
+// for a shortcut's letter, the key that types it in the first Latin group acts, and its press
+// reaches no window; a plain letter is typing and stays the window's. Without any Latin group
+// nothing is held for the letter.
+TEST(X11KeyTap, ALetterTheGroupInUseLacksActsFromTheFirstLatinGroupsKey)
+{
+    REQUIRE_X_SESSION("xdotool", "setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    TestWindows windows;
+    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    XKeyboard keyboard;
+    const std::uint8_t n = keyboard.keycodeOf('n');
+    const std::uint8_t k = keyboard.keycodeOf('k');
+    const std::uint8_t control = keyboard.keycodeOf(0xffe3);
+    const std::uint8_t alt = keyboard.keycodeOf(0xffe9);
+    ASSERT_TRUE(n && k && control && alt);
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,ru"}), 0);
+
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    std::mutex mutex;
+    std::vector<std::string> decided;
+    tap.setDecider([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
+        decided.push_back(press.combo.text());
+        return KeyDecision(true);
+    });
+    const auto decisions = [&] {
+        std::lock_guard lock(mutex);
+        return decided.size();
+    };
+    ASSERT_EQ(tap.grab(combo("ctrl+opt+n")), GrabResult::grabbed);
+    ASSERT_EQ(tap.grab(combo("k")), GrabResult::grabbed);
+    constexpr std::uint16_t controlAlt = 0x04 | 0x08;
+    const struct {
+        const char* layout;
+        int group;
+        const char* heard; // the N key's combo as heard in that group: none for a Cyrillic letter
+        bool acts;
+    } steps[] = {
+        {"us,ru", 0, "n", true},
+        {"us,ru", 1, "", true},
+        {"ru,us", 1, "n", true},
+        {"ru,us", 0, "", true},
+        {"us,ru", 0, "n", true},
+        {"ru,gr", 1, "", false},
+    };
+    std::string loaded = "us,ru";
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.layout) + " group " + std::to_string(step.group));
+        if (loaded != step.layout) {
+            ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", step.layout}), 0);
+            loaded = step.layout;
+        }
+        keyboard.lockGroup(step.group);
+        ASSERT_TRUE(tapHearsKeyAs(tap, keyboard, n, step.heard));
+        EXPECT_EQ(keyboard.heldByAnother(n, controlAlt), step.acts);
+        const bool latinInUse = std::string(step.heard) == "n";
+        EXPECT_EQ(keyboard.heldByAnother(k, 0), latinInUse) << "a plain letter is held only where its group has it";
+        windows.typed();
+        const auto before = decisions();
+        keyboard.press({control, alt, n});
+        if (step.acts) {
+            EXPECT_TRUE(waitFor([&] { return decisions() == before + 1; })) << "the shortcut acts";
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(decided.back(), "ctrl+opt+n");
+        }
+        // A plain key after it: only that reaches the window (its core symbol is read as the
+        // first group's, which is Latin only for "us,ru").
+        keyboard.press({k});
+        if (std::string(step.layout) == "us,ru" && !latinInUse) {
+            std::string arrived;
+            EXPECT_TRUE(waitFor([&] { return (arrived += windows.typed()).size() >= 1; }));
+            EXPECT_EQ(arrived, "k");
+        }
+        // The plain K acts where its group has it, as the shortcut does.
+        const std::size_t expected = before + (step.acts ? 1 : 0) + (latinInUse ? 1 : 0);
+        EXPECT_TRUE(waitFor([&] { return decisions() >= expected; }));
+        EXPECT_EQ(decisions(), expected);
+    }
+}
+
+// What a key is heard to type, as the list of shortcuts shows it: the group in use's character,
+// also a Cyrillic or Greek letter and a dead key's accent.
+TEST(X11KeyTap, AKeyIsHeardAsWhatItTypesInTheGroupInUse)
+{
+    REQUIRE_X_SESSION("setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    XKeyboard keyboard;
+    std::map<char, std::uint8_t> key;
+    for (const char letter : std::string("zyq1[n"))
+        ASSERT_TRUE(key[letter] = keyboard.keycodeOf(std::uint32_t(letter))) << letter;
+    x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    std::mutex mutex;
+    QString heard;
+    tap.setListener([&](const KeyPress& press) {
+        std::lock_guard lock(mutex);
+        heard = press.keyText;
+    });
+    const struct {
+        const char* layout;
+        int group;
+        char usKey;
+        const char16_t* text;
+    } cases[] = {
+        {"us,ru", 1, 'z', u"\u044f"},
+        {"us,ru", 1, 'n', u"\u0442"},
+        {"us,ru", 0, 'n', u"n"},
+        {"de", 0, 'y', u"z"},
+        {"fr", 0, 'q', u"a"},
+        {"fr", 0, '1', u"&"},
+        {"fr", 0, '[', u"^"},
+        {"ru,gr", 1, 'z', u"\u03b6"},
+        {"ru,gr", 0, 'z', u"\u044f"},
+    };
+    std::string loaded = "us";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " group " + std::to_string(c.group) + ", the US " + c.usKey + " key");
+        if (loaded != c.layout) {
+            ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", c.layout}), 0);
+            loaded = c.layout;
+        }
+        keyboard.lockGroup(c.group);
+        const QString expected = QString::fromUtf16(c.text);
+        // Pressed until the tap has taken the layout in.
+        QString last;
+        EXPECT_TRUE(waitFor(
+            [&] {
+                keyboard.press({key[c.usKey]});
+                waitFor([] { return false; }, std::chrono::milliseconds(50));
+                std::lock_guard lock(mutex);
+                last = heard;
+                return last == expected;
+            },
+            std::chrono::seconds(20)))
+            << last.toStdString();
+    }
+}
+
 } // namespace
 
 namespace {

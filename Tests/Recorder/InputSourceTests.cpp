@@ -40,6 +40,14 @@ TEST(InputSourceNames, ShortcutsAreNamedWithTheKeyComboWords)
     platform::KeyPress unnamed;
     unnamed.combo.modifiers = {Modifier::control};
     unnamed.nativeCode = 191;
+    // Keys of a Cyrillic group and a dead key: no key code of ours, named by what they type.
+    auto cyrillic = unnamed;
+    cyrillic.combo.modifiers = {Modifier::control, Modifier::option};
+    cyrillic.nativeCode = 52;
+    cyrillic.keyText = QString::fromUtf16(u"\u044f");
+    auto dead = unnamed;
+    dead.nativeCode = 34;
+    dead.keyText = QStringLiteral("^");
     const NameCase cases[] = {
         {keyPress(40, {Modifier::command, Modifier::shift}, "k"), "shift+cmd+k"},
         {keyPress(123, {Modifier::control, Modifier::option}), "ctrl+opt+left"},
@@ -49,6 +57,8 @@ TEST(InputSourceNames, ShortcutsAreNamedWithTheKeyComboWords)
         {keyPress(111, {Modifier::control, Modifier::option}), "ctrl+opt+f12"},
         {keyPress(43, {Modifier::control}, ","), "ctrl+,"},
         {unnamed, "ctrl+key191"},
+        {cyrillic, "ctrl+opt+\u044f"},
+        {dead, "ctrl+^"},
         {keyPress(0, {Modifier::shift}, "a"), ""},
         {keyPress(0, {Modifier::option}, "a"), ""},
     };

@@ -2,6 +2,7 @@
 // The shortcut button on a real X server over the real key tap, driven by xdotool: a recording
 // takes the keys of its own window, the recorded shortcut opens the widget, and switching to
 // another window ends the recording.
+#include "PlatformX11/XKeyboard.h"
 #include "PlatformX11/XSession.h"
 #include "Support/ControllerHostStub.h"
 #include "WidgetRuntime/RuntimeFixture.h"
@@ -15,6 +16,7 @@
 #include "Tessellon/Widgets/Runtime/TodayActivity.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -109,6 +111,67 @@ TEST(ShortcutButtonX11, RecordsCtrlAltKThatThenOpensTheWidgetAndEndsOnAWindowSwi
     XSession::instance().run({"xdotool", "key", "ctrl+alt+j"});
     EXPECT_TRUE(waitFor([&] { return other.text() == QStringLiteral("xy"); }, 5s)) << other.text().toStdString();
     EXPECT_EQ(controller.shortcut("notes"), spec::KeyCombo::parse("ctrl+opt+k"));
+    controller.attachKeyTap(nullptr);
+}
+
+
+// The user records a shortcut while the Russian group of "us,ru" is in use, pressing Control, Alt
+// and the key that carries K in the US group: the K is recorded, and the shortcut acts in that group.
+TEST(ShortcutButtonX11, ARecordingInARussianGroupTakesTheLatinLetter)
+{
+    REQUIRE_X_SESSION("xdotool", "setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    tessellon::testing::XKeyboard keyboard;
+    const std::uint8_t k = keyboard.keycodeOf('k');
+    const std::uint8_t control = keyboard.keycodeOf(0xffe3);
+    const std::uint8_t alt = keyboard.keycodeOf(0xffe9);
+    ASSERT_TRUE(k && control && alt);
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,ru"}), 0);
+    keyboard.lockGroup(1);
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("library/notes/widget.json", R"({"id": "notes", "name": "Notes", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
+    shipped.write("library.json", R"({"on": ["notes"]})");
+    widgets::testing::FixedMeasurer measurer;
+    GlyphWidths widths(measurer);
+    IslandModel model(nullptr, widths);
+    widgets::testing::PanelOnModel panel(model);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, k, "")) << "the Russian group is taken in";
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Settings"));
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new ShortcutButton(controller, "notes", &window);
+    layout->addWidget(button);
+    window.setGeometry(100, 100, 360, 120);
+    window.show();
+    activate(window);
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_TRUE(button->recording());
+    keyboard.press({control, alt, k});
+    ASSERT_TRUE(waitFor([&] { return !button->recording(); }, 5s));
+    EXPECT_EQ(controller.shortcut("notes"), spec::KeyCombo::parse("ctrl+opt+k"));
+    EXPECT_EQ(button->label(), QStringLiteral("Ctrl+Alt+K"));
+    const auto shown = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id : std::string();
+    };
+    keyboard.press({control, alt, k});
+    EXPECT_TRUE(waitFor([&] { return shown() == "notes"; }, 5s)) << "and it acts in that group";
     controller.attachKeyTap(nullptr);
 }
 

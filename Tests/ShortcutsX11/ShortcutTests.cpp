@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace tessellon::widgets::testing {
@@ -209,6 +210,78 @@ TEST(GlobalShortcuts, ARecordedShortcutFollowsTheKeyboardLayout)
     std::string typed;
     EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find("ok") != std::string::npos; }, std::chrono::seconds(5)));
     EXPECT_EQ(typed, "yok") << "Ctrl+Alt+Y reaches the window, Ctrl+Alt+Z does not";
+    controller.attachKeyTap(nullptr);
+}
+
+// With "us,ru" and the Russian group switched on, the user presses the letter shortcuts of the
+// launcher, App Notes and the clipboard history on the keys that carry those letters in the US
+// group: each opens its widget and the terminal in front gets none of them; a plain key is still
+// the terminal's.
+TEST(GlobalShortcuts, LetterShortcutsActInARussianGroup)
+{
+    application();
+    REQUIRE_X_SESSION("xdotool", "setxkbmap");
+    const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
+    tessellon::testing::XKeyboard keyboard;
+    std::map<char, std::uint8_t> key;
+    for (const char letter : std::string("knvx"))
+        ASSERT_TRUE(key[letter] = keyboard.keycodeOf(std::uint32_t(letter))) << letter;
+    const std::uint8_t control = keyboard.keycodeOf(0xffe3);
+    const std::uint8_t alt = keyboard.keycodeOf(0xffe9);
+    ASSERT_TRUE(control && alt);
+    ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,ru"}), 0);
+
+    tessellon::testing::TemporaryFolder scratch;
+    tessellon::testing::TemporaryFolder shipped;
+    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"task": true, "compact": {"leading": {"text": "ai"}}}}})");
+    shipped.write("library/app-notes/widget.json", R"({"id": "app-notes", "shortcut": "ctrl+alt+n", "initial": "main",
+        "states": {"main": {"task": true, "compact": {"leading": {"text": "notes"}}}}})");
+    shipped.write("library/clipboard/widget.json", R"({"id": "clipboard", "shortcut": "ctrl+alt+v", "initial": "main",
+        "states": {"main": {"task": true, "compact": {"leading": {"text": "clips"}}}}})");
+    shipped.write("library.json", R"({"on": ["app-notes", "clipboard"]})");
+    FixedMeasurer measurer;
+    app::GlyphWidths widths(measurer);
+    app::IslandModel model(nullptr, widths);
+    PanelOnModel panel(model);
+    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
+    defaults.setString(QStringLiteral("fallbackWidget"), QString());
+    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
+    controller.start({});
+    ASSERT_EQ(controller.runtime().widgets().count("clipboard"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
+    TestWindows windows;
+    const auto front = windows.open("terminal", "KeyProbe", QRect(200, 200, 300, 200));
+    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    platform::x11::X11KeyTap tap;
+    ASSERT_TRUE(tap.isSupported());
+    tessellon::testing::ControllerHostStub appHost(controller);
+    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
+    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
+    controller.attachKeyTap(&tap);
+    // The launcher's shortcut as the user recorded it in the US group.
+    controller.setRecordingShortcut(std::string("ai"));
+    ASSERT_TRUE(controller.recordKey(*spec::KeyCombo::parse("ctrl+opt+k")));
+    const auto shown = [&] {
+        const auto& active = controller.runtime().active();
+        return active ? active->id : std::string();
+    };
+
+    keyboard.lockGroup(1);
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, key['k'], "")) << "the Russian group is taken in";
+    windows.typed();
+    const std::pair<char, const char*> presses[] = {{'k', "ai"}, {'n', "app-notes"}, {'v', "clipboard"}};
+    for (const auto& [letter, widget] : presses) {
+        SCOPED_TRACE(widget);
+        keyboard.press({control, alt, key[letter]});
+        EXPECT_TRUE(waitFor([&] { return shown() == widget; }, std::chrono::seconds(5))) << shown();
+    }
+    // The same keys without Control and Alt type Russian letters into the terminal; its core
+    // symbols are read as the first group's.
+    keyboard.press({key['x']});
+    std::string typed;
+    EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find('x') != std::string::npos; }, std::chrono::seconds(5)));
+    EXPECT_EQ(typed, "x") << "no shortcut reached the terminal";
     controller.attachKeyTap(nullptr);
 }
 

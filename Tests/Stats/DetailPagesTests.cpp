@@ -431,6 +431,29 @@ TEST_F(DetailPagesTest, TheAppsPageRanksTodayAndSwitchesRanges)
     EXPECT_FALSE(page.subtitleLabel()->isVisible());
 }
 
+// Shortcuts pressed while a Cyrillic layout group was in use, as the recorder names them by what
+// the key types there, and a dead key's: each is listed by its letter, never by a key number.
+TEST_F(DetailPagesTest, TheAppsPageListsShortcutsOfOtherScriptsByTheirLetters)
+{
+    {
+        const auto at = [&](int m) { return localTime(2024, 4, 2, 10, m); };
+        const std::optional<std::string> terminal = "org.gnome.Terminal";
+        core::EventStore store(database);
+        store.append({
+            activityEvent(at(4), Kind::inputShortcut, terminal, "~/src/tessellon", std::nullopt, {{"keys", core::JSONValue("ctrl+opt+\u044f")}}),
+            activityEvent(at(5), Kind::inputShortcut, terminal, "~/src/tessellon", std::nullopt, {{"keys", core::JSONValue("ctrl+opt+\u044f")}}),
+            activityEvent(at(6), Kind::inputShortcut, terminal, "~/src/tessellon", std::nullopt, {{"keys", core::JSONValue("ctrl+^")}}),
+        });
+    }
+    StatsModel& day = model(StatsModel::Range::day);
+    StatsModel& week = model(StatsModel::Range::week);
+    StatsModel& month = model(StatsModel::Range::month);
+    AppsPage& page = show(std::make_unique<AppsPage>(day, week, month, &icons), {&day});
+    EXPECT_EQ(page.shortcuts()->rows(), (std::vector<RankedRow>{{u"Ctrl+Alt+\u042f"_s, u"2\u00d7"_s}, {u"Ctrl+^"_s, u"1\u00d7"_s},
+                                            {u"Ctrl+Shift+C"_s, u"1\u00d7"_s}}));
+    shoot(u"detail-apps-other-scripts"_s);
+}
+
 TEST_F(DetailPagesTest, AnEmptyRangeShowsTheEmptyTexts)
 {
     now = localTime(2024, 4, 10, 12);

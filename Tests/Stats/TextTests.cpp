@@ -43,6 +43,8 @@ TEST(ShortcutSymbols, WordsAreWrittenTheLinuxWay)
         {"cmd+left+right+up+down", u"Super+\u2190+\u2192+\u2191+\u2193"},
         {"ctrl+key123", u"Ctrl+Key123"},
         {"cmd+\u00df", u"Super+\u00df"},
+        {"ctrl+opt+\u044f", u"Ctrl+Alt+\u042f"},
+        {"ctrl+^", u"Ctrl+^"},
         {"+cmd++k+", u"Super+K"},
         {"", u""},
         {"+++", u""},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11KeyDecoder.h"
 
+#include <xkbcommon/xkbcommon.h>
+
 #include <utility>
 
 namespace tessellon::platform::x11 {
@@ -13,17 +15,25 @@ bool isModifierSymbol(std::uint32_t sym)
     return (sym >= 0xffe1 && sym <= 0xffee) || (sym >= 0xfe01 && sym <= 0xfe0f) || sym == 0xff7f || sym == 0xff7e;
 }
 
-// The character a keysym stands for: Latin-1 directly, Unicode keysyms by their code point.
+// The spacing accent a dead key puts on the next letter: what its key cap shows.
+constexpr std::pair<std::uint32_t, char16_t> deadKeys[] = {
+    {0xfe50, u'`'}, {0xfe51, u'\u00b4'}, {0xfe52, u'^'}, {0xfe53, u'~'}, {0xfe54, u'\u00af'}, {0xfe55, u'\u02d8'},
+    {0xfe56, u'\u02d9'}, {0xfe57, u'\u00a8'}, {0xfe58, u'\u02da'}, {0xfe59, u'\u02dd'}, {0xfe5a, u'\u02c7'},
+    {0xfe5b, u'\u00b8'}, {0xfe5c, u'\u02db'},
+};
+
+// The character a keysym stands for, in any script; none for keys that type no character.
 QString textOf(std::uint32_t sym)
 {
-    // Latin-1 letters lower-case one to one: the character's own mapping, no string to rewrite.
-    if ((sym >= 0x20 && sym <= 0x7e) || (sym >= 0xa0 && sym <= 0xff))
-        return QString(QChar(char16_t(sym)).toLower());
-    if (sym >= 0x01000100 && sym <= 0x0110ffff) {
-        const char32_t code = sym - 0x01000000;
-        return QString::fromUcs4(&code, 1).toLower();
+    for (const auto& [dead, accent] : deadKeys) {
+        if (dead == sym)
+            return QString(QChar(accent));
     }
-    return {};
+    const char32_t code = xkb_keysym_to_utf32(sym);
+    // Control characters (Return, Tab, Escape, Delete) are keys with names, not text.
+    if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+        return {};
+    return QString::fromUcs4(&code, 1).toLower();
 }
 
 } // namespace
@@ -55,6 +65,10 @@ KeyPress X11KeyDecoder::describe(std::uint8_t keycode, qint64 now) const
     const auto sym = keymap.symbol(keycode);
     press.isModifierKey = isModifierSymbol(sym);
     press.keyText = textOf(sym);
+    // A key the group in use leaves without a character (some keys of a second layout) is
+    // written as the first group has it.
+    if (press.keyText.isEmpty())
+        press.keyText = textOf(keymap.firstGroupSymbol(keycode));
     const auto code = keymap.internalCode(keycode);
     press.isKnown = code.has_value();
     press.combo.keyCode = code.value_or(0);
@@ -81,10 +95,12 @@ KeyPress X11KeyDecoder::grabbedPress(std::uint8_t keycode, std::uint16_t state, 
     press.time = now;
     // The raw event of the same press came just before; it knows the device.
     press.isSynthetic = m_synthetic[keycode];
-    const auto code = keymap.internalCode(keycode);
+    press.combo.modifiers = keymap.modifiersOf(state);
+    // A shortcut's letter that the group in use lacks acts from the Latin group's key: that key
+    // is the shortcut's here.
+    const auto code = keymap.shortcutCode(keycode, press.combo.modifiers);
     press.isKnown = code.has_value();
     press.combo.keyCode = code.value_or(0);
-    press.combo.modifiers = keymap.modifiersOf(state);
     return press;
 }
 

@@ -233,7 +233,7 @@ void X11KeyTap::controlsChanged()
     }
 }
 
-std::optional<std::vector<std::array<std::uint32_t, 2>>> X11KeyTap::groupSymbols(std::uint8_t& min)
+std::optional<X11KeyTap::Groups> X11KeyTap::groupSymbols()
 {
     if (!m_controls)
         return std::nullopt;
@@ -251,22 +251,42 @@ std::optional<std::vector<std::array<std::uint32_t, 2>>> X11KeyTap::groupSymbols
     if (!keymap)
         return std::nullopt;
     const auto* setup = xcb_get_setup(c);
-    min = setup->min_keycode;
-    std::vector<std::array<std::uint32_t, 2>> symbols(std::size_t(setup->max_keycode - min + 1));
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        const auto key = xkb_keycode_t(min + i);
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap.get(), key);
-        if (layouts == 0)
-            continue;
-        // A key with fewer groups wraps the one in use onto its own, as the server does by default.
-        const xkb_layout_index_t layout = xkb_layout_index_t(state->group) % layouts;
-        for (xkb_level_index_t level = 0; level < 2; ++level) {
-            const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap.get(), key, layout, level, &syms) > 0)
-                symbols[i][level] = syms[0];
+    Groups groups;
+    groups.min = setup->min_keycode;
+    const auto symbolsOf = [&](xkb_layout_index_t group) {
+        std::vector<std::array<std::uint32_t, 2>> symbols(std::size_t(setup->max_keycode - groups.min + 1));
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            const auto key = xkb_keycode_t(groups.min + i);
+            const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap.get(), key);
+            if (layouts == 0)
+                continue;
+            // A key with fewer groups wraps the one asked for onto its own, as the server does by default.
+            const xkb_layout_index_t layout = group % layouts;
+            for (xkb_level_index_t level = 0; level < 2; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(keymap.get(), key, layout, level, &syms) > 0)
+                    symbols[i][level] = syms[0];
+            }
         }
+        return symbols;
+    };
+    const auto isLatin = [](const std::vector<std::array<std::uint32_t, 2>>& symbols) {
+        std::array<bool, 26> letters{};
+        for (const auto& levels : symbols) {
+            if (levels[0] >= 'a' && levels[0] <= 'z')
+                letters[levels[0] - 'a'] = true;
+        }
+        return std::all_of(letters.begin(), letters.end(), [](bool found) { return found; });
+    };
+    const xkb_layout_index_t count = std::max<xkb_layout_index_t>(1, xkb_keymap_num_layouts(keymap.get()));
+    groups.inUse = symbolsOf(xkb_layout_index_t(state->group));
+    groups.first = xkb_layout_index_t(state->group) % count == 0 ? groups.inUse : symbolsOf(0);
+    for (xkb_layout_index_t group = 0; group < count && groups.latin.empty(); ++group) {
+        auto symbols = group == 0 ? groups.first : symbolsOf(group);
+        if (isLatin(symbols))
+            groups.latin = std::move(symbols);
     }
-    return symbols;
+    return groups;
 }
 
 void X11KeyTap::followKeymap()
@@ -276,15 +296,16 @@ void X11KeyTap::followKeymap()
     keymap.load(*m_x);
     if (keymap.maxKeycode() <= keymap.minKeycode())
         return; // not read: the grabs stay where they are
-    std::uint8_t min = 0;
-    if (const auto symbols = groupSymbols(min))
-        keymap.useSymbols(min, *symbols);
+    if (auto groups = groupSymbols()) {
+        keymap.useSymbols(groups->min, groups->inUse);
+        keymap.useOtherGroups(std::move(groups->first), std::move(groups->latin));
+    }
     std::lock_guard lock(m_mutex);
     m_decoder->keymap = keymap;
     std::vector<Grab*> moving;
     for (auto& [key, grab] : m_grabs) {
         const auto keysym = keysymOf(grab.combo.keyCode);
-        const auto keycode = keysym ? keymap.keycodeOf(*keysym) : std::nullopt;
+        const auto keycode = keysym ? keymap.shortcutKeycodeOf(*keysym, grab.combo.modifiers) : std::nullopt;
         if (keycode && keycode->first == grab.keycode && keymap.maskOf(grab.combo.modifiers) == grab.mask
             && keymap.numLockMask() == grab.numLock)
             continue;
@@ -419,7 +440,7 @@ GrabResult X11KeyTap::place(Grab& grab)
 {
     const auto& keymap = m_decoder->keymap;
     const auto keysym = keysymOf(grab.combo.keyCode);
-    const auto keycode = keysym ? keymap.keycodeOf(*keysym) : std::nullopt;
+    const auto keycode = keysym ? keymap.shortcutKeycodeOf(*keysym, grab.combo.modifiers) : std::nullopt;
     grab.keycode = 0;
     if (!keycode)
         return GrabResult::failed;

@@ -59,11 +59,17 @@ private:
     // Under m_mutex: gives back what place took.
     void unplace(Grab& grab);
     // Reads the keymap and the layout group in use, and moves every grab to the key that types
-    // its symbol now: a layout switch leaves no grab on a key that no longer means it.
+    // its symbol now (X11Keymap::shortcutKeycodeOf: a letter the group lacks stays on the Latin
+    // group's key): a layout switch leaves no grab on a key that no longer means it.
     void followKeymap();
-    // The symbols of the layout group in use, per keycode from `min`; none without the keyboard
-    // extension (the core mapping's first group is used then).
-    std::optional<std::vector<std::array<std::uint32_t, 2>>> groupSymbols(std::uint8_t& min);
+    // Symbols (two levels) per keycode from `min`: of the layout group in use, of the first group,
+    // and of the first Latin group (empty when there is none).
+    struct Groups {
+        std::uint8_t min = 8;
+        std::vector<std::array<std::uint32_t, 2>> inUse, first, latin;
+    };
+    // Read with the keyboard extension; none without it (the core mapping's first group is used then).
+    std::optional<Groups> groupSymbols();
 
     void listenToKeyboards();
     // Under m_repeatMutex: selects every keyboard's raw key events, and its device key presses

@@ -56,6 +56,8 @@ void X11Keymap::assign(std::uint8_t minKeycode, const std::vector<std::array<std
     for (std::size_t i = 0; i < symbols.size(); ++i)
         m_occupied[i] = symbols[i][0] != 0 || symbols[i][1] != 0;
     m_modifierKeycodes = modifierKeycodes;
+    m_first.clear();
+    m_latin.clear();
     index();
 }
 
@@ -70,6 +72,64 @@ void X11Keymap::useSymbols(std::uint8_t minKeycode, const std::vector<std::array
         if (minKeycode + i >= oldMin && old < occupied.size())
             m_occupied[i] = m_occupied[i] || occupied[old];
     }
+}
+
+void X11Keymap::useOtherGroups(std::vector<std::array<std::uint32_t, 2>> first, std::vector<std::array<std::uint32_t, 2>> latin)
+{
+    m_first = std::move(first);
+    m_latin = std::move(latin);
+}
+
+std::uint32_t X11Keymap::firstGroupSymbol(std::uint8_t keycode) const
+{
+    if (m_first.empty())
+        return symbol(keycode);
+    if (keycode < m_min || std::size_t(keycode - m_min) >= m_first.size())
+        return 0;
+    const auto& levels = m_first[keycode - m_min];
+    return levels[0] ? levels[0] : levels[1];
+}
+
+namespace {
+
+// As a desktop has it: with these, a letter the group in use lacks is taken from a Latin group.
+bool actsAnywhere(const std::set<X11Keymap::Modifier>& modifiers)
+{
+    using Modifier = X11Keymap::Modifier;
+    return modifiers.count(Modifier::control) || modifiers.count(Modifier::option) || modifiers.count(Modifier::command);
+}
+
+} // namespace
+
+std::optional<std::pair<std::uint8_t, int>> X11Keymap::shortcutKeycodeOf(std::uint32_t keysym, const std::set<Modifier>& modifiers) const
+{
+    if (const auto found = keycodeOf(keysym))
+        return found;
+    if (!actsAnywhere(modifiers))
+        return std::nullopt;
+    for (std::size_t i = 0; i < m_latin.size() && m_min + i < 256; ++i) {
+        if (m_latin[i][0] != keysym)
+            continue;
+        const auto keycode = std::uint8_t(m_min + i);
+        if (m_internal[keycode])
+            return std::nullopt;
+        return std::make_pair(keycode, 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> X11Keymap::shortcutCode(std::uint8_t keycode, const std::set<Modifier>& modifiers) const
+{
+    if (const auto own = m_internal[keycode]; own || !actsAnywhere(modifiers))
+        return own;
+    if (keycode < m_min || std::size_t(keycode - m_min) >= m_latin.size())
+        return std::nullopt;
+    const auto sym = m_latin[keycode - m_min][0];
+    const auto code = sym ? internalCodeOf(sym) : std::nullopt;
+    // Where the group in use has its own key for the symbol, that key is the shortcut's.
+    if (!code || keycodeOf(sym))
+        return std::nullopt;
+    return code;
 }
 
 std::uint32_t X11Keymap::symbol(std::uint8_t keycode) const

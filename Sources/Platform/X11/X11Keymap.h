@@ -27,11 +27,23 @@ public:
     // The symbols of one layout group in place of the core mapping's first group (two levels per
     // keycode from `minKeycode`), with the modifier keys as they were loaded.
     void useSymbols(std::uint8_t minKeycode, const std::vector<std::array<std::uint32_t, 2>>& symbols);
+    // Beside the group in use, the layout's first group and its first Latin group (one with a key
+    // for every letter), keycodes from the same minimum; empty: none. Set after useSymbols.
+    void useOtherGroups(std::vector<std::array<std::uint32_t, 2>> first, std::vector<std::array<std::uint32_t, 2>> latin);
 
     // The internal code of the key at this keycode; none for keys outside the table.
     std::optional<std::uint16_t> internalCode(std::uint8_t keycode) const { return m_internal[keycode]; }
     // The keysym of the key without modifiers (the shifted one when it has no plain one); 0 for none.
     std::uint32_t symbol(std::uint8_t keycode) const;
+    // The first group's keysym of the key, as symbol() gives it for the group in use; 0 for none.
+    std::uint32_t firstGroupSymbol(std::uint8_t keycode) const;
+    // The key a shortcut of the keysym with these modifiers is on: the group in use's, as
+    // keycodeOf. When that group has no key for it and Control, Alt or Super is held, the key
+    // that types it unshifted in the first Latin group, unless that key types something in the
+    // group in use that a shortcut could name (it is that one's then).
+    std::optional<std::pair<std::uint8_t, int>> shortcutKeycodeOf(std::uint32_t keysym, const std::set<Modifier>& modifiers) const;
+    // The other way round: the internal code a press of the key with these modifiers stands for.
+    std::optional<std::uint16_t> shortcutCode(std::uint8_t keycode, const std::set<Modifier>& modifiers) const;
     // Which of our modifiers this keycode is (Shift_L …); none for other keys.
     std::optional<Modifier> modifierKey(std::uint8_t keycode) const { return m_modifierKey[keycode]; }
     // The core state bits for these modifiers.
@@ -55,6 +67,8 @@ private:
     std::uint8_t m_max = 8;
     std::vector<std::array<std::uint32_t, 2>> m_symbols; // from m_min
     std::vector<bool> m_occupied;                        // any level has a symbol
+    std::vector<std::array<std::uint32_t, 2>> m_first;   // from m_min; empty: as m_symbols
+    std::vector<std::array<std::uint32_t, 2>> m_latin;   // from m_min; empty: no Latin group
     std::array<std::vector<std::uint8_t>, 8> m_modifierKeycodes;
     std::array<std::optional<std::uint16_t>, 256> m_internal{};
     std::array<std::optional<Modifier>, 256> m_modifierKey{};
