@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Where a rule's match can begin, found by one scan of the text without running the pattern: the
-// engine then tries the pattern at those places alone instead of at every position. For the
-// Secret*.cpp files only.
+// Cheap scans that spare the rules' patterns: where a rule's match can begin, found by one scan of
+// the text without running the pattern (the engine then tries the pattern at those places alone
+// instead of at every position), and which cues a text cannot hold. For the Secret*.cpp files only.
 
 #include <unicode/unistr.h>
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +35,30 @@ bool startsOfLabels(const icu::UnicodeString& text, std::vector<int32_t>& starts
 bool startsOfAssignedRuns(const icu::UnicodeString& text, std::vector<int32_t>& starts);
 // A run of 32 or more base64 or URL-safe characters.
 bool startsOfLongRuns(const icu::UnicodeString& text, std::vector<int32_t>& starts);
+
+// Which pairs of neighbouring characters a text holds, by a few bits of each: a cue one of whose
+// pairs is missing is not in the text.
+class CharacterPairs {
+public:
+    explicit CharacterPairs(const icu::UnicodeString& text)
+    {
+        for (int32_t i = 1; i < text.length(); ++i)
+            m_held.set(key(text.charAt(i - 1), text.charAt(i)));
+    }
+
+    bool mayHold(const icu::UnicodeString& cue) const
+    {
+        for (int32_t i = 1; i < cue.length(); ++i) {
+            if (!m_held.test(key(cue.charAt(i - 1), cue.charAt(i))))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static std::size_t key(char16_t first, char16_t second) { return (std::size_t(first & 0x3f) << 6) | std::size_t(second & 0x3f); }
+    std::bitset<4096> m_held;
+};
 
 // Whether this thread has every pattern tried at every position (SecretRules.h's EveryPositionTried).
 bool everyPositionTried();

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -654,30 +653,6 @@ bool mayHoldSecrets(std::string_view text)
 }
 
 namespace secretdetail {
-
-// Which pairs of neighbouring characters a text holds, by a few bits of each: a cue one of whose
-// pairs is missing is not in the text.
-class CharacterPairs {
-public:
-    explicit CharacterPairs(const icu::UnicodeString& text)
-    {
-        for (int32_t i = 1; i < text.length(); ++i)
-            m_held.set(key(text.charAt(i - 1), text.charAt(i)));
-    }
-
-    bool mayHold(const icu::UnicodeString& cue) const
-    {
-        for (int32_t i = 1; i < cue.length(); ++i) {
-            if (!m_held.test(key(cue.charAt(i - 1), cue.charAt(i))))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    static std::size_t key(char16_t first, char16_t second) { return (std::size_t(first & 0x3f) << 6) | std::size_t(second & 0x3f); }
-    std::bitset<4096> m_held;
-};
 
 // Every maximal run of the long-run rule's length with a generated value's mix, replaced by the
 // mark; whether one was.
