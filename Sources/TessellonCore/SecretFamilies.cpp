@@ -2,6 +2,7 @@
 #include "SecretFamilies.h"
 
 #include "SecretLines.h"
+#include "SecretStarts.h"
 #include "SecretEngine.h"
 #include "TessellonCore/Secrets.h"
 
@@ -860,9 +861,10 @@ bool takeFamilies(icu::UnicodeString& text)
     bool changed = false;
     // Whether each cue is in the text: unknown, no, yes.
     std::vector<signed char> cuesFound(patterns.cues.size(), -1);
+    const secretdetail::CharacterPairs pairs(lower);
     const auto found = [&](std::size_t cue) {
         if (cuesFound[cue] < 0)
-            cuesFound[cue] = lower.indexOf(patterns.cues[cue]) >= 0;
+            cuesFound[cue] = pairs.mayHold(patterns.cues[cue]) && lower.indexOf(patterns.cues[cue]) >= 0;
         return cuesFound[cue] > 0;
     };
     for (std::size_t i = 0; i < std::size(familyTable); ++i) {

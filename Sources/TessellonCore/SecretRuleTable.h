@@ -4,6 +4,7 @@
 // there, and the texts it takes and keeps. For the Secret*.cpp files only.
 
 #include "SecretExceptions.h"
+#include "SecretStarts.h"
 
 #include <unicode/unistr.h>
 
@@ -33,6 +34,9 @@ struct Rule {
     Confirm confirms = nullptr;
     // For a rule without cues: whether the text can hold a match, found without the pattern.
     bool (*holdsShape)(const icu::UnicodeString&) = nullptr;
+    // Where a match can begin, found by a scan without the pattern, which is then tried there
+    // alone; without it, the pattern is tried at every position.
+    Starts starts = nullptr;
     // Whether a bare value the pattern ends at a sign is judged, and taken, with the rest of its
     // run up to a blank or a quote when letters or digits follow the sign: a password holds any
     // sign ("TL(rW&Og3c*0nEuf"), code's calls and lists end their runs in signs alone.

@@ -51,4 +51,17 @@ private:
     const void* m_previous;
 };
 
+// While it lives, every rule's pattern is tried at every position of a text on this thread, not only
+// where its scan puts a match's beginning: a test shows with it that the scans change no result.
+class EveryPositionTried {
+public:
+    EveryPositionTried();
+    ~EveryPositionTried();
+    EveryPositionTried(const EveryPositionTried&) = delete;
+    EveryPositionTried& operator=(const EveryPositionTried&) = delete;
+
+private:
+    bool m_previous;
+};
+
 } // namespace tessellon::core::secretrules

@@ -154,10 +154,117 @@ bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end
     return close >= end - 1 && close - start <= 80 && isPlaceholderShape(icu::UnicodeString(text, start, close + 1 - start));
 }
 
+// A matcher of the pattern for this thread, made once and set to each text in turn (a matcher costs
+// allocations to make); while one is in use, as when a rule's decision redacts a value of its own,
+// a second one is made.
+class ReusedMatcher {
+public:
+    ReusedMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text)
+    {
+        // Never grown past its first capacity, so a slot in use stays where it is.
+        thread_local std::vector<Slot> slots = [] {
+            std::vector<Slot> reserved;
+            reserved.reserve(2 * ruleTable.size());
+            return reserved;
+        }();
+        for (auto& slot : slots) {
+            if (slot.pattern == &pattern && !slot.busy) {
+                m_slot = &slot;
+                break;
+            }
+        }
+        if (!m_slot && slots.size() < slots.capacity()) {
+            slots.push_back({&pattern, matcher(pattern, text), false});
+            m_slot = &slots.back();
+        }
+        if (m_slot) {
+            m_slot->busy = true;
+            m_slot->matcher->reset(text);
+            m_matcher = m_slot->matcher.get();
+        } else {
+            m_own = matcher(pattern, text);
+            m_matcher = m_own.get();
+        }
+    }
+    ~ReusedMatcher()
+    {
+        if (m_slot)
+            m_slot->busy = false;
+    }
+    ReusedMatcher(const ReusedMatcher&) = delete;
+    ReusedMatcher& operator=(const ReusedMatcher&) = delete;
+
+    icu::RegexMatcher* operator->() const { return m_matcher; }
+
+private:
+    struct Slot {
+        const icu::RegexPattern* pattern;
+        std::unique_ptr<icu::RegexMatcher> matcher;
+        bool busy;
+    };
+    Slot* m_slot = nullptr;
+    std::unique_ptr<icu::RegexMatcher> m_own;
+    icu::RegexMatcher* m_matcher = nullptr;
+};
+
+// A rule's matches as find() gives them one after another, the pattern tried only where the rule's
+// scan puts a match's beginning: each such place is tried as find() would try it (seeing the text
+// around it), so the matches are the same, without trying every position of a long text.
+class Matches {
+public:
+    Matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, Starts starts)
+        : m_matcher(pattern, text)
+        , m_length(text.length())
+    {
+        m_narrowed = starts && !everyPositionTried() && starts(text, m_starts);
+        m_matcher->useTransparentBounds(m_narrowed);
+        m_matcher->useAnchoringBounds(!m_narrowed);
+    }
+
+    Matches* operator->() { return this; }
+
+    bool find(UErrorCode& status)
+    {
+        if (!m_narrowed)
+            return m_matcher->find(status);
+        for (; m_next < m_starts.size(); ++m_next) {
+            const int32_t at = m_starts[m_next];
+            if (at < m_from)
+                continue;
+            // A matcher that gives up fails the search, as find() would.
+            m_matcher->region(at, m_length, status);
+            if (U_FAILURE(status) || !m_matcher->lookingAt(status)) {
+                if (U_FAILURE(status))
+                    return false;
+                continue;
+            }
+            ++m_next;
+            const int32_t end = m_matcher->end(status);
+            m_from = end > at ? end : end + 1;
+            return true;
+        }
+        return false;
+    }
+
+    int32_t groupCount() const { return m_matcher->groupCount(); }
+    int32_t start(UErrorCode& status) const { return m_matcher->start(status); }
+    int32_t start(int32_t group, UErrorCode& status) const { return m_matcher->start(group, status); }
+    int32_t end(UErrorCode& status) const { return m_matcher->end(status); }
+    int32_t end(int32_t group, UErrorCode& status) const { return m_matcher->end(group, status); }
+
+private:
+    ReusedMatcher m_matcher;
+    int32_t m_length;
+    std::vector<int32_t> m_starts;
+    std::size_t m_next = 0;
+    int32_t m_from = 0;
+    bool m_narrowed = false;
+};
+
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
-bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text)
+bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text, Starts starts)
 {
-    auto found = matcher(pattern, text);
+    Matches found(pattern, text, starts);
     const bool keeps = found->groupCount() >= 1;
     icu::UnicodeString result;
     int32_t copied = 0;
@@ -643,22 +750,32 @@ bool redactOnce(icu::UnicodeString& current)
     changed = secretlines::takeValuesOnNextLines(current) || changed;
     changed = secretfamilies::takeFamilies(current) || changed;
     const icu::UnicodeString lowered = folded(current);
+    // Most cues are not in a text: the pairs of neighbouring characters a text holds rule nearly
+    // all of them out before a search. The current text's are taken again whenever a rule changed it.
+    const CharacterPairs loweredPairs(lowered);
+    CharacterPairs currentPairs(current);
     for (std::size_t at = 0; at < ruleTable.size(); ++at) {
         // An address's password goes before the capital names' rule: a password that holds a
         // capital name and its sign would be cut there by that rule, its head left standing.
         const std::size_t i = at == capitalRule ? addressRule : at == addressRule ? capitalRule : at;
         const auto& cues = compiled.cues[i];
         const icu::UnicodeString& searched = ruleTable[i].foldedCues ? lowered : current;
-        if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return searched.indexOf(cue) >= 0; }))
+        const CharacterPairs& pairs = ruleTable[i].foldedCues ? loweredPairs : currentPairs;
+        if (!cues.empty() && std::none_of(cues.begin(), cues.end(), [&](const icu::UnicodeString& cue) { return pairs.mayHold(cue) && searched.indexOf(cue) >= 0; }))
             continue;
         if (ruleTable[i].holdsShape && !ruleTable[i].holdsShape(current))
             continue;
+        bool replaced = false;
         if (i == webTokenRule)
-            changed |= replaceWebTokens(*compiled.rules[i], current);
+            replaced = replaceWebTokens(*compiled.rules[i], current);
         else if (i == addressRule)
-            changed |= replaceAddressPasswords(*compiled.rules[i], current);
+            replaced = replaceAddressPasswords(*compiled.rules[i], current);
         else
-            changed |= replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current);
+            replaced = replaceMatches(*compiled.rules[i], ruleTable[i].confirms, ruleTable[i].takesRun, ruleTable[i].takesRunBefore, current, ruleTable[i].starts);
+        if (replaced) {
+            changed = true;
+            currentPairs = CharacterPairs(current);
+        }
     }
 
     changed |= replaceGeneratedRuns(current);
