@@ -435,6 +435,52 @@ TEST_F(CalendarFiles, RulesBelowADayFollowTheirPartsWithinTheWindow)
     }
 }
 
+TEST_F(CalendarFiles, RulesOfADayOrLongerFollowTheirPartsWithinTheWindow)
+{
+    struct Case {
+        const char* start;
+        const char* rule;
+        std::vector<std::pair<int, int>> starts; // day of March 2025 and hour (UTC), minute 0 unless a third
+        int minute = 0;
+    };
+    const std::vector<Case> cases = {
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=-1FR", {{28, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYMONTH=3;BYDAY=1MO", {{3, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYMONTHDAY=-1", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYWEEKNO=10;BYDAY=MO", {{3, 9}}},
+        {"20240229T090000Z", "FREQ=YEARLY;BYWEEKNO=-43;BYDAY=TU", {{4, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU;WKST=SU", {{10, 9}, {11, 9}, {24, 9}, {25, 9}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", {{2, 9}, {10, 9}, {16, 9}, {24, 9}, {30, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYYEARDAY=62,-1", {{3, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYDAY=10MO", {{10, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYMONTH=3;BYDAY=TH;BYSETPOS=2,-1", {{13, 9}, {27, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYMONTHDAY=31", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;BYHOUR=8,16", {{3, 8}, {3, 16}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;BYDAY=SA,SU;UNTIL=20250309T000000Z", {{1, 9}, {2, 9}, {8, 9}}},
+        {"20240115T090000Z", "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=15", {{15, 9}}},
+        {"20250225T090000Z", "FREQ=DAILY;INTERVAL=10", {{7, 9}, {17, 9}, {27, 9}}},
+        {"20200305T090000Z", "FREQ=YEARLY", {{5, 9}}},
+        {"20230310T090000Z", "FREQ=YEARLY;COUNT=3;BYMONTH=3;BYMONTHDAY=10", {{10, 9}}},
+        {"20250106T090000Z", "FREQ=WEEKLY;COUNT=10", {{3, 9}, {10, 9}}},
+        {"20250330T093000Z", "FREQ=DAILY;BYHOUR=9,17;BYMINUTE=30;COUNT=3", {{30, 9}, {30, 17}, {31, 9}}, 30},
+        // The second Sunday in New York's wall clock, on the day its clocks move.
+        {"TZID=America/New_York:20240114T090000", "FREQ=MONTHLY;BYDAY=2SU", {{9, 13}}},
+    };
+    for (const auto& c : cases) {
+        const std::string start = c.start;
+        const bool zoned = start.find(':') != std::string::npos;
+        folder.write("cal/rule.ics", calendar("BEGIN:VEVENT\nUID:r\nSUMMARY:Rule\nDTSTART" + std::string(zoned ? ";" : ":") + start
+                                              + "\nDURATION:PT15M\nRRULE:" + c.rule + "\nEND:VEVENT\n"));
+        std::vector<std::int64_t> starts, expected;
+        for (const auto& event : readCalendars({folder / "cal"}, utc(2025, 3, 1, 0), utc(2025, 4, 1, 0), {}))
+            starts.push_back(event.start);
+        for (const auto& [day, hour] : c.starts)
+            expected.push_back(utc(2025, 3, day, hour, c.minute));
+        EXPECT_EQ(starts, expected) << c.rule;
+    }
+}
+
 TEST_F(CalendarFiles, FloatingAndAllDayRulesFromLongAgoMeetTheWindowInLocalTime)
 {
     tessellon::testing::TimeZoneScope berlin{"Europe/Berlin"};
