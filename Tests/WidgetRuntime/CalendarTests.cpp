@@ -192,8 +192,13 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     folder.write("hostile/minutes.ics", calendar("BEGIN:VEVENT\nUID:minutes\nSUMMARY:Minute\nDTSTART:20250301T000000Z\n"
                                                  "DTEND:20250301T000030Z\nRRULE:FREQ=MINUTELY\nDESCRIPTION:"
                                                  + std::string(1024 * 1024, 'x') + "\nEND:VEVENT\n"));
+    // A description of eight megabytes on one line: libical's parser alone took minutes on it.
+    folder.write("hostile/zline.ics", calendar("BEGIN:VEVENT\nUID:line\nSUMMARY:Line\nDTSTART:20250303T090000Z\n"
+                                               "DTEND:20250303T100000Z\nDESCRIPTION:" + std::string(8 * 1024 * 1024, 'y') + "\nEND:VEVENT\n"));
+    const auto begun = std::chrono::steady_clock::now();
     const auto events = readWithin(std::chrono::seconds(20), {folder / "hostile"}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 12));
     ASSERT_TRUE(events) << "the read did not end within 20 s";
+    std::printf("read in %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count()));
     std::map<std::string, std::size_t> perTitle;
     for (const auto& event : *events) {
         ++perTitle[event.title];
@@ -202,6 +207,7 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     EXPECT_EQ(perTitle.count("Flood"), 0u) << "a hundred million seconds from 1970 end long before the window";
     EXPECT_EQ(perTitle["Tick"], CalendarLimits{}.instancesPerEvent);
     EXPECT_EQ(perTitle["Minute"], CalendarLimits{}.instancesPerEvent);
+    EXPECT_EQ(perTitle["Line"], 1u);
     ASSERT_FALSE(events->empty());
     EXPECT_EQ(events->front().start, utc(2025, 3, 3, 0)) << "instances start at the window, not at the rule's start";
 }
