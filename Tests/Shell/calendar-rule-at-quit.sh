@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The real application with Next Meeting on and a calendar file whose first events have rules that
-# never occur (a 30 February every second, minute and hour, with a count and without; libical
-# looks for the next one of these for minutes within one call) and whose last event is a meeting
-# five minutes away, in a colour of its own. The island must show that meeting (its colour on
+# never occur (a 30 February at every frequency, a set position past the year's days, a 366th day
+# in years that have none, with a count and without; libical looked for the next one of these for
+# minutes within one call) and whose last event is a meeting five minutes away, in a colour of its
+# own; a file read before it holds the same rules. The island must show that meeting (its colour on
 # screen), no core may spin afterwards, and SIGTERM must end the application within LIMIT_MS (the
 # second argument; 1000 unless given) with status 0 and recorder.stop written.
 set -u
@@ -34,11 +35,17 @@ def stamp(t):
 now = time.time()
 events = []
 n = 0
-for frequency in ("SECONDLY", "MINUTELY", "HOURLY", "DAILY", "YEARLY"):
+rules = [f"FREQ={frequency};BYMONTH=2;BYMONTHDAY=30"
+         for frequency in ("SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY")]
+rules += ["FREQ=YEARLY;BYDAY=MO;BYSETPOS=-400", "FREQ=YEARLY;INTERVAL=4;BYYEARDAY=366", "FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31"]
+for rule in rules:
     for count in ("", ";COUNT=5"):
         n += 1
         events.append(f"BEGIN:VEVENT\r\nUID:never{n}\r\nSUMMARY:Never\r\nDTSTART:{stamp(now - 86400)}\r\n"
-                      f"DTEND:{stamp(now - 86400 + 60)}\r\nRRULE:FREQ={frequency};BYMONTH=2;BYMONTHDAY=30{count}\r\nEND:VEVENT\r\n")
+                      f"DTEND:{stamp(now - 86400 + 60)}\r\nRRULE:{rule}{count}\r\nEND:VEVENT\r\n")
+# The same rules in a file read before this one, too.
+open(sys.argv[1].replace("work.ics", "another.ics"), "w").write(
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + "".join(events) + "END:VCALENDAR\r\n")
 events.append(f"BEGIN:VEVENT\r\nUID:real\r\nSUMMARY:Planning\r\nCOLOR:#FF00FF\r\nDTSTART:{stamp(now + 300)}\r\n"
               f"DTEND:{stamp(now + 1800)}\r\nEND:VEVENT\r\n")
 open(sys.argv[1], "w").write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + "".join(events) + "END:VCALENDAR\r\n")

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace tessellon::widgets {
@@ -191,8 +192,13 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     folder.write("hostile/minutes.ics", calendar("BEGIN:VEVENT\nUID:minutes\nSUMMARY:Minute\nDTSTART:20250301T000000Z\n"
                                                  "DTEND:20250301T000030Z\nRRULE:FREQ=MINUTELY\nDESCRIPTION:"
                                                  + std::string(1024 * 1024, 'x') + "\nEND:VEVENT\n"));
+    // A description of eight megabytes on one line: libical's parser alone took minutes on it.
+    folder.write("hostile/zline.ics", calendar("BEGIN:VEVENT\nUID:line\nSUMMARY:Line\nDTSTART:20250303T090000Z\n"
+                                               "DTEND:20250303T100000Z\nDESCRIPTION:" + std::string(8 * 1024 * 1024, 'y') + "\nEND:VEVENT\n"));
+    const auto begun = std::chrono::steady_clock::now();
     const auto events = readWithin(std::chrono::seconds(20), {folder / "hostile"}, utc(2025, 3, 3, 0), utc(2025, 3, 4, 12));
     ASSERT_TRUE(events) << "the read did not end within 20 s";
+    std::printf("read in %lld ms\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count()));
     std::map<std::string, std::size_t> perTitle;
     for (const auto& event : *events) {
         ++perTitle[event.title];
@@ -201,6 +207,7 @@ TEST_F(CalendarFiles, RulesAndTextsFromAnyFileCostLittle)
     EXPECT_EQ(perTitle.count("Flood"), 0u) << "a hundred million seconds from 1970 end long before the window";
     EXPECT_EQ(perTitle["Tick"], CalendarLimits{}.instancesPerEvent);
     EXPECT_EQ(perTitle["Minute"], CalendarLimits{}.instancesPerEvent);
+    EXPECT_EQ(perTitle["Line"], 1u);
     ASSERT_FALSE(events->empty());
     EXPECT_EQ(events->front().start, utc(2025, 3, 3, 0)) << "instances start at the window, not at the rule's start";
 }
@@ -231,6 +238,172 @@ TEST_F(CalendarFiles, RulesThatNeverOccurCostLittleAndTheMeetingBesideThemShows)
     EXPECT_LT(took, std::chrono::seconds(1));
     ASSERT_EQ(events->size(), 1u);
     EXPECT_EQ(events->front().title, "Planning");
+}
+
+// A read of the folders with what its rules cost and how long it took.
+struct CountedRead {
+    std::vector<spec::CalendarEvent> events;
+    CalendarReadCost cost;
+    std::chrono::milliseconds took{};
+};
+
+CountedRead readCounted(const std::vector<std::filesystem::path>& folders, std::int64_t from, std::int64_t to)
+{
+    CountedRead read;
+    const auto begun = std::chrono::steady_clock::now();
+    read.events = readCalendars(folders, from, to, {}, {}, nullptr, &read.cost);
+    read.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    return read;
+}
+
+// A walk may go past its rule's steps by one day's positions before it stops.
+constexpr std::size_t stepsOverAtMost = 400;
+
+// Files of calendar events: each rule in an event of its own, followed in the same file by a
+// meeting five minutes after `now` (9:55 on 3 March 2025), and a later file with another meeting.
+class HostileRules : public CalendarFiles {
+protected:
+    const std::int64_t now = utc(2025, 3, 3, 9, 55);
+
+    void write(const std::vector<std::string>& rules, const std::string& start)
+    {
+        std::string body;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            body += "BEGIN:VEVENT\nUID:rule" + std::to_string(i) + "\nSUMMARY:Rule\nDTSTART:" + start + "\nDURATION:PT1H\nRRULE:"
+                    + rules[i] + "\nEND:VEVENT\n";
+        body += "BEGIN:VEVENT\nUID:planning\nSUMMARY:Planning\nDTSTART:20250303T100000Z\nDTEND:20250303T110000Z\nEND:VEVENT\n";
+        folder.write("cal/a.ics", calendar(body));
+        folder.write("cal/b.ics", calendar("BEGIN:VEVENT\nUID:review\nSUMMARY:Review\nDTSTART:20250303T150000Z\n"
+                                           "DTEND:20250303T153000Z\nEND:VEVENT\n"));
+    }
+
+    CountedRead read() const { return readCounted({folder / "cal"}, now - 43'200'000, now + 86'400'000); }
+
+    // The two meetings are read, whatever else the rules gave.
+    static void expectTheMeetings(const CountedRead& read)
+    {
+        std::set<std::string> titles;
+        for (const auto& event : read.events)
+            titles.insert(event.title);
+        EXPECT_TRUE(titles.count("Planning")) << "the meeting after the rule in its file";
+        EXPECT_TRUE(titles.count("Review")) << "the meeting in the next file";
+    }
+};
+
+TEST_F(HostileRules, ARuleThatNeverOccursOrSearchesLongCostsABoundedWalkAndEveryOtherEventShows)
+{
+    // Each rule never occurs near the window, though its days may look as if it could, or walks
+    // far: libical searched such a rule to the year 2582 within one call.
+    const std::vector<std::string> rules = {
+        "FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", "FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30", "FREQ=WEEKLY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4,6,9,11", "FREQ=YEARLY;BYMONTH=4;BYMONTHDAY=31",
+        "FREQ=YEARLY;BYDAY=MO;BYSETPOS=-400", "FREQ=MONTHLY;BYDAY=MO,TU;BYSETPOS=400,-400", "FREQ=DAILY;BYSETPOS=2",
+        "FREQ=YEARLY;BYWEEKNO=53;BYMONTH=1,12;BYDAY=TH;BYMONTHDAY=31", "FREQ=YEARLY;BYWEEKNO=-53;BYYEARDAY=1",
+        "FREQ=YEARLY;INTERVAL=4;BYYEARDAY=366", "FREQ=YEARLY;INTERVAL=4;BYYEARDAY=-366;BYMONTH=1",
+        "FREQ=MONTHLY;BYDAY=5MO;BYMONTH=2;BYMONTHDAY=1,2,3", "FREQ=MONTHLY;BYDAY=-5FR;BYMONTHDAY=30,31;BYMONTH=2,3",
+        "FREQ=SECONDLY;INTERVAL=2;BYSECOND=1", "FREQ=MINUTELY;INTERVAL=2;BYMINUTE=1,3,5;BYHOUR=2", "FREQ=HOURLY;INTERVAL=2;BYHOUR=1,3,23",
+        "FREQ=SECONDLY;BYYEARDAY=366;BYMONTH=1", "FREQ=DAILY;INTERVAL=32767", "FREQ=YEARLY;INTERVAL=32767;BYSETPOS=-1;BYMONTH=2",
+        "FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23;BYMINUTE=0,1,2,3,4,5,6,7,8,9,10,11,12,13,"
+        "14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,"
+        "54,55,56,57,58,59;BYSECOND=7;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;UNTIL=99991231T000000Z", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30;UNTIL=99991231T000000Z",
+    };
+    std::size_t worstSteps = 0;
+    std::chrono::milliseconds worstTime{};
+    std::string worstRule;
+    for (const auto& rule : rules)
+        for (const char* start : {"19000101T000000Z", "20250101T000000Z"})
+            for (const char* count : {"", ";COUNT=5", ";COUNT=100000"}) {
+                const std::string written = rule + count;
+                SCOPED_TRACE(written + " from " + start);
+                write({written}, start);
+                const auto read = this->read();
+                expectTheMeetings(read);
+                for (const auto& event : read.events)
+                    EXPECT_NE(event.title, "Rule") << "it never occurs in the window";
+                const auto next = spec::nextMeeting(read.events, now);
+                ASSERT_TRUE(next);
+                EXPECT_EQ(*(*next)["title"], JSONValue("Planning"));
+                EXPECT_LE(read.cost.steps, CalendarLimits{}.stepsPerRule + stepsOverAtMost);
+                EXPECT_LT(read.took, std::chrono::seconds(2));
+                if (read.cost.steps > worstSteps)
+                    worstRule = written + " from " + start;
+                worstSteps = std::max(worstSteps, read.cost.steps);
+                worstTime = std::max(worstTime, read.took);
+            }
+    std::printf("costliest rule: %zu steps (%s); slowest read: %lld ms\n", worstSteps, worstRule.c_str(),
+                static_cast<long long>(worstTime.count()));
+
+    // All of them in one file, before the meeting: each costs its own bound, no more.
+    std::vector<std::string> all;
+    for (const auto& rule : rules)
+        for (const char* count : {"", ";COUNT=5"})
+            all.push_back(rule + count);
+    write(all, "19000101T000000Z");
+    const auto read = this->read();
+    expectTheMeetings(read);
+    EXPECT_LE(read.cost.mostByOneRule, CalendarLimits{}.stepsPerRule + stepsOverAtMost);
+    EXPECT_LT(read.took, std::chrono::seconds(5));
+    std::printf("all %zu rules in one file: %zu steps, %lld ms\n", all.size(), read.cost.steps, static_cast<long long>(read.took.count()));
+}
+
+TEST_F(HostileRules, RandomRulesCostABoundedWalkAndTheMeetingsAfterThemShow)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::printf("%s\n", tessellon::test::seedTrace(seed).c_str());
+    std::mt19937 random(seed);
+    const auto pick = [&](std::initializer_list<const char*> values) { return std::string(values.begin()[random() % values.size()]); };
+    const auto list = [&](int low, int high, bool negative) {
+        std::string values;
+        for (int n = 1 + static_cast<int>(random() % 4); n > 0; --n) {
+            const int value = low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1));
+            values += (values.empty() ? "" : ",") + std::to_string(negative && random() % 3 == 0 ? -value : value);
+        }
+        return values;
+    };
+    const auto rule = [&] {
+        std::string text = "FREQ=" + pick({"SECONDLY", "MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"});
+        const auto maybe = [&](const std::string& part) {
+            if (random() % 3 == 0)
+                text += ";" + part;
+        };
+        maybe("INTERVAL=" + pick({"1", "2", "3", "7", "400", "32767"}));
+        maybe("COUNT=" + pick({"1", "5", "1000", "100000"}));
+        if (text.find("COUNT") == std::string::npos)
+            maybe("UNTIL=" + pick({"20250303T120000Z", "99991231T000000Z", "19700101T000000Z"}));
+        maybe("BYMONTH=" + list(1, 12, false));
+        maybe("BYWEEKNO=" + list(1, 53, true));
+        maybe("BYYEARDAY=" + list(1, 366, true));
+        maybe("BYMONTHDAY=" + list(1, 31, true));
+        if (random() % 3 == 0) {
+            std::string days;
+            for (int n = 1 + static_cast<int>(random() % 3); n > 0; --n)
+                days += (days.empty() ? "" : ",") + pick({"", "1", "-1", "5", "-5", "2", "53"}) + pick({"MO", "TU", "WE", "TH", "FR", "SA", "SU"});
+            text += ";BYDAY=" + days;
+        }
+        maybe("BYHOUR=" + list(0, 23, false));
+        maybe("BYMINUTE=" + list(0, 59, false));
+        maybe("BYSECOND=" + list(0, 59, false));
+        maybe("BYSETPOS=" + list(1, 400, true));
+        maybe("WKST=" + pick({"MO", "SU", "WE"}));
+        return text;
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> rules;
+        for (int i = 0; i < 10; ++i)
+            rules.push_back(rule());
+        std::string written;
+        for (const auto& one : rules)
+            written += one + "\n";
+        SCOPED_TRACE(written);
+        write(rules, pick({"19000101T000000Z", "20250101T093000Z", "20250303T000000Z"}));
+        const auto read = this->read();
+        expectTheMeetings(read);
+        EXPECT_LE(read.cost.mostByOneRule, CalendarLimits{}.stepsPerRule + stepsOverAtMost);
+        EXPECT_LT(read.took, std::chrono::seconds(5));
+    }
 }
 
 TEST_F(CalendarFiles, RulesBelowADayFollowTheirPartsWithinTheWindow)
@@ -265,6 +438,52 @@ TEST_F(CalendarFiles, RulesBelowADayFollowTheirPartsWithinTheWindow)
         if (!zoned)
             std::erase_if(starts, [&](std::int64_t at) { return at < utc(2025, 3, 3, 0); });
         EXPECT_EQ(starts, c.starts) << c.rule;
+    }
+}
+
+TEST_F(CalendarFiles, RulesOfADayOrLongerFollowTheirPartsWithinTheWindow)
+{
+    struct Case {
+        const char* start;
+        const char* rule;
+        std::vector<std::pair<int, int>> starts; // day of March 2025 and hour (UTC), minute 0 unless a third
+        int minute = 0;
+    };
+    const std::vector<Case> cases = {
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=-1FR", {{28, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYMONTH=3;BYDAY=1MO", {{3, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYMONTHDAY=-1", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYWEEKNO=10;BYDAY=MO", {{3, 9}}},
+        {"20240229T090000Z", "FREQ=YEARLY;BYWEEKNO=-43;BYDAY=TU", {{4, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TU;WKST=SU", {{10, 9}, {11, 9}, {24, 9}, {25, 9}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", {{2, 9}, {10, 9}, {16, 9}, {24, 9}, {30, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYYEARDAY=62,-1", {{3, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYDAY=10MO", {{10, 9}}},
+        {"20240101T090000Z", "FREQ=YEARLY;BYMONTH=3;BYDAY=TH;BYSETPOS=2,-1", {{13, 9}, {27, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYMONTHDAY=31", {{31, 9}}},
+        {"20240101T090000Z", "FREQ=MONTHLY;BYDAY=MO;BYMONTHDAY=1,2,3,4,5,6,7;BYHOUR=8,16", {{3, 8}, {3, 16}}},
+        {"20240101T090000Z", "FREQ=WEEKLY;BYDAY=SA,SU;UNTIL=20250309T000000Z", {{1, 9}, {2, 9}, {8, 9}}},
+        {"20240115T090000Z", "FREQ=MONTHLY;INTERVAL=2;BYMONTHDAY=15", {{15, 9}}},
+        {"20250225T090000Z", "FREQ=DAILY;INTERVAL=10", {{7, 9}, {17, 9}, {27, 9}}},
+        {"20200305T090000Z", "FREQ=YEARLY", {{5, 9}}},
+        {"20230310T090000Z", "FREQ=YEARLY;COUNT=3;BYMONTH=3;BYMONTHDAY=10", {{10, 9}}},
+        {"20250106T090000Z", "FREQ=WEEKLY;COUNT=10", {{3, 9}, {10, 9}}},
+        {"20250330T093000Z", "FREQ=DAILY;BYHOUR=9,17;BYMINUTE=30;COUNT=3", {{30, 9}, {30, 17}, {31, 9}}, 30},
+        // The second Sunday in New York's wall clock, on the day its clocks move.
+        {"TZID=America/New_York:20240114T090000", "FREQ=MONTHLY;BYDAY=2SU", {{9, 13}}},
+    };
+    for (const auto& c : cases) {
+        const std::string start = c.start;
+        const bool zoned = start.find(':') != std::string::npos;
+        folder.write("cal/rule.ics", calendar("BEGIN:VEVENT\nUID:r\nSUMMARY:Rule\nDTSTART" + std::string(zoned ? ";" : ":") + start
+                                              + "\nDURATION:PT15M\nRRULE:" + c.rule + "\nEND:VEVENT\n"));
+        std::vector<std::int64_t> starts, expected;
+        for (const auto& event : readCalendars({folder / "cal"}, utc(2025, 3, 1, 0), utc(2025, 4, 1, 0), {}))
+            starts.push_back(event.start);
+        for (const auto& [day, hour] : c.starts)
+            expected.push_back(utc(2025, 3, day, hour, c.minute));
+        EXPECT_EQ(starts, expected) << c.rule;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -32,6 +33,8 @@ namespace {
 using core::JSONValue;
 
 constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
+// Room for the longest text kept, escaped, with its property's name and parameters.
+constexpr std::size_t maxLineBytes = 16 * 1024;
 
 // libical is opened when a calendar is first read, not at launch.
 #define TESSELLON_LIBICAL_FUNCTIONS(F) \
@@ -61,10 +64,6 @@ constexpr std::uintmax_t maxCalendarBytes = 32 * 1024 * 1024;
     F(icalproperty_get_x_name) \
     F(icalproperty_isa) \
     F(icalproperty_recurrence_is_excluded) \
-    F(icalrecur_iterator_free) \
-    F(icalrecur_iterator_new) \
-    F(icalrecur_iterator_next) \
-    F(icalrecur_iterator_set_start) \
     F(icaltime_as_timet_with_zone) \
     F(icaltime_compare) \
     F(icaltime_from_timet_with_zone) \
@@ -345,52 +344,106 @@ bool has(const std::vector<int>& list, int value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// The parts of a rule that pick days: months, days of the year and the month, and weekdays. Each
-// occurrence lies on a day they all let through, whatever the rule's frequency, so a day none of
-// them rules out is all they say; weekdays' positions ("the second Monday") are not read here.
+// 1 is Sunday, as libical numbers weekdays; 1970-01-01 was a Thursday.
+int weekdayOf(std::int64_t days)
+{
+    return static_cast<int>(((days % 7) + 7 + 4) % 7) + 1;
+}
+
+// The first day of week 1 of a year: the first week, starting on weekStart, with four of its days
+// in the year.
+std::int64_t firstWeekOf(std::int64_t year, int weekStart)
+{
+    const std::int64_t first = daysFromCivil(year, 1, 1);
+    const int into = (weekdayOf(first) - weekStart + 7) % 7;
+    return into >= 4 ? first - into + 7 : first - into;
+}
+
+// The parts of a rule that pick days: months, week numbers, days of the year and the month, and
+// weekdays with their positions, with the start's day where a rule of a week or longer names
+// none. Each occurrence lies on a day they pick, whatever the rule's frequency.
 struct DayParts {
+    icalrecurrencetype_frequency frequency;
     std::vector<int> months;
+    std::vector<int> weekNumbers;
     std::vector<int> yearDays;
     std::vector<int> monthDays;
-    std::vector<int> weekdays; // 1 is Sunday
-    bool positioned = false;   // a weekday with a position
-    bool readable = true;      // months of another calendar scale, or a week number
+    std::vector<std::pair<int, int>> weekdays; // the weekday, 1 is Sunday; its position, 0 for every one
+    int weekStart;
+    bool positioned = false; // a weekday with a position
+    bool readable = true;    // false for months of another calendar scale
 
-    explicit DayParts(const icalrecurrencetype& rule)
-        : months(listOf(rule.by_month))
+    DayParts(const icalrecurrencetype& rule, const icaltimetype& start)
+        : frequency(rule.freq)
+        , months(listOf(rule.by_month))
+        , weekNumbers(listOf(rule.by_week_no))
         , yearDays(listOf(rule.by_year_day))
         , monthDays(listOf(rule.by_month_day))
+        , weekStart(rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY ? rule.week_start
+                                                                                                    : ICAL_MONDAY_WEEKDAY)
     {
         for (const int day : listOf(rule.by_day)) {
-            weekdays.push_back(std::abs(day) % 8);
-            positioned = positioned || std::abs(day) >= 8;
+            weekdays.emplace_back(std::abs(day) % 8, day / 8);
+            positioned = positioned || day / 8 != 0;
         }
         readable = !std::any_of(months.begin(), months.end(), [](int month) { return month < 1 || month > 12; })
                    && (!rule.rscale || lower(rule.rscale) == "gregorian");
+        if (weekNumbers.empty() && yearDays.empty() && monthDays.empty() && weekdays.empty()) {
+            if (frequency == ICAL_YEARLY_RECURRENCE) {
+                if (months.empty())
+                    months.push_back(start.month);
+                monthDays.push_back(start.day);
+            } else if (frequency == ICAL_MONTHLY_RECURRENCE) {
+                monthDays.push_back(start.day);
+            } else if (frequency == ICAL_WEEKLY_RECURRENCE) {
+                weekdays.emplace_back(weekdayOf(daysFromCivil(start.year, start.month, start.day)), 0);
+            }
+        }
     }
 
-    bool allows(std::int64_t days) const
+    bool picks(std::int64_t days) const
     {
         const CivilDay date = civilFromDays(days);
         if (!months.empty() && !has(months, date.month))
             return false;
-        if (!monthDays.empty()) {
-            const int length = daysInMonth(date.year, date.month);
-            if (!has(monthDays, date.day) && !has(monthDays, date.day - length - 1))
+        const int monthLength = daysInMonth(date.year, date.month);
+        if (!monthDays.empty() && !has(monthDays, date.day) && !has(monthDays, date.day - monthLength - 1))
+            return false;
+        const int yearDay = static_cast<int>(days - daysFromCivil(date.year, 1, 1)) + 1;
+        const int yearLength = leapYear(date.year) ? 366 : 365;
+        if (!yearDays.empty() && !has(yearDays, yearDay) && !has(yearDays, yearDay - yearLength - 1))
+            return false;
+        if (!weekNumbers.empty() && !inWeeks(days, date.year))
+            return false;
+        if (weekdays.empty())
+            return true;
+        // A weekday's position counts within the month, or within the year for a yearly rule
+        // without months; shorter rules have none.
+        const bool inMonth = frequency == ICAL_MONTHLY_RECURRENCE || (frequency == ICAL_YEARLY_RECURRENCE && !months.empty());
+        const bool inYear = frequency == ICAL_YEARLY_RECURRENCE && months.empty();
+        const int at = inMonth ? date.day : yearDay;
+        const int length = inMonth ? monthLength : yearLength;
+        const int weekday = weekdayOf(days);
+        return std::any_of(weekdays.begin(), weekdays.end(), [&](const std::pair<int, int>& entry) {
+            if (entry.first != weekday)
                 return false;
-        }
-        if (!yearDays.empty()) {
-            const int ofYear = static_cast<int>(days - daysFromCivil(date.year, 1, 1)) + 1;
-            const int length = leapYear(date.year) ? 366 : 365;
-            if (!has(yearDays, ofYear) && !has(yearDays, ofYear - length - 1))
-                return false;
-        }
-        if (!weekdays.empty()) {
-            const int weekday = static_cast<int>(((days % 7) + 7 + 4) % 7) + 1; // 1970-01-01 was a Thursday
-            if (!has(weekdays, weekday))
-                return false;
-        }
-        return true;
+            if (entry.second == 0 || !(inMonth || inYear))
+                return true;
+            return entry.second == (at - 1) / 7 + 1 || entry.second == -((length - at) / 7 + 1);
+        });
+    }
+
+    // Whether the day's week, counted in the year it belongs to, is one of the rule's.
+    bool inWeeks(std::int64_t days, std::int64_t year) const
+    {
+        if (days < firstWeekOf(year, weekStart))
+            --year;
+        else if (days >= firstWeekOf(year + 1, weekStart))
+            ++year;
+        const std::int64_t first = firstWeekOf(year, weekStart);
+        const int weeks = static_cast<int>((firstWeekOf(year + 1, weekStart) - first) / 7);
+        const int number = static_cast<int>((days - first) / 7) + 1;
+        return has(weekNumbers, number) || has(weekNumbers, number - weeks - 1);
     }
 };
 
@@ -401,10 +454,13 @@ struct Budget {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + limits.time;
     std::size_t instances = 0;
     std::size_t steps = 0;
+    std::size_t mostByOneRule = 0;
 
+    // Whether the read ends here: its instances are all taken, it was cancelled, or its time ran
+    // out. Spent steps stop rules only: events without one are still read.
     bool spent() const
     {
-        return instances >= limits.instances || steps >= limits.steps || (cancelled && cancelled->load(std::memory_order_relaxed))
+        return instances >= limits.instances || (cancelled && cancelled->load(std::memory_order_relaxed))
                || std::chrono::steady_clock::now() >= deadline;
     }
 };
@@ -412,6 +468,18 @@ struct Budget {
 time_t timeOf(icaltimetype when)
 {
     return ical().icaltime_as_timet_with_zone(when, when.zone ? when.zone : ical().icaltimezone_get_utc_timezone());
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return -floorDiv(-a, b);
+}
+
+// The first value of a sorted list above `value`.
+std::optional<int> nextAbove(const std::vector<int>& list, int value)
+{
+    const auto it = std::upper_bound(list.begin(), list.end(), value);
+    return it == list.end() ? std::nullopt : std::optional<int>(*it);
 }
 
 // The instances of one event that overlap [windowStart, windowEnd) (times as libical reads them:
@@ -440,8 +508,11 @@ public:
         add(m_start, timeOf(m_start));
 
         for (icalproperty* rule = ical().icalcomponent_get_first_property(m_event, ICAL_RRULE_PROPERTY); rule && !done();
-             rule = ical().icalcomponent_get_next_property(m_event, ICAL_RRULE_PROPERTY))
+             rule = ical().icalcomponent_get_next_property(m_event, ICAL_RRULE_PROPERTY)) {
+            m_ruleSteps = 0;
             walk(ical().icalproperty_get_rrule(rule), windowStart, windowEnd);
+            m_budget.mostByOneRule = std::max(m_budget.mostByOneRule, m_ruleSteps);
+        }
 
         for (icalproperty* extra = ical().icalcomponent_get_first_property(m_event, ICAL_RDATE_PROPERTY); extra && !done();
              extra = ical().icalcomponent_get_next_property(m_event, ICAL_RDATE_PROPERTY)) {
@@ -462,54 +533,34 @@ public:
 private:
     bool done() const { return m_kept >= m_budget.limits.instancesPerEvent || m_budget.spent(); }
 
-    void walk(icalrecurrencetype rule, time_t windowStart, time_t windowEnd)
+    // Counts `work` steps of the rule being walked; false once the rule or the read has none left
+    // (or the read has ended), and the rule's walk then stops where it is.
+    bool spend(std::size_t work = 1)
     {
-        const DayParts days(rule);
-        const time_t earliest = windowStart - m_duration;
+        m_ruleSteps += work;
+        m_budget.steps += work;
+        if ((m_ruleSteps & 1023) < work && m_budget.spent())
+            return false;
+        return m_ruleSteps <= m_budget.limits.stepsPerRule && m_budget.steps <= m_budget.limits.steps;
+    }
+
+    // Rules are walked here, not with libical's iterator: its search for one occurrence of a rule
+    // that never occurs (a 30 February) runs to the year 2582 within one call, which no limit of
+    // ours can stop. Here every day and time looked at is a step.
+    void walk(const icalrecurrencetype& rule, time_t windowStart, time_t windowEnd)
+    {
+        const DayParts days(rule, m_start);
+        if (!days.readable)
+            return;
         if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE || rule.freq == ICAL_HOURLY_RECURRENCE) {
-            // libical looks for the next such occurrence second by second, within one call, up to
-            // the year 2582: a rule that never occurs (a 30 February) holds that call for hours.
-            // These are walked here instead, day by day within the window. Week numbers and
-            // positioned weekdays have no meaning at these frequencies.
-            if (days.readable && !days.positioned && listOf(rule.by_week_no).empty())
+            // Week numbers and positioned weekdays have no meaning at these frequencies.
+            if (!days.positioned && days.weekNumbers.empty())
                 walkByTheClock(rule, days, windowStart, windowEnd);
             return;
         }
-        // Longer steps are libical's; its search for one occurrence then takes at most some
-        // hundred thousand steps, and none is made for a rule whose days all miss the window.
-        if (days.readable && !anyDayBetween(days, earliest, windowEnd))
-            return;
-        icalrecur_iterator* iterator = ical().icalrecur_iterator_new(rule, m_start);
-        if (!iterator)
-            return;
-        // A rule without a count may start where the window starts; one with a count must be
-        // walked from its first occurrence, within the step limits.
-        if (rule.count == 0 && earliest > timeOf(m_start)) {
-            // In the start's own zone; a floating start (no zone) walks in floating time too.
-            const icaltimetype from = ical().icaltime_from_timet_with_zone(earliest, m_start.is_date, m_start.zone);
-            const bool ended = !ical().icaltime_is_null_time(rule.until) && ical().icaltime_compare(rule.until, from) < 0;
-            if (ended || !ical().icalrecur_iterator_set_start(iterator, from)) {
-                ical().icalrecur_iterator_free(iterator);
-                if (ended)
-                    return;
-                iterator = ical().icalrecur_iterator_new(rule, m_start);
-                if (!iterator)
-                    return;
-            }
-        }
-        for (std::size_t step = 0; step < m_budget.limits.stepsPerRule && !done(); ++step) {
-            ++m_budget.steps;
-            const icaltimetype when = ical().icalrecur_iterator_next(iterator);
-            if (ical().icaltime_is_null_time(when))
-                break;
-            const time_t at = timeOf(when);
-            if (at >= windowEnd)
-                break;
-            if (at + m_duration <= windowStart || ical().icaltime_compare(when, m_start) == 0)
-                continue;
-            add(when, at);
-        }
-        ical().icalrecur_iterator_free(iterator);
+        if (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE || rule.freq == ICAL_MONTHLY_RECURRENCE
+            || rule.freq == ICAL_YEARLY_RECURRENCE)
+            walkByTheDay(rule, days, windowStart, windowEnd);
     }
 
     // The day of a time on the start's wall clock.
@@ -518,23 +569,209 @@ private:
         return floorDiv(wallSeconds(ical().icaltime_from_timet_with_zone(at, 0, m_start.zone)), 86400);
     }
 
-    // Whether any day of [from, to) (a day wider each way) is one the rule's day parts let through.
-    bool anyDayBetween(const DayParts& days, time_t from, time_t to) const
+    // The start's wall-clock time `wall` (seconds since 1970 read as UTC), in its zone.
+    icaltimetype wallTime(std::int64_t wall) const
     {
-        const std::int64_t first = wallDay(from) - 1;
-        const std::int64_t last = wallDay(to) + 1;
-        if (last - first > 800) // an event of years: not worth the look
-            return true;
-        for (std::int64_t day = first; day <= last; ++day)
-            if (days.allows(day))
-                return true;
-        return false;
+        const CivilDay date = civilFromDays(floorDiv(wall, 86400));
+        const std::int64_t clock = wall - floorDiv(wall, 86400) * 86400;
+        icaltimetype when = m_start;
+        when.year = static_cast<int>(date.year);
+        when.month = date.month;
+        when.day = date.day;
+        when.hour = static_cast<int>(clock / 3600);
+        when.minute = static_cast<int>(clock / 60 % 60);
+        when.second = static_cast<int>(clock % 60);
+        when.is_date = m_start.is_date && clock == 0;
+        return when;
     }
 
-    // An hourly, minutely or secondly rule: the steps of each day its day parts let through, from
-    // the window's first day (from the start's for a rule with a count), in the start's wall
-    // clock as libical steps. Within the step limits, and the days and steps looked at within
-    // their own.
+    // A rule of a day or longer: its periods (days, weeks from the week's start, months, years)
+    // that the interval keeps, from the window's (from the start's for a rule with a count), the
+    // days of each that the day parts pick, and the times of each day; a set's positions pick
+    // from each period's times in order.
+    void walkByTheDay(const icalrecurrencetype& rule, const DayParts& days, time_t windowStart, time_t windowEnd)
+    {
+        const auto timesOf = [](std::vector<int> given, int start, int most) -> std::optional<std::vector<int>> {
+            if (given.empty())
+                return std::vector<int>{start};
+            if (std::any_of(given.begin(), given.end(), [most](int value) { return value < 0 || value > most; }))
+                return std::nullopt; // an hour, minute or second no clock shows
+            std::sort(given.begin(), given.end());
+            given.erase(std::unique(given.begin(), given.end()), given.end());
+            return given;
+        };
+        const auto hours = timesOf(listOf(rule.by_hour), m_start.hour, 23);
+        const auto minutes = timesOf(listOf(rule.by_minute), m_start.minute, 59);
+        const auto seconds = timesOf(listOf(rule.by_second), m_start.second, 59);
+        if (!hours || !minutes || !seconds)
+            return;
+        // A day's times in order, by their index.
+        const auto perHour = static_cast<std::int64_t>(minutes->size() * seconds->size());
+        const auto timesPerDay = static_cast<std::int64_t>(hours->size()) * perHour;
+        const auto clockAt = [&](std::int64_t index) {
+            return (*hours)[static_cast<std::size_t>(index / perHour)] * 3600
+                   + (*minutes)[static_cast<std::size_t>(index / static_cast<std::int64_t>(seconds->size()) % static_cast<std::int64_t>(minutes->size()))] * 60
+                   + (*seconds)[static_cast<std::size_t>(index % static_cast<std::int64_t>(seconds->size()))];
+        };
+
+        std::vector<int> positions = listOf(rule.by_set_pos);
+        std::erase(positions, 0);
+        const std::int64_t first = wallSeconds(m_start);
+        const std::int64_t startDay = floorDiv(first, 86400);
+        const std::int64_t interval = std::max<std::int64_t>(1, rule.interval);
+        const bool counted = rule.count > 0;
+        const bool ends = !ical().icaltime_is_null_time(rule.until);
+        const time_t until = ends ? timeOf(rule.until) : 0;
+        // Days a day wider each way than the window and the end, as a wall clock may lie that far
+        // from what libical reads.
+        const std::int64_t firstDay = wallDay(windowStart - m_duration) - 1;
+        const std::int64_t lastDay = std::min(wallDay(windowEnd) + 1, ends ? wallDay(until) + 1 : std::numeric_limits<std::int64_t>::max());
+        std::int64_t occurrences = 1; // the start is the first
+
+        // Periods by number: days, weeks, months and years since 1970 (or the year 0).
+        const int weekShift = days.weekStart - 5; // a week starting on weekStart begins on such days
+        const auto periodOf = [&](std::int64_t day) -> std::int64_t {
+            switch (rule.freq) {
+            case ICAL_WEEKLY_RECURRENCE:
+                return floorDiv(day - weekShift, 7);
+            case ICAL_MONTHLY_RECURRENCE: {
+                const CivilDay date = civilFromDays(day);
+                return date.year * 12 + date.month - 1;
+            }
+            case ICAL_YEARLY_RECURRENCE:
+                return civilFromDays(day).year;
+            default:
+                return day;
+            }
+        };
+        const auto periodStart = [&](std::int64_t period) -> std::int64_t {
+            switch (rule.freq) {
+            case ICAL_WEEKLY_RECURRENCE:
+                return period * 7 + weekShift;
+            case ICAL_MONTHLY_RECURRENCE:
+                return daysFromCivil(floorDiv(period, 12), static_cast<int>(period - floorDiv(period, 12) * 12) + 1, 1);
+            case ICAL_YEARLY_RECURRENCE:
+                return daysFromCivil(period, 1, 1);
+            default:
+                return period;
+            }
+        };
+        // The moment of one of a day's times, and the first of the day's times from `index` on
+        // that ends after the window's start.
+        const auto momentOf = [&](std::int64_t day, std::int64_t index) { return timeOf(wallTime(day * 86400 + clockAt(index))); };
+        // The first of a day's times from `low` on that passes a test the later times pass too.
+        const auto firstWhere = [&](std::int64_t low, const auto& passes) {
+            std::int64_t high = timesPerDay;
+            while (low < high) {
+                const std::int64_t middle = low + (high - low) / 2;
+                if (passes(middle))
+                    high = middle;
+                else
+                    low = middle + 1;
+                if (!spend())
+                    return timesPerDay;
+            }
+            return low;
+        };
+        const auto firstInWindow = [&](std::int64_t day, std::int64_t low) {
+            return firstWhere(low, [&](std::int64_t index) { return momentOf(day, index) + m_duration > windowStart; });
+        };
+        // One occurrence in order; false when the rule has no more within the window.
+        const auto occur = [&](std::int64_t day, std::int64_t index) {
+            if (counted && ++occurrences > rule.count)
+                return false;
+            const std::int64_t wall = day * 86400 + clockAt(index);
+            const time_t moment = timeOf(wallTime(wall));
+            if ((ends && moment > until) || moment >= windowEnd)
+                return false;
+            if (moment + m_duration > windowStart)
+                add(wallTime(wall), moment);
+            return !done();
+        };
+
+        const std::int64_t firstPeriod = periodOf(startDay);
+        std::int64_t period = firstPeriod;
+        if (!counted && firstDay > startDay)
+            period += ceilDiv(periodOf(firstDay) - firstPeriod, interval) * interval;
+        std::vector<std::int64_t> picked;
+        for (;; period += interval) {
+            if (!spend())
+                return;
+            const std::int64_t begin = periodStart(period);
+            const std::int64_t end = periodStart(period + 1);
+            if (begin > lastDay)
+                return;
+            // The days looked at: a set's positions need its whole period; otherwise from the
+            // start, and from the window unless a count needs the days before it.
+            std::int64_t day = begin;
+            if (positions.empty())
+                day = std::max(day, counted ? startDay : std::max(startDay, firstDay));
+            picked.clear();
+            while (day < end && (!positions.empty() || day <= lastDay)) {
+                if (!spend())
+                    return;
+                const CivilDay date = civilFromDays(day);
+                if (!days.months.empty() && !has(days.months, date.month)) {
+                    day = daysFromCivil(date.year, date.month, 1) + daysInMonth(date.year, date.month); // the next month
+                    continue;
+                }
+                if (days.picks(day))
+                    picked.push_back(day);
+                ++day;
+            }
+            if (!positions.empty()) {
+                const auto size = static_cast<std::int64_t>(picked.size()) * timesPerDay;
+                std::vector<std::int64_t> indices;
+                for (const int position : positions) {
+                    const std::int64_t index = position > 0 ? position - 1 : size + position;
+                    if (index >= 0 && index < size)
+                        indices.push_back(index);
+                }
+                std::sort(indices.begin(), indices.end());
+                indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+                if (!spend(indices.size() + 1))
+                    return;
+                for (const std::int64_t index : indices) {
+                    const std::int64_t pickedDay = picked[static_cast<std::size_t>(index / timesPerDay)];
+                    if (pickedDay * 86400 + clockAt(index % timesPerDay) <= first)
+                        continue;
+                    if (pickedDay < firstDay) {
+                        if (counted && ++occurrences > rule.count)
+                            return;
+                        continue;
+                    }
+                    if (!occur(pickedDay, index % timesPerDay))
+                        return;
+                }
+                continue;
+            }
+            for (const std::int64_t pickedDay : picked) {
+                // The start's day has only the times after the start.
+                std::int64_t index = 0;
+                if (pickedDay == startDay)
+                    index = firstWhere(0, [&](std::int64_t at) { return startDay * 86400 + clockAt(at) > first; });
+                if (pickedDay < firstDay) {
+                    // Before the window a day's times only count.
+                    occurrences += timesPerDay - index;
+                    if (counted && occurrences >= rule.count)
+                        return;
+                    continue;
+                }
+                const std::int64_t inWindow = firstInWindow(pickedDay, index);
+                occurrences += inWindow - index;
+                if (counted && occurrences >= rule.count)
+                    return;
+                for (index = inWindow; index < timesPerDay; ++index)
+                    if (!spend() || !occur(pickedDay, index))
+                        return;
+            }
+        }
+    }
+
+    // An hourly, minutely or secondly rule: the steps of each day its day parts pick, from the
+    // window's first day (from the start's for a rule with a count), in the start's wall clock as
+    // libical steps. A step outside the rule's hours, minutes or seconds moves on to the next
+    // step within them, and a day before the window without such parts is only counted.
     void walkByTheClock(const icalrecurrencetype& rule, const DayParts& days, time_t windowStart, time_t windowEnd)
     {
         const auto within = [](std::vector<int> list, int most) {
@@ -556,38 +793,55 @@ private:
         const std::vector<int> positions = listOf(rule.by_set_pos);
         const std::int64_t first = wallSeconds(m_start);
         const std::int64_t firstStep = first - (first % unit + unit) % unit;
+        const auto stepFrom = [&](std::int64_t wall) { return firstStep + std::max<std::int64_t>(0, ceilDiv(wall - firstStep, step)) * step; };
         const bool counted = rule.count > 0;
         const bool ends = !ical().icaltime_is_null_time(rule.until);
         const time_t until = ends ? timeOf(rule.until) : 0;
+        const bool everyStep = hours.empty() && (hourly || minutes.empty()) && (!secondly || seconds.empty()) && positions.empty();
+        const std::int64_t firstDay = wallDay(windowStart - m_duration) - 1;
         std::int64_t occurrences = 1; // the start is the first
-        std::size_t walked = 0;
-        std::size_t looked = 0;
-        constexpr std::size_t mostLooked = 4'000'000;
 
         std::vector<std::int64_t> set;
         const std::int64_t lastDay = wallDay(windowEnd) + 1;
-        for (std::int64_t day = counted ? floorDiv(first, 86400) : std::max(floorDiv(first, 86400), wallDay(windowStart - m_duration) - 1);
-             day <= lastDay; ++day) {
-            if (++looked > mostLooked || ((looked & 1023) == 0 && m_budget.spent()))
+        for (std::int64_t day = counted ? floorDiv(first, 86400) : std::max(floorDiv(first, 86400), firstDay); day <= lastDay; ++day) {
+            if (!spend())
                 return;
-            if (!days.allows(day))
+            if (!days.picks(day))
                 continue;
             const std::int64_t dayStart = day * 86400;
-            const std::int64_t skipped = dayStart > firstStep ? (dayStart - firstStep + step - 1) / step : 0;
-            for (std::int64_t at = firstStep + skipped * step; at < dayStart + 86400; at += step) {
-                if (++looked > mostLooked || ((looked & 1023) == 0 && m_budget.spent()))
+            if (everyStep && day < firstDay && dayStart > first) {
+                // Every step of a day before the window is an occurrence, counted at once.
+                occurrences += (stepFrom(dayStart + 86400) - stepFrom(dayStart)) / step
+                               * static_cast<std::int64_t>(stepMinutes.size() * stepSeconds.size());
+                if (counted && occurrences >= rule.count)
+                    return;
+                continue;
+            }
+            for (std::int64_t at = stepFrom(dayStart); at < dayStart + 86400;) {
+                if (!spend())
                     return;
                 const std::int64_t ofDay = at - dayStart;
-                if (!hours.empty() && !has(hours, static_cast<int>(ofDay / 3600)))
+                const int hour = static_cast<int>(ofDay / 3600), minute = static_cast<int>(ofDay / 60 % 60), second = static_cast<int>(ofDay % 60);
+                if (!hours.empty() && !has(hours, hour)) {
+                    const auto next = nextAbove(hours, hour);
+                    at = stepFrom(next ? dayStart + *next * 3600 : dayStart + 86400);
                     continue;
-                if (!hourly && !minutes.empty() && !has(minutes, static_cast<int>(ofDay / 60 % 60)))
+                }
+                if (!hourly && !minutes.empty() && !has(minutes, minute)) {
+                    const auto next = nextAbove(minutes, minute);
+                    at = stepFrom(dayStart + hour * 3600 + (next ? *next * 60 : 3600));
                     continue;
-                if (secondly && !seconds.empty() && !has(seconds, static_cast<int>(ofDay % 60)))
+                }
+                if (secondly && !seconds.empty() && !has(seconds, second)) {
+                    const auto next = nextAbove(seconds, second);
+                    at = stepFrom(at - second + (next ? *next : 60));
                     continue;
+                }
                 set.clear();
-                for (const int minute : stepMinutes)
-                    for (const int second : stepSeconds)
-                        set.push_back(at + minute * 60 + second);
+                for (const int minuteOfStep : stepMinutes)
+                    for (const int secondOfStep : stepSeconds)
+                        set.push_back(at + minuteOfStep * 60 + secondOfStep);
+                at += step;
                 if (!positions.empty()) {
                     std::vector<std::int64_t> picked;
                     const auto size = static_cast<int>(set.size());
@@ -605,16 +859,7 @@ private:
                         continue;
                     if (done() || (counted && ++occurrences > rule.count))
                         return;
-                    const CivilDay date = civilFromDays(floorDiv(wall, 86400));
-                    const std::int64_t clock = wall - floorDiv(wall, 86400) * 86400;
-                    icaltimetype when = m_start;
-                    when.year = static_cast<int>(date.year);
-                    when.month = date.month;
-                    when.day = date.day;
-                    when.hour = static_cast<int>(clock / 3600);
-                    when.minute = static_cast<int>(clock / 60 % 60);
-                    when.second = static_cast<int>(clock % 60);
-                    when.is_date = 0;
+                    const icaltimetype when = wallTime(wall);
                     const time_t moment = timeOf(when);
                     if ((ends && moment > until) || moment >= windowEnd)
                         return;
@@ -623,9 +868,8 @@ private:
                     // others are within what is looked at.
                     if (early && !counted)
                         continue;
-                    if (++walked > m_budget.limits.stepsPerRule)
+                    if (!spend())
                         return;
-                    ++m_budget.steps;
                     if (!early)
                         add(when, moment);
                 }
@@ -665,7 +909,36 @@ private:
     icaltimetype m_start{};
     time_t m_duration = 0;
     std::size_t m_kept = 0;
+    std::size_t m_ruleSteps = 0; // of the rule being walked
 };
+
+// The calendar with each line, folded lines taken as one, cut after `most` bytes. libical's parser
+// takes time that grows with the square of a line's length (most of a second for a line of a
+// megabyte, minutes for a file of one line); what is cut is more than any text kept.
+std::string withLinesCut(const std::string& bytes, std::size_t most)
+{
+    std::string cut;
+    cut.reserve(bytes.size());
+    std::size_t line = 0; // bytes of the unfolded line so far
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t next = bytes.find('\n', at);
+        const std::size_t end = next == std::string::npos ? bytes.size() : next + 1;
+        std::size_t body = end;
+        while (body > at && (bytes[body - 1] == '\n' || bytes[body - 1] == '\r'))
+            --body;
+        const bool folded = bytes[at] == ' ' || bytes[at] == '\t';
+        if (!folded)
+            line = 0;
+        const std::size_t keep = std::min(body - at, most > line ? most - line : 0);
+        if (keep > 0 || !folded) {
+            cut.append(bytes, at, keep);
+            cut.append(bytes, body, end - body);
+        }
+        line += body - at;
+        at = end;
+    }
+    return cut;
+}
 
 void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t to, const std::vector<std::string>& me,
               Budget& budget, std::vector<spec::CalendarEvent>& events)
@@ -682,7 +955,7 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
     } catch (const core::LazyLibrary::Missing&) {
         return;
     }
-    icalcomponent* root = ical().icalparser_parse_string(bytes.c_str());
+    icalcomponent* root = ical().icalparser_parse_string(withLinesCut(bytes, maxLineBytes).c_str());
     if (!root)
         return;
     std::vector<std::pair<icalcomponent*, icalcomponent*>> vevents; // with the calendar holding each
@@ -762,7 +1035,7 @@ void readFile(const std::filesystem::path& file, std::int64_t from, std::int64_t
 
 std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem::path>& folders, std::int64_t from,
                                                std::int64_t to, const std::vector<std::string>& me, const CalendarLimits& limits,
-                                               const std::atomic<bool>* cancelled)
+                                               const std::atomic<bool>* cancelled, CalendarReadCost* cost)
 {
     std::vector<spec::CalendarEvent> events;
     Budget budget{limits, cancelled};
@@ -781,6 +1054,8 @@ std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem
         }
     }
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    if (cost)
+        *cost = {budget.steps, budget.mostByOneRule};
     return events;
 }
 

@@ -25,19 +25,27 @@ class FolderWatcher;
 namespace tessellon::widgets {
 
 // What one read of the calendar files may cost. Files come from anywhere (a subscribed feed, a
-// shared .ics), so a rule that recurs every second since 1970 or a description of megabytes
-// must not cost minutes or gigabytes: recurrences are walked from the window's start where the
-// rule allows it, and every walk, every event's instances and every text is capped.
+// shared .ics), so a rule that recurs every second since 1970, one that never occurs or a
+// description of megabytes must not cost minutes or gigabytes: recurrences are walked from the
+// window's start where the rule allows it, every day and time a rule's walk looks at is a step,
+// and every walk, every event's instances and every text is capped. A rule out of steps stops
+// alone: the events after it are still read. The time is a backstop only.
 struct CalendarLimits {
     std::size_t instancesPerEvent = 500;
     std::size_t instances = 20'000;      // in one read, over every file
-    std::size_t stepsPerRule = 20'000;   // occurrences walked by one rule (a COUNT rule walks from its start)
-    std::size_t steps = 2'000'000;       // occurrences walked in one read
-    std::chrono::milliseconds time{1500}; // one read's time; the files and events after it go unread
+    std::size_t stepsPerRule = 200'000;  // the walk of one rule (a rule with a count walks from its start)
+    std::size_t steps = 10'000'000;      // every rule's walk in one read; events without a rule are still read
+    std::chrono::milliseconds time{10'000}; // one read's time; the files and events after it go unread
     std::size_t titleBytes = 256;
     std::size_t locationBytes = 1024;
     std::size_t urlBytes = 2048;
     std::size_t notesBytes = 2048; // searched for a call's link only
+};
+
+// What one read's rules cost, in steps.
+struct CalendarReadCost {
+    std::size_t steps = 0;
+    std::size_t mostByOneRule = 0;
 };
 
 // The colour of an event without a colour of its own, in a calendar without one.
@@ -48,12 +56,12 @@ inline constexpr const char* defaultCalendarColor = "#8E8E93";
 // every regular ".ics" file below the folders. `me` names the user (login and full name) for
 // telling declined invitations. An event's colour is its own, else its calendar's (the file's
 // calendar, a vdir's "color" file, Evolution's source), else defaultCalendarColor. Within the
-// limits; `cancelled`, when given, ends the read early. Pure but for reading the files; any
-// thread may call it.
+// limits; `cancelled`, when given, ends the read early; `cost`, when given, receives what the
+// rules cost. Pure but for reading the files; any thread may call it.
 std::vector<spec::CalendarEvent> readCalendars(const std::vector<std::filesystem::path>& folders, std::int64_t from,
                                                std::int64_t to, const std::vector<std::string>& me,
                                                const CalendarLimits& limits = {},
-                                               const std::atomic<bool>* cancelled = nullptr);
+                                               const std::atomic<bool>* cancelled = nullptr, CalendarReadCost* cost = nullptr);
 
 // The next meeting for one calendar watch: read from the calendar folders at once, when their
 // files change and every 30 seconds, on a worker thread; a read never starts while
