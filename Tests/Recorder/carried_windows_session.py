@@ -152,18 +152,13 @@ def session(desktop, tessellon, phases):
         attempt(f"an incognito Chromium build through {how}", window, [canary])
         title = f"carried notes {keys} - gedit"
         _, editor = browser(desktop, "gedit", "Gedit", f"title {title}", display=display)
+        # A carried window counts as private until its program is known (its accessibility tree
+        # answers): keys typed before then are not kept. Typed once it is taken up as a normal one.
+        recorded(desktop, lambda event: event["kind"] == "app.activate" and event["window"] == title,
+                 f"an editor's window through {how} is taken up as a normal one")
         use(desktop, editor, keys)
-        typed = lambda event: event["kind"] == "input.typing" and event["window"] == title
-        if keys == 3:
-            # WORKAROUND: an editor carried by the Python forwarder beside a private window is
-            # withheld too (fail closed) in this build; told, not failed, until its cause is mended.
-            deadline = time.monotonic() + 30
-            while not any(typed(event) for event in desktop.events()) and time.monotonic() < deadline:
-                time.sleep(0.2)
-            if not any(typed(event) for event in desktop.events()):
-                print(f"told: typing in an editor's window through {how} is not recorded", flush=True)
-        else:
-            recorded(desktop, typed, f"typing in an editor's window through {how} is recorded with its title")
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
+                 f"typing in an editor's window through {how} is recorded with its title")
         desktop.activate(shell)
 
     # A nested server under a name of its own, showing a private window.
@@ -191,7 +186,7 @@ def session(desktop, tessellon, phases):
     attempt("a nested server showing a private window", found[-1], [canary])
 
     mounted = hung_mount(desktop, shell)
-    verify(desktop, phases, (2, 4) if mounted else (2,))
+    verify(desktop, phases, (2, 3, 4) if mounted else (2, 3))
 
 
 def hung_mount(desktop, shell):
