@@ -208,14 +208,17 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     if (database.valid())
         database.wait();
     // A signal that came while the platform was made ends the launch before the store, the
-    // recording and the widgets are opened: the quit does not wait for them.
+    // recording and the widgets are opened. Nothing is torn down: that would wait for what the
+    // workers prepare (the symbols, the secret patterns), which is much of a second on a busy machine.
     if (signalled) {
         delegate.willTerminate();
-        return 0;
+        endAfterLastWrites(0);
     }
     if (!delegate.didFinishLaunching())
         return 1;
-    if (endAsked) {
+    // The flag, not the event loop's read of the signal: the loop would first run what the launch
+    // queued (the first paint, the widgets' starts, the reads ahead), most of a second on a busy machine.
+    if (endAsked || signalled) {
         delegate.willTerminate();
         endAfterLastWrites(0);
     }
