@@ -509,8 +509,10 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
         // Nor does a name hold a digit between letters ("dd5z.tm65;").
         for (int32_t k = 1; !besideCode && camelNames && k + 1 < value.length(); ++k)
             camelNames = !(u_isdigit(value.charAt(k)) && u_isalpha(value.charAt(k - 1)) && u_isalpha(value.charAt(k + 1)));
-        // Nor is a constant's piece a generator's capitals ("QVKXIWCE;").
-        if (!(upper && lower && digit) && camelNames && !secretdetail::holdsCapitalsOfNoWord(value))
+        // Nor is a constant's piece a generator's capitals ("QVKXIWCE;"), perhaps before its digits
+        // ("GXB7605;").
+        if (!(upper && lower && digit) && camelNames && !secretdetail::holdsCapitalsOfNoWord(value)
+            && !secretdetail::holdsCapitalsAndDigitsOfNoName(value))
             return false;
     }
     // Without what ends a sentence: one sign, or one sign repeated ("...", "!!"), with a quote

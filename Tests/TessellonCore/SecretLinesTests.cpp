@@ -138,6 +138,17 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
+    // Capitals that read as no word before digits that are no width ("GXB7605;", "KZW_3391,"): a
+    // generator's, not a constant's name ("SHA256;", "X509;" below).
+    for (int draw = 0; draw < 50; ++draw) {
+        const std::string value = letters("BCDFGHJKLMNPQRSTVWXZ", 3 + random() % 2) + (random() % 2 ? "_" : "") + letters("6789", 1)
+            + letters("0123456789", 2 + random() % 4) + ";,"[random() % 2];
+        for (const char* form : {"Password\n@V@", "Password:\n@V@"}) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
     // A label's word called as code ("pin(iaZYfcZHkUs)"), as a generator's name is: no label of
     // its own, whose hint would follow it after a blank ("PIN (4 digits)").
     for (int draw = 0; draw < 50; ++draw) {
@@ -154,7 +165,7 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
     }
     for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nPIN (4 digits)", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
              "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
-             "Password:\nreq.body.toString();"})
+             "Password:\nreq.body.toString();", "Password:\nSHA256;", "Password:\nX509;", "Password:\nCP1252;", "Password:\nAES_128;"})
         EXPECT_EQ(redactSecrets(text), text);
 }
 
