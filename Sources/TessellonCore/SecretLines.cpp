@@ -455,9 +455,40 @@ bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& val
     return marked;
 }
 
+// Another name where a value would go, a string's signs after it aside: a capital name without
+// digits that holds a secret's word ("AUTH" then "DATABASE_URL\","; "DSNW_782608" is a
+// generator's), or a command's long option ("chpasswd" then "--stdin").
+bool isNameOrOption(const icu::UnicodeString& value)
+{
+    using secretdetail::isLower;
+    using secretdetail::isUpper;
+    int32_t end = value.length();
+    while (end > 0 && icu::UnicodeString(u"\"',;").indexOf(value.charAt(end - 1)) >= 0)
+        --end;
+    const icu::UnicodeString name(value, 0, end);
+    if (name.length() > 2 && name.startsWith(u"--") && isLower(name.charAt(2))) {
+        for (int32_t i = 2; i < name.length(); ++i) {
+            if (!isLower(name.charAt(i)) && name.charAt(i) != u'-')
+                return false;
+        }
+        return secretdetail::readsAsWords(name, 2, name.length());
+    }
+    if (name.isEmpty() || !isUpper(name.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < name.length(); ++i) {
+        if (!isUpper(name.charAt(i)) && name.charAt(i) != u'_')
+            return false;
+    }
+    for (const char16_t* word : {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"}) {
+        if (name.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
+}
+
 bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
 {
-    if (value.isEmpty() || value.startsWith(markText()))
+    if (value.isEmpty() || value.startsWith(markText()) || isNameOrOption(value))
         return false;
     if (value.indexOf(u' ') >= 0 || value.indexOf(u'\t') >= 0) {
         const char16_t first = value.charAt(0);

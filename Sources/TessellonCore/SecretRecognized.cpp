@@ -829,9 +829,10 @@ namespace tessellon::core {
 // reads as a name and its value once the first value is the mark): the passes go on until one
 // changes nothing, so redacting the result again changes nothing either. A text that has not
 // settled after a few passes (built to keep them going) is not kept.
-std::string redactRecognizedText(std::string_view text)
+namespace secretdetail {
+
+std::string redactRecognizedReadText(std::string_view text)
 {
-    using namespace secretdetail;
     std::string current = redactRecognizedOnce(text);
     if (current == text)
         return current;
@@ -842,6 +843,12 @@ std::string redactRecognizedText(std::string_view text)
         current = std::move(again);
     }
     return std::string();
+}
+} // namespace secretdetail
+
+std::string redactRecognizedText(std::string_view text)
+{
+    return secretdetail::redactEscapesAsRead(text, secretdetail::redactRecognizedReadText);
 }
 
 } // namespace tessellon::core

@@ -2,6 +2,7 @@
 #include "TessellonCore/Secrets.h"
 
 #include "SecretEngine.h"
+#include "SecretEscapes.h"
 #include "SecretExceptions.h"
 #include "SecretFamilies.h"
 #include "SecretLines.h"
@@ -670,9 +671,11 @@ bool redactOnce(icu::UnicodeString& current)
 }
 } // namespace secretdetail
 
-std::string redactSecrets(std::string_view text)
+namespace secretdetail {
+
+// The redaction of a text whose escapes are read already.
+std::string redactReadText(std::string_view text)
 {
-    using namespace secretdetail;
     if (!mayHoldSecrets(text))
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
@@ -713,6 +716,34 @@ std::string redactSecrets(std::string_view text)
     std::string result;
     current.toUTF8String(result);
     return result;
+}
+
+std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view))
+{
+    const auto read = secretescapes::readEscapes(text);
+    std::string asWritten = redact(text);
+    if (!read)
+        return asWritten;
+    const std::string redacted = redact(read->view);
+    if (redacted == read->view)
+        return asWritten;
+    // A password may hold a backslash before a letter as it stands ("DB_PASSWORD='x\ny'", a
+    // shell's quotes keep it): the rules then read the text as written too, and of the two
+    // readings the one that leaves less of it stands.
+    std::string asRead = redact(secretescapes::writeEscapesBack(*read, redacted));
+    const auto left = [](const std::string& result) {
+        std::size_t marks = 0;
+        for (std::size_t at = result.find(secretMark); at != std::string::npos; at = result.find(secretMark, at + secretMark.size()))
+            ++marks;
+        return result.size() - marks * secretMark.size();
+    };
+    return left(asRead) <= left(asWritten) ? asRead : asWritten;
+}
+} // namespace secretdetail
+
+std::string redactSecrets(std::string_view text)
+{
+    return secretdetail::redactEscapesAsRead(text, secretdetail::redactReadText);
 }
 
 std::string redactedPrefix(std::string_view text, std::size_t maxCharacters)
