@@ -17,6 +17,18 @@ char escapedCharacter(char letter)
     }
 }
 
+// Where the escapes from the position on end: escapes alone up to a quote or the text's end
+// ("rstrip('\r\n')", a line's last break) part nothing from the string, and reading them would
+// cut the code around it.
+std::size_t escapesEnd(std::string_view text, std::size_t at)
+{
+    while (at + 1 < text.size() && text[at] == '\\' && escapedCharacter(text[at + 1]) != '\0')
+        at += 2;
+    return at;
+}
+
+bool endsString(std::string_view text, std::size_t end) { return end >= text.size() || text[end] == '"' || text[end] == '\''; }
+
 char escapeLetter(char c) { return c == '\n' ? 'n' : c == '\r' ? 'r' : 't'; }
 
 } // namespace
@@ -28,13 +40,20 @@ std::optional<EscapesRead> readEscapes(std::string_view text)
         return std::nullopt;
     EscapesRead read;
     std::size_t copied = 0;
+    // The escapes looked at last, to their end: each run of them is looked at once.
+    std::size_t runEnd = 0;
+    bool runEndsString = false;
     while (at != std::string_view::npos) {
         std::size_t run = at;
         while (run < text.size() && text[run] == '\\')
             ++run;
         // A backslash escapes the letter after its run only when the run's length is odd.
         const char c = run < text.size() && (run - at) % 2 == 1 ? escapedCharacter(text[run]) : '\0';
-        if (c != '\0') {
+        if (c != '\0' && run + 1 > runEnd) {
+            runEnd = escapesEnd(text, run + 1);
+            runEndsString = endsString(text, runEnd);
+        }
+        if (c != '\0' && !runEndsString) {
             read.view.append(text, copied, run - 1 - copied);
             read.escaped.push_back(read.view.size());
             read.view.push_back(c);

@@ -727,10 +727,18 @@ std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std
     const std::string redacted = redact(read->view);
     if (redacted == read->view)
         return asWritten;
-    // A password may hold a backslash before a letter as it stands ("DB_PASSWORD='x\ny'", a
-    // shell's quotes keep it): the rules then read the text as written too, and of the two
-    // readings the one that leaves less of it stands.
-    std::string asRead = redact(secretescapes::writeEscapesBack(*read, redacted));
+    // The defined patterns read the text as written too, whose value after a name runs on past an
+    // escape where the name stands at a word boundary of its own. A password may hold a backslash
+    // before a letter as it stands ("DB_PASSWORD='x\ny'", a shell's quotes keep it): of the two
+    // readings the one that leaves less of the text stands.
+    std::string asRead = secretescapes::writeEscapesBack(*read, redacted);
+    if (!secretlines::judging()) {
+        icu::UnicodeString given = toUnicode(asRead);
+        if (secretfloor::apply(given)) {
+            asRead.clear();
+            given.toUTF8String(asRead);
+        }
+    }
     const auto left = [](const std::string& result) {
         std::size_t marks = 0;
         for (std::size_t at = result.find(secretMark); at != std::string::npos; at = result.find(secretMark, at + secretMark.size()))
