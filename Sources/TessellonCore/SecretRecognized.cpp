@@ -425,6 +425,9 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
             // After one blank: a value that looks generated, or one of signs or a generator's pieces.
             const icu::UnicodeString shown = bareValue(following);
+            // A format's directive in its quotes is what a program fills in ("invalid token ‘%2$S’").
+            if (!gap && isFormatDirectives(following))
+                continue;
             const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
                 [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
             if (gap ? firstShown(line, glued, password) == Shown::Value
@@ -467,6 +470,9 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         const int32_t end = i < length && isLower(line.charAt(i)) && i - start > 1 ? i - 1 : i;
         const icu::UnicodeString run(line, start, end - start);
         if (!holdsAny(utf8(run), cueWords))
+            continue;
+        // A registry key's root before its path ("HKEY_LOCAL_MACHINE\\SOFTWARE") names a place.
+        if (run.startsWith(u"HKEY_") && i < length && line.charAt(i) == u'\\')
             continue;
         const CueName cue = cueName(run);
         // What follows the word the name is part of ("SECKEYPrivateKey *key").

@@ -234,7 +234,9 @@ TEST(SecretLines, ASecretAfterAnEscapedBreakOrTabGoesAsOnItsOwnLine)
                         const std::string where = std::string(screen ? "screen: " : "") + text + "  ->  " + redacted;
                         EXPECT_EQ(redacted.find(tail), std::string::npos) << where;
                         EXPECT_NE(redacted.find("FIRST=1" + std::string(escape) + shape.name), std::string::npos) << where;
-                        if (!screen || escape != std::string("\\t")) {
+                        // A tab after a bare key is a table's column: its key's letters may end in a
+                        // password's name ("…HPWD"), which takes the next column as its value.
+                        if ((!screen && !shape.name.empty()) || escape != std::string("\\t")) {
                             EXPECT_NE(redacted.find(std::string(escape) + "NEXT=1"), std::string::npos) << where;
                         }
                         EXPECT_EQ(screen ? redactRecognizedText(redacted) : redactSecrets(redacted), redacted) << where;
