@@ -155,6 +155,64 @@ bool isBracketedWords(const icu::UnicodeString& text, int32_t start, int32_t end
     return close >= end - 1 && close - start <= 80 && isPlaceholderShape(icu::UnicodeString(text, start, close + 1 - start));
 }
 
+// A call or an index of code after a name's sign ("read_password(path)", "getpass.getpass(prompt)",
+// "tokens[0]"): a name that begins in small letters before a bracket.
+bool isCallOfCode(const icu::UnicodeString& text, int32_t secretStart, int32_t end)
+{
+    const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
+    // A type's parameters after its name ("Optional[HiddenText]").
+    const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
+    // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
+    // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
+    bool blank = false;
+    const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
+        const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
+        for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
+            const char16_t c = text.charAt(k);
+            if (c == close)
+                return true;
+            if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
+                return false;
+            blank = blank || c == u' ';
+        }
+        return false;
+    }();
+    // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
+    // "HTTPPasswordMgr.find_user_password(self, realm,".
+    const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
+    const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
+    if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
+        || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
+        return false;
+    for (int32_t k = name; k < end; ++k) {
+        const char16_t c = text.charAt(k);
+        if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
+            return false;
+    }
+    return true;
+}
+
+// Where a value's run of characters that goes on past the pattern's match ends: at a blank, a
+// quote or a query's next name ("&user=ann"); whether it holds a letter or digit past the match.
+int32_t valueRunEnd(const icu::UnicodeString& text, int32_t end, bool& more)
+{
+    const auto nextName = [&](int32_t at) {
+        if (text.charAt(at) != u'&')
+            return false;
+        int32_t k = at + 1;
+        while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
+            ++k;
+        return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
+    };
+    int32_t runEnd = end;
+    while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
+        && !nextName(runEnd)) {
+        more = more || isAlphanumeric(text.charAt(runEnd));
+        ++runEnd;
+    }
+    return runEnd;
+}
+
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
 bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text)
 {
@@ -186,60 +244,11 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (text.charAt(end - 1) != u'>' && isBracketedWords(text, secretStart, end)))
             continue;
         int32_t taken = end;
-        // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
-        // "tokens[0]"): a name that begins in small letters before a bracket.
-        const auto isCall = [&] {
-            const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
-            // A type's parameters after its name ("Optional[HiddenText]").
-            const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
-            // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
-            // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
-            bool blank = false;
-            const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
-                const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
-                for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
-                    const char16_t c = text.charAt(k);
-                    if (c == close)
-                        return true;
-                    if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
-                        return false;
-                    blank = blank || c == u' ';
-                }
-                return false;
-            }();
-            // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
-            // "HTTPPasswordMgr.find_user_password(self, realm,".
-            const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
-            const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
-            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
-                || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
-                return false;
-            for (int32_t k = name; k < end; ++k) {
-                const char16_t c = text.charAt(k);
-                if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
-                    return false;
-            }
-            return true;
-        };
-        if (takesRun && isCall())
+        if (takesRun && isCallOfCode(text, secretStart, end))
             continue;
         if (takesRun && secret.charAt(0) != u'"' && secret.charAt(0) != u'\'') {
-            int32_t runEnd = end;
             bool more = false;
-            // A query's next name ends it ("&user=ann").
-            const auto nextName = [&](int32_t at) {
-                if (text.charAt(at) != u'&')
-                    return false;
-                int32_t k = at + 1;
-                while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
-                    ++k;
-                return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
-            };
-            while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
-                && !nextName(runEnd)) {
-                more = more || isAlphanumeric(text.charAt(runEnd));
-                ++runEnd;
-            }
+            const int32_t runEnd = valueRunEnd(text, end, more);
             if (more && (!confirms || confirms(Found{text, start, secretStart, runEnd})))
                 taken = runEnd;
         }
