@@ -365,10 +365,8 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
 }
 
 
-// Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
-// name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
-// no value) with something after it that reads as a value.
-bool showsUnredactedCue(const icu::UnicodeString& line)
+// A secret's word in any case with what reads as its value after it.
+bool showsWordCue(const icu::UnicodeString& line)
 {
     const int32_t length = line.length();
     // A secret's word in any case ("db password: …", its underscore read as a blank): before a
@@ -435,6 +433,13 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 return true;
         }
     }
+    return false;
+}
+
+// A capital name holding a cue word without the mark where its value goes.
+bool showsCapitalNameCue(const icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
     // A capital name holding a cue word: before a sign, only the mark or nothing follows; without
     // a sign, neither a value nor the mark (the value's rest may follow it), and for a secret's
     // name no generated value later on the line ("your KEY is Xk29fjq8Lm").
@@ -526,6 +531,13 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         if (cue.whole && shown == Shown::Ordinary && splitValueFollows(line, wordEnd, cue.password))
             return true;
     }
+    return false;
+}
+
+// A private key's first line, a password in an address or a key's prefix that no rule took.
+bool showsKeyOrAddressCue(const icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
     // A private key's first line.
     if (const int32_t begin = line.indexOf(u"BEGIN"); begin >= 0 && line.indexOf(u"PRIVATE", begin) >= 0)
         return true;
@@ -565,6 +577,14 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         }
     }
     return false;
+}
+
+// Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
+// name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
+// no value) with something after it that reads as a value.
+bool showsUnredactedCue(const icu::UnicodeString& line)
+{
+    return showsWordCue(line) || showsCapitalNameCue(line) || showsKeyOrAddressCue(line);
 }
 
 // Whether two pieces between blanks and signs are words of prose: four or more letters in one
