@@ -308,6 +308,44 @@ bool holdsCapitalsOfNoWord(const icu::UnicodeString& value)
     return false;
 }
 
+// Whether capitals before digits are no constant's name ("GXB7605"). A constant names a width or
+// a standard: a word before its digits ("SHA256", "ISO8601", "INT64"), one or two letters
+// ("X509", "CP1252") or any capitals before a width ("RGBA32", "PKCS8"). Other capitals, or one or
+// two before five digits or more, are a generator's.
+bool holdsCapitalsAndDigitsOfNoName(const icu::UnicodeString& value)
+{
+    const auto isWidth = [](const icu::UnicodeString& digits) {
+        for (const char16_t* width : {u"8", u"16", u"24", u"32", u"48", u"64", u"128", u"256", u"384", u"512", u"1024", u"2048", u"4096"}) {
+            if (digits == width)
+                return true;
+        }
+        return false;
+    };
+    for (int32_t i = 0; i < value.length();) {
+        const int32_t start = i;
+        while (i < value.length() && isUpper(value.charAt(i)))
+            ++i;
+        const int32_t capitals = i;
+        // The digits perhaps after an underscore ("KZW_3391").
+        while (i > start && i < value.length() && value.charAt(i) == u'_')
+            ++i;
+        const int32_t digitsStart = i;
+        while (i < value.length() && isDigit(value.charAt(i)))
+            ++i;
+        const bool piece = capitals > start && i > digitsStart && (start == 0 || !isAlphanumeric(value.charAt(start - 1)))
+            && (i == value.length() || !isAlphanumeric(value.charAt(i)));
+        if (piece) {
+            const icu::UnicodeString letters = icu::UnicodeString(value, start, capitals - start).toLower();
+            const int32_t digits = i - digitsStart;
+            if (capitals - start <= 2 ? digits >= 5
+                                      : !isWidth(icu::UnicodeString(value, digitsStart, digits)) && !lettersReadAsAWord(letters, 0, letters.length()))
+                return true;
+        }
+        i = std::max(i, start + 1);
+    }
+    return false;
+}
+
 // A value that is plainly code rather than text typed in: a call or an index ("auth[2]",
 // "split_header(…)"), a member or a path of names ("token.ERRORTOKEN", "ed25519.Ed25519PrivateKey"),
 // a name of words joined by underscores ("password_mgr", "default_token_placement"), or, after a

@@ -8,6 +8,8 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace tessellon::core::secretdetail {
 
@@ -16,4 +18,7 @@ std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, con
 bool looksRandom(const icu::UnicodeString& text, int32_t start, int32_t end);
 bool isKeyFingerprint(const icu::UnicodeString& text, int32_t start, int32_t end);
 void normalizeForMatching(icu::UnicodeString& text);
+// The redaction with a string's escaped breaks and tabs read as the characters they stand for (see
+// SecretEscapes.h) and then as written, or as written alone where that leaves less.
+std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view));
 } // namespace tessellon::core::secretdetail

@@ -66,6 +66,21 @@ struct Replacer {
     }
 };
 
+// Whether an escaped line break or tab inside a string (a backslash before n, r or t, the
+// backslash not itself escaped) ends just before the position.
+bool escapedBreakBefore(const icu::UnicodeString& text, int32_t position)
+{
+    if (position < 2 || position > text.length() || text.charAt(position - 2) != u'\\')
+        return false;
+    const char16_t letter = text.charAt(position - 1);
+    if (letter != u'n' && letter != u'r' && letter != u't')
+        return false;
+    int32_t backslashes = 0;
+    for (int32_t k = position - 2; k >= 0 && text.charAt(k) == u'\\'; --k)
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 // Word boundaries as the patterns' \b has them (marks and format characters passed over).
 class Boundaries {
 public:
@@ -97,19 +112,7 @@ public:
     }
 
 private:
-    bool afterEscapedBreak(int32_t position) const
-    {
-        if (position < 2 || position > m_length || m_text.charAt(position - 2) != u'\\')
-            return false;
-        const char16_t letter = m_text.charAt(position - 1);
-        if (letter != u'n' && letter != u'r' && letter != u't')
-            return false;
-        // The backslash escapes the letter only when it is not itself escaped.
-        int32_t backslashes = 0;
-        for (int32_t k = position - 2; k >= 0 && m_text.charAt(k) == u'\\'; --k)
-            ++backslashes;
-        return backslashes % 2 == 1;
-    }
+    bool afterEscapedBreak(int32_t position) const { return escapedBreakBefore(m_text, position); }
 
     const icu::UnicodeString& m_text;
     int32_t m_length;
@@ -243,8 +246,12 @@ bool capitalAssignments(icu::UnicodeString& text, bool acrossLinesOnly = false)
                 }
             }
         } else {
+            // A name that begins after an escaped break is read as its reader reads it: its value
+            // ends at the next one too.
+            const bool afterEscape = escapedBreakBefore(text, i);
             int32_t k = at;
-            while (k < length && !space(text.char32At(k)) && text.charAt(k) != u'"' && text.charAt(k) != u'\'')
+            while (k < length && !space(text.char32At(k)) && text.charAt(k) != u'"' && text.charAt(k) != u'\''
+                && !(afterEscape && escapedBreakBefore(text, k + 2) && text.charAt(k) == u'\\'))
                 k += U16_LENGTH(text.char32At(k));
             if (k > at)
                 end = k;

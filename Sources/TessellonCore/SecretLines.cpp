@@ -455,31 +455,103 @@ bool markedAfter(const icu::UnicodeString& prefix, const icu::UnicodeString& val
     return marked;
 }
 
+namespace {
+
+// A value with blanks on a label's line after: a quoted one as a name's, else recognition's
+// pieces of one generated value, taken together.
+bool isValueWithBlanks(const icu::UnicodeString& value)
+{
+    const char16_t first = value.charAt(0);
+    if ((first == u'"' || first == u'\'') && value.length() >= 3 && value.charAt(value.length() - 1) == first)
+        return markedAfter(icu::UnicodeString(capitalName), value);
+    // Recognition puts blanks into a generated value: its pieces together.
+    int pieces = 0;
+    int32_t letters = 0;
+    for (int32_t i = 0; i < value.length();) {
+        while (i < value.length() && isBlank(value.charAt(i)))
+            ++i;
+        const int32_t start = i;
+        while (i < value.length() && !isBlank(value.charAt(i)))
+            ++i;
+        if (i == start)
+            continue;
+        if (!isFragment(icu::UnicodeString(value, start, i - start)) || ++pieces > 6)
+            return false;
+        letters += i - start;
+    }
+    return letters >= 8;
+}
+
+// Whether a value of code's shape (a call, a statement, a constant) reads as code: not mixing
+// capitals, small letters and digits as a generator does, its names words.
+bool readsAsCode(const icu::UnicodeString& value, bool besideCode)
+{
+    bool upper = false, lower = false, digit = false;
+    for (int32_t i = 0; i < value.length(); ++i) {
+        upper = upper || u_isupper(value.charAt(i));
+        lower = lower || u_islower(value.charAt(i));
+        digit = digit || u_isdigit(value.charAt(i));
+    }
+    bool camelNames = true;
+    for (int32_t i = 0; !besideCode && upper && lower && camelNames && i < value.length();) {
+        while (i < value.length() && !u_isalpha(value.charAt(i)))
+            ++i;
+        const int32_t start = i;
+        while (i < value.length() && u_isalpha(value.charAt(i)))
+            ++i;
+        camelNames = i == start || secretdetail::isCamelWords(icu::UnicodeString(value, start, i - start));
+        // One small letter between capitals is no word's, but for an acronym's plural ("IDsFor").
+        for (int32_t k = start + 1; camelNames && k + 1 < i; ++k)
+            camelNames = !(u_isupper(value.charAt(k - 1)) && u_islower(value.charAt(k)) && u_isupper(value.charAt(k + 1)) && value.charAt(k) != u's');
+    }
+    // Nor does a name hold a digit between letters ("dd5z.tm65;").
+    for (int32_t k = 1; !besideCode && camelNames && k + 1 < value.length(); ++k)
+        camelNames = !(u_isdigit(value.charAt(k)) && u_isalpha(value.charAt(k - 1)) && u_isalpha(value.charAt(k + 1)));
+    // Nor is a constant's piece a generator's capitals ("QVKXIWCE;"), perhaps before its digits
+    // ("GXB7605;").
+    return !(upper && lower && digit) && camelNames && !secretdetail::holdsCapitalsOfNoWord(value)
+        && !secretdetail::holdsCapitalsAndDigitsOfNoName(value);
+}
+
+// Another name where a value would go, a string's signs after it aside: a capital name without
+// digits that holds a secret's word ("AUTH" then "DATABASE_URL\","; "DSNW_782608" is a
+// generator's), or a command's long option ("chpasswd" then "--stdin").
+bool isNameOrOption(const icu::UnicodeString& value)
+{
+    using secretdetail::isLower;
+    using secretdetail::isUpper;
+    int32_t end = value.length();
+    while (end > 0 && icu::UnicodeString(u"\"',;").indexOf(value.charAt(end - 1)) >= 0)
+        --end;
+    const icu::UnicodeString name(value, 0, end);
+    if (name.length() > 2 && name.startsWith(u"--") && isLower(name.charAt(2))) {
+        for (int32_t i = 2; i < name.length(); ++i) {
+            if (!isLower(name.charAt(i)) && name.charAt(i) != u'-')
+                return false;
+        }
+        return secretdetail::readsAsWords(name, 2, name.length());
+    }
+    if (name.isEmpty() || !isUpper(name.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < name.length(); ++i) {
+        if (!isUpper(name.charAt(i)) && name.charAt(i) != u'_')
+            return false;
+    }
+    for (const char16_t* word : {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"}) {
+        if (name.indexOf(word) >= 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
 {
-    if (value.isEmpty() || value.startsWith(markText()))
+    if (value.isEmpty() || value.startsWith(markText()) || isNameOrOption(value))
         return false;
-    if (value.indexOf(u' ') >= 0 || value.indexOf(u'\t') >= 0) {
-        const char16_t first = value.charAt(0);
-        if ((first == u'"' || first == u'\'') && value.length() >= 3 && value.charAt(value.length() - 1) == first)
-            return markedAfter(icu::UnicodeString(capitalName), value);
-        // Recognition puts blanks into a generated value: its pieces together.
-        int pieces = 0;
-        int32_t letters = 0;
-        for (int32_t i = 0; i < value.length();) {
-            while (i < value.length() && isBlank(value.charAt(i)))
-                ++i;
-            const int32_t start = i;
-            while (i < value.length() && !isBlank(value.charAt(i)))
-                ++i;
-            if (i == start)
-                continue;
-            if (!isFragment(icu::UnicodeString(value, start, i - start)) || ++pieces > 6)
-                return false;
-            letters += i - start;
-        }
-        return letters >= 8;
-    }
+    if (value.indexOf(u' ') >= 0 || value.indexOf(u'\t') >= 0)
+        return isValueWithBlanks(value);
     bool letterOrDigit = false;
     for (int32_t i = 0; i < value.length() && !letterOrDigit; ++i)
         letterOrDigit = u_isalnum(value.charAt(i));
@@ -487,32 +559,8 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
         return false;
     // A call, a statement or a method of code, unless it mixes capitals, small letters and digits
     // as a generator does ("pBYM43C(),", "c3.yduZ;").
-    if (matches(*labelPatterns().code, value)) {
-        bool upper = false, lower = false, digit = false;
-        for (int32_t i = 0; i < value.length(); ++i) {
-            upper = upper || u_isupper(value.charAt(i));
-            lower = lower || u_islower(value.charAt(i));
-            digit = digit || u_isdigit(value.charAt(i));
-        }
-        bool camelNames = true;
-        for (int32_t i = 0; !besideCode && upper && lower && camelNames && i < value.length();) {
-            while (i < value.length() && !u_isalpha(value.charAt(i)))
-                ++i;
-            const int32_t start = i;
-            while (i < value.length() && u_isalpha(value.charAt(i)))
-                ++i;
-            camelNames = i == start || secretdetail::isCamelWords(icu::UnicodeString(value, start, i - start));
-            // One small letter between capitals is no word's, but for an acronym's plural ("IDsFor").
-            for (int32_t k = start + 1; camelNames && k + 1 < i; ++k)
-                camelNames = !(u_isupper(value.charAt(k - 1)) && u_islower(value.charAt(k)) && u_isupper(value.charAt(k + 1)) && value.charAt(k) != u's');
-        }
-        // Nor does a name hold a digit between letters ("dd5z.tm65;").
-        for (int32_t k = 1; !besideCode && camelNames && k + 1 < value.length(); ++k)
-            camelNames = !(u_isdigit(value.charAt(k)) && u_isalpha(value.charAt(k - 1)) && u_isalpha(value.charAt(k + 1)));
-        // Nor is a constant's piece a generator's capitals ("QVKXIWCE;").
-        if (!(upper && lower && digit) && camelNames && !secretdetail::holdsCapitalsOfNoWord(value))
-            return false;
-    }
+    if (matches(*labelPatterns().code, value) && readsAsCode(value, besideCode))
+        return false;
     // Without what ends a sentence: one sign, or one sign repeated ("...", "!!"), with a quote
     // before or after it. Other signs in a row ("?:,") are a generator's.
     int32_t end = value.length();

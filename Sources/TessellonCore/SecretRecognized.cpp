@@ -365,10 +365,8 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
 }
 
 
-// Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
-// name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
-// no value) with something after it that reads as a value.
-bool showsUnredactedCue(const icu::UnicodeString& line)
+// A secret's word in any case with what reads as its value after it.
+bool showsWordCue(const icu::UnicodeString& line)
 {
     const int32_t length = line.length();
     // A secret's word in any case ("db password: …", its underscore read as a blank): before a
@@ -425,6 +423,9 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
             const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
             // After one blank: a value that looks generated, or one of signs or a generator's pieces.
             const icu::UnicodeString shown = bareValue(following);
+            // A format's directive in its quotes is what a program fills in ("invalid token ‘%2$S’").
+            if (!gap && isFormatDirectives(following))
+                continue;
             const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
                 [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
             if (gap ? firstShown(line, glued, password) == Shown::Value
@@ -432,6 +433,13 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
                 return true;
         }
     }
+    return false;
+}
+
+// A capital name holding a cue word without the mark where its value goes.
+bool showsCapitalNameCue(const icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
     // A capital name holding a cue word: before a sign, only the mark or nothing follows; without
     // a sign, neither a value nor the mark (the value's rest may follow it), and for a secret's
     // name no generated value later on the line ("your KEY is Xk29fjq8Lm").
@@ -467,6 +475,9 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         const int32_t end = i < length && isLower(line.charAt(i)) && i - start > 1 ? i - 1 : i;
         const icu::UnicodeString run(line, start, end - start);
         if (!holdsAny(utf8(run), cueWords))
+            continue;
+        // A registry key's root before its path ("HKEY_LOCAL_MACHINE\\SOFTWARE") names a place.
+        if (run.startsWith(u"HKEY_") && i < length && line.charAt(i) == u'\\')
             continue;
         const CueName cue = cueName(run);
         // What follows the word the name is part of ("SECKEYPrivateKey *key").
@@ -520,6 +531,13 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         if (cue.whole && shown == Shown::Ordinary && splitValueFollows(line, wordEnd, cue.password))
             return true;
     }
+    return false;
+}
+
+// A private key's first line, a password in an address or a key's prefix that no rule took.
+bool showsKeyOrAddressCue(const icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
     // A private key's first line.
     if (const int32_t begin = line.indexOf(u"BEGIN"); begin >= 0 && line.indexOf(u"PRIVATE", begin) >= 0)
         return true;
@@ -559,6 +577,14 @@ bool showsUnredactedCue(const icu::UnicodeString& line)
         }
     }
     return false;
+}
+
+// Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
+// name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
+// no value) with something after it that reads as a value.
+bool showsUnredactedCue(const icu::UnicodeString& line)
+{
+    return showsWordCue(line) || showsCapitalNameCue(line) || showsKeyOrAddressCue(line);
 }
 
 // Whether two pieces between blanks and signs are words of prose: four or more letters in one
@@ -829,9 +855,10 @@ namespace tessellon::core {
 // reads as a name and its value once the first value is the mark): the passes go on until one
 // changes nothing, so redacting the result again changes nothing either. A text that has not
 // settled after a few passes (built to keep them going) is not kept.
-std::string redactRecognizedText(std::string_view text)
+namespace secretdetail {
+
+std::string redactRecognizedReadText(std::string_view text)
 {
-    using namespace secretdetail;
     std::string current = redactRecognizedOnce(text);
     if (current == text)
         return current;
@@ -842,6 +869,12 @@ std::string redactRecognizedText(std::string_view text)
         current = std::move(again);
     }
     return std::string();
+}
+} // namespace secretdetail
+
+std::string redactRecognizedText(std::string_view text)
+{
+    return secretdetail::redactEscapesAsRead(text, secretdetail::redactRecognizedReadText);
 }
 
 } // namespace tessellon::core

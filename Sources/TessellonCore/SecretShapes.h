@@ -87,6 +87,7 @@ bool isQuoteOperator(const icu::UnicodeString& value, char16_t next);
 bool isNoWord(const icu::UnicodeString& value);
 bool lettersReadAsAWord(const icu::UnicodeString& value, int32_t start, int32_t end);
 bool holdsCapitalsOfNoWord(const icu::UnicodeString& value);
+bool holdsCapitalsAndDigitsOfNoName(const icu::UnicodeString& value);
 bool isShortenedWord(const icu::UnicodeString& lower);
 bool readsAsWordAndAbbreviation(const icu::UnicodeString& letters);
 bool startsShellOperator(const icu::UnicodeString& after);

@@ -2,6 +2,7 @@
 #include "TessellonCore/Secrets.h"
 
 #include "SecretEngine.h"
+#include "SecretEscapes.h"
 #include "SecretExceptions.h"
 #include "SecretFamilies.h"
 #include "SecretLines.h"
@@ -260,6 +261,63 @@ private:
     int32_t m_from = 0;
     bool m_narrowed = false;
 };
+// A call or an index of code after a name's sign ("read_password(path)", "getpass.getpass(prompt)",
+// "tokens[0]"): a name that begins in small letters before a bracket.
+bool isCallOfCode(const icu::UnicodeString& text, int32_t secretStart, int32_t end)
+{
+    const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
+    // A type's parameters after its name ("Optional[HiddenText]").
+    const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
+    // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
+    // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
+    bool blank = false;
+    const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
+        const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
+        for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
+            const char16_t c = text.charAt(k);
+            if (c == close)
+                return true;
+            if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
+                return false;
+            blank = blank || c == u' ';
+        }
+        return false;
+    }();
+    // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
+    // "HTTPPasswordMgr.find_user_password(self, realm,".
+    const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
+    const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
+    if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
+        || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
+        return false;
+    for (int32_t k = name; k < end; ++k) {
+        const char16_t c = text.charAt(k);
+        if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
+            return false;
+    }
+    return true;
+}
+
+// Where a value's run of characters that goes on past the pattern's match ends: at a blank, a
+// quote or a query's next name ("&user=ann"); whether it holds a letter or digit past the match.
+int32_t valueRunEnd(const icu::UnicodeString& text, int32_t end, bool& more)
+{
+    const auto nextName = [&](int32_t at) {
+        if (text.charAt(at) != u'&')
+            return false;
+        int32_t k = at + 1;
+        while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
+            ++k;
+        return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
+    };
+    int32_t runEnd = end;
+    while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
+        && !nextName(runEnd)) {
+        more = more || isAlphanumeric(text.charAt(runEnd));
+        ++runEnd;
+    }
+    return runEnd;
+}
 
 // Every match of the rule's pattern that is a secret replaced by the mark, group 1 kept before it.
 bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool takesRun, bool takesRunBefore, icu::UnicodeString& text, Starts starts)
@@ -292,60 +350,11 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         if (secretStart < copied || secret.isEmpty() || mark().startsWith(secret) || (text.charAt(end - 1) != u'>' && isBracketedWords(text, secretStart, end)))
             continue;
         int32_t taken = end;
-        // A call or an index of code ("read_password(path)", "getpass.getpass(prompt)",
-        // "tokens[0]"): a name that begins in small letters before a bracket.
-        const auto isCall = [&] {
-            const int32_t name = secretStart + (text.charAt(secretStart) == u'!' ? 1 : 0);
-            // A type's parameters after its name ("Optional[HiddenText]").
-            const bool typeName = end < text.length() && text.charAt(end) == u'[' && end - name >= 3 && isUpper(text.charAt(name));
-            // Arguments or an index of code closed on the line ("new(hash_name, password)", "pw[:-1]",
-            // "Token(typeid, self.address, rident)"): names, numbers, strings and signs of code.
-            bool blank = false;
-            const bool closed = end < text.length() && (text.charAt(end) == u'(' || text.charAt(end) == u'[') && [&] {
-                const char16_t close = text.charAt(end) == u'(' ? u')' : u']';
-                for (int32_t k = end + 1; k < text.length() && text.charAt(k) != u'\n'; ++k) {
-                    const char16_t c = text.charAt(k);
-                    if (c == close)
-                        return true;
-                    if (!isAlphanumeric(c) && icu::UnicodeString(u"_., =:-'\"").indexOf(c) < 0)
-                        return false;
-                    blank = blank || c == u' ';
-                }
-                return false;
-            }();
-            // A class's name, or one qualified by its module, before its arguments: "BearerToken(your_validator)",
-            // "HTTPPasswordMgr.find_user_password(self, realm,".
-            const bool qualified = icu::UnicodeString(text, name, end - name).indexOf(u'.') > 0;
-            const bool constructor = isUpper(text.charAt(name)) && (qualified || (closed && (blank || pieceReadsAsWords(text, name, end))));
-            if (end >= text.length() || (text.charAt(end) != u'(' && text.charAt(end) != u'[') || end - name < (typeName ? 3 : closed || constructor ? 2 : 4)
-                || !(isLower(text.charAt(name)) || text.charAt(name) == u'_' || typeName || constructor))
-                return false;
-            for (int32_t k = name; k < end; ++k) {
-                const char16_t c = text.charAt(k);
-                if (!isAlphanumeric(c) && c != u'_' && c != u'.' && c != u':' && c != u'>' && c != u'-')
-                    return false;
-            }
-            return true;
-        };
-        if (takesRun && isCall())
+        if (takesRun && isCallOfCode(text, secretStart, end))
             continue;
         if (takesRun && secret.charAt(0) != u'"' && secret.charAt(0) != u'\'') {
-            int32_t runEnd = end;
             bool more = false;
-            // A query's next name ends it ("&user=ann").
-            const auto nextName = [&](int32_t at) {
-                if (text.charAt(at) != u'&')
-                    return false;
-                int32_t k = at + 1;
-                while (k < text.length() && (isRunCharacter(text.charAt(k)) || text.charAt(k) == u'.'))
-                    ++k;
-                return k < text.length() && (text.charAt(k) == u'=' || text.charAt(k) == u';');
-            };
-            while (runEnd < text.length() && !u_isUWhiteSpace(text.charAt(runEnd)) && text.charAt(runEnd) != u'"' && text.charAt(runEnd) != u'\''
-                && !nextName(runEnd)) {
-                more = more || isAlphanumeric(text.charAt(runEnd));
-                ++runEnd;
-            }
+            const int32_t runEnd = valueRunEnd(text, end, more);
             if (more && (!confirms || confirms(Found{text, start, secretStart, runEnd})))
                 taken = runEnd;
         }
@@ -787,9 +796,11 @@ bool redactOnce(icu::UnicodeString& current)
 }
 } // namespace secretdetail
 
-std::string redactSecrets(std::string_view text)
+namespace secretdetail {
+
+// The redaction of a text whose escapes are read already.
+std::string redactReadText(std::string_view text)
 {
-    using namespace secretdetail;
     if (!mayHoldSecrets(text))
         return std::string(text);
     icu::UnicodeString current = toUnicode(text);
@@ -830,6 +841,42 @@ std::string redactSecrets(std::string_view text)
     std::string result;
     current.toUTF8String(result);
     return result;
+}
+
+std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view))
+{
+    const auto read = secretescapes::readEscapes(text);
+    std::string asWritten = redact(text);
+    if (!read)
+        return asWritten;
+    const std::string redacted = redact(read->view);
+    if (redacted == read->view)
+        return asWritten;
+    // The defined patterns read the text as written too, whose value after a name runs on past an
+    // escape where the name stands at a word boundary of its own. A password may hold a backslash
+    // before a letter as it stands ("DB_PASSWORD='x\ny'", a shell's quotes keep it): of the two
+    // readings the one that leaves less of the text stands.
+    std::string asRead = secretescapes::writeEscapesBack(*read, redacted);
+    if (!secretlines::judging()) {
+        icu::UnicodeString given = toUnicode(asRead);
+        if (secretfloor::apply(given)) {
+            asRead.clear();
+            given.toUTF8String(asRead);
+        }
+    }
+    const auto left = [](const std::string& result) {
+        std::size_t marks = 0;
+        for (std::size_t at = result.find(secretMark); at != std::string::npos; at = result.find(secretMark, at + secretMark.size()))
+            ++marks;
+        return result.size() - marks * secretMark.size();
+    };
+    return left(asRead) <= left(asWritten) ? asRead : asWritten;
+}
+} // namespace secretdetail
+
+std::string redactSecrets(std::string_view text)
+{
+    return secretdetail::redactEscapesAsRead(text, secretdetail::redactReadText);
 }
 
 std::string redactedPrefix(std::string_view text, std::size_t maxCharacters)

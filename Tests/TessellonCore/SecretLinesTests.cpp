@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
+using tessellon::test::drawGeneratedRun;
 using tessellon::test::drawPassword;
 using tessellon::test::seedForThisRun;
 using tessellon::test::withValue;
@@ -138,6 +140,17 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
+    // Capitals that read as no word before digits that are no width ("GXB7605;", "KZW_3391,"): a
+    // generator's, not a constant's name ("SHA256;", "X509;" below).
+    for (int draw = 0; draw < 50; ++draw) {
+        const std::string value = letters("BCDFGHJKLMNPQRSTVWXZ", 3 + random() % 2) + (random() % 2 ? "_" : "") + letters("6789", 1)
+            + letters("0123456789", 2 + random() % 4) + ";,"[random() % 2];
+        for (const char* form : {"Password\n@V@", "Password:\n@V@"}) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
     // A label's word called as code ("pin(iaZYfcZHkUs)"), as a generator's name is: no label of
     // its own, whose hint would follow it after a blank ("PIN (4 digits)").
     for (int draw = 0; draw < 50; ++draw) {
@@ -154,8 +167,84 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
     }
     for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nPIN (4 digits)", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
              "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
-             "Password:\nreq.body.toString();"})
+             "Password:\nreq.body.toString();", "Password:\nSHA256;", "Password:\nX509;", "Password:\nCP1252;", "Password:\nAES_128;"})
         EXPECT_EQ(redactSecrets(text), text);
+}
+
+// An escaped break or tab inside a JSON or C string is one to its reader and to every rule: a
+// secret after it goes as on its own line, its name stays, and so does the line after it (after a
+// tab, screen text takes the value to its line's end). Values drawn per run.
+TEST(SecretLines, ASecretAfterAnEscapedBreakOrTabGoesAsOnItsOwnLine)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::mt19937 random(seed);
+    const auto draw = [&](std::string_view from, std::size_t count) {
+        std::string drawn;
+        for (std::size_t i = 0; i < count; ++i)
+            drawn += from[random() % from.size()];
+        return drawn;
+    };
+    const std::string_view base64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    struct Shape {
+        std::string name;
+        std::string line;
+        std::string secret;
+    };
+    const std::function<Shape()> shapes[] = {
+        [&] {
+            const std::string key = draw(base64, 43) + "=";
+            return Shape{"APP_KEY=", "APP_KEY=base64:" + key, key};
+        },
+        [&] {
+            const std::string key = draw("0123456789abcdef", 32);
+            return Shape{"SENTRY_DSN=", "SENTRY_DSN=https://" + key + "@o" + draw("0123456789", 6) + ".ingest.sentry.io/" + draw("0123456789", 7), key};
+        },
+        [&] {
+            const std::string password = drawPassword(random, "@/:\\\"' ");
+            return Shape{"DATABASE_URL=", "DATABASE_URL=postgres://app:" + password + "@db.internal:5432/app", password};
+        },
+        [&] {
+            const std::string credentials = draw(base64, 4 * (3 + random() % 8));
+            return Shape{"AUTH_HEADER=", "AUTH_HEADER=Basic " + credentials, credentials};
+        },
+        [&] {
+            const std::string token = drawGeneratedRun(random, 24 + random() % 16);
+            return Shape{"AUTH_HEADER=", "AUTH_HEADER=Bearer " + token, token};
+        },
+        [&] {
+            const std::string key = "AKIA" + draw("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", 16);
+            return Shape{"", key, key};
+        },
+    };
+    const char* const escapes[] = {"\\n", "\\r\\n", "\\t"};
+    const char* const strings[] = {"{\"env\": \"FIRST=1@E@@S@@E@NEXT=1\"}", "const char* env = \"FIRST=1@E@@S@@E@NEXT=1\";"};
+    for (int draws = 0; draws < 40; ++draws) {
+        for (const auto& shapeOf : shapes) {
+            const Shape shape = shapeOf();
+            for (const char* escape : escapes) {
+                for (const char* string : strings) {
+                    std::string text = string;
+                    text.replace(text.find("@E@"), 3, escape);
+                    text.replace(text.find("@S@"), 3, shape.line);
+                    text.replace(text.find("@E@"), 3, escape);
+                    const std::string tail = shape.secret.substr(shape.secret.size() - 6);
+                    for (const bool screen : {false, true}) {
+                        const std::string redacted = screen ? redactRecognizedText(text) : redactSecrets(text);
+                        const std::string where = std::string(screen ? "screen: " : "") + text + "  ->  " + redacted;
+                        EXPECT_EQ(redacted.find(tail), std::string::npos) << where;
+                        EXPECT_NE(redacted.find("FIRST=1" + std::string(escape) + shape.name), std::string::npos) << where;
+                        // A tab after a bare key is a table's column: its key's letters may end in a
+                        // password's name ("…HPWD"), which takes the next column as its value.
+                        if ((!screen && !shape.name.empty()) || escape != std::string("\\t")) {
+                            EXPECT_NE(redacted.find(std::string(escape) + "NEXT=1"), std::string::npos) << where;
+                        }
+                        EXPECT_EQ(screen ? redactRecognizedText(redacted) : redactSecrets(redacted), redacted) << where;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Recognition puts blanks into a long value; its pieces go together.

@@ -448,6 +448,13 @@ TEST(RecognizedText, OrdinaryLinesHoldingASecretsWordStay)
         "<p><a id=\"ERR_CRYPTO_INVALID_KEYTYPE\"></a></p>",
         "    progressToken: z.ZodOptional<z.ZodUnion<readonly [z.ZodString, z.ZodNumber]>>;",
         "password hunter2",
+        // A format's directive after a secret's word; a registry key's root before its path.
+        "Unexpected token '%1$S' in media list.",
+        "Ignoring the password %s for now",
+        "  \"[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\GnuWin32\\\\Bzip2;InstallPath]\"",
+        "  \"[HKEY_CURRENT_USER\\\\Software\\\\Trolltech\\\\Qt3Versions\\\\3.2.1;InstallDir]/include/Qt\"",
+        // Escapes that only end a string stay code's.
+        "comment_token = line[pos:].rstrip('\\r\\n')",
         // Bytes that are not UTF-8 (a Latin-1 translation).
         "msgstr \"Contrase\xf1" "a cambiada\"",
     };
