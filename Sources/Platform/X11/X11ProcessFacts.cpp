@@ -48,14 +48,6 @@ struct State {
     std::mutex listenersMutex;
     std::map<std::uint64_t, std::function<void(quint64)>> listeners;
     std::uint64_t lastListener = 0;
-    // Never waited for: a read left in a hung file system ends whenever it answers.
-    QThreadPool* workers = nullptr;
-
-    State()
-        : workers(new QThreadPool)
-    {
-        workers->setMaxThreadCount(4);
-    }
 };
 
 State& state()
@@ -139,7 +131,9 @@ std::optional<Value> known(Kept<Key, Value> State::*which, const Key& key, qint6
         if (!table.asked.insert(key).second)
             return answer;
     }
-    kept.workers->start([which, key, pid, read] { keep(which, key, pid, read()); });
+    // Qt's pool, as the profile reads these start: a read of files that hang is left to its
+    // reader within the files' budget (ProcessFiles), so a worker here never stays in one.
+    QThreadPool::globalInstance()->start([which, key, pid, read] { keep(which, key, pid, read()); });
     return answer;
 }
 
