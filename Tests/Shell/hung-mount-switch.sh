@@ -15,7 +15,8 @@ if [ "${3:-}" != --inside ]; then
   for needed in Xvfb xauth dbus-run-session dbus-send xdotool xprop xterm openbox bindfs fusermount3 python3; do
     command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
   done
-  if [ ! -r /dev/fuse ] || [ ! -w /dev/fuse ]; then
+  device=/dev/fuse
+  if [ ! -r "$device" ] || [ ! -w "$device" ]; then
     echo "left out: this user can't open /dev/fuse (no FUSE here)"
     exit 77
   fi
