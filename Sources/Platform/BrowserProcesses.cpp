@@ -422,7 +422,6 @@ struct CommandLine {
 
 std::optional<CommandLine> readCommandLine(qint64 pid)
 {
-    core::noteProcessRead("cmdline");
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -98,11 +98,7 @@ void setReader(Reader reader)
 
 bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title)
 {
-    return looksLikeBrowser(window, pid, pid > 0 ? readProcessRun(pid) : std::nullopt, title);
-}
-
-bool looksLikeBrowser(quint64 window, qint64 pid, std::optional<ProcessRun> run, const QString& title)
-{
+    std::optional<ProcessRun> run = pid > 0 ? readProcessRun(pid) : std::nullopt;
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
     if (!kept.reader)

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Platform/ProcessRun.h"
-
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 
 namespace tessellon::platform {
 
@@ -44,9 +41,6 @@ void setReader(Reader reader);
 // after a few seconds (an application may register with the bus after its window shows), the
 // previous answer holding meanwhile. Never waits: the question runs on a worker. Any thread.
 bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title);
-// The same with the process's run read already (none: gone or unread), for a thread that must not
-// read /proc.
-bool looksLikeBrowser(quint64 window, qint64 pid, std::optional<ProcessRun> run, const QString& title);
 
 // How long a question may take before its tree counts as unreadable.
 inline constexpr std::chrono::milliseconds deadline{1500};

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TessellonCore/WaitFreeThreads.h"
-
 #include <QtGlobal>
 
 #include <chrono>
@@ -46,7 +44,6 @@ int waiting();
 // `read`'s answer, run as described above; none when it can't be read in time.
 template <typename T> std::optional<T> readProcessFiles(qint64 pid, std::function<T()> read)
 {
-    core::noteProcessRead("files");
     auto task = std::make_shared<std::packaged_task<T()>>(std::move(read));
     auto answer = task->get_future();
     auto state = std::make_shared<processfiles::Read>();

@@ -2,7 +2,6 @@
 #include "Platform/ProcessRun.h"
 
 #include "Platform/ProcessFiles.h"
-#include "TessellonCore/WaitFreeThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +72,6 @@ QString processLink(qint64 pid, const char* name)
 {
     // readlink(2) of a /proc link names its target from the kernel's own record; QFileInfo would
     // also stat the target, reaching into the program's file system.
-    core::noteProcessRead(name);
     const QByteArray link = QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)).toLocal8Bit();
     char target[4096];
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
@@ -122,7 +120,6 @@ QString pathAsSeenBy(qint64 pid, const QString& path)
 
 ProcessRoot::ProcessRoot(qint64 pid)
 {
-    core::noteProcessRead("root");
     if (pid > 0)
         m_fd = ::open(QStringLiteral("/proc/%1/root").arg(pid).toLocal8Bit().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }

@@ -26,9 +26,6 @@ struct WindowInfo {
     // also a window that shows another display (a nested server, a remote screen's viewer),
     // and any window tied to a private one (its dialog, a portal's file chooser for it).
     bool privateBrowsing = false;
-    // Read on a thread that must not wait before a fact of its process was known: private, and
-    // its application id what its hints alone give, until a later read knows it.
-    bool undecided = false;
 
     friend bool operator==(const WindowInfo&, const WindowInfo&) = default;
 };

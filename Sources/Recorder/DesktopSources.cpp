@@ -136,13 +136,7 @@ WorkspaceSource::WorkspaceSource(platform::WindowTracker& windows, platform::Ses
 {
     if (const auto front = m_windows.frontWindow())
         m_front = applicationOf(*front, m_applications);
-    // The list is read with what is known of the windows' processes (their facts are read on a
-    // worker): a window not decided yet is taken in once it is, as one that was there before.
     for (const auto& window : m_windows.windows()) {
-        if (window.undecided) {
-            m_before.insert(window.id);
-            continue;
-        }
         if (const QString id = applicationIdOf(window); !id.isEmpty()) {
             m_running[id.toStdString()].insert(std::int32_t(window.pid));
             m_withWindows.insert(id.toStdString());
@@ -185,24 +179,16 @@ void WorkspaceSource::windowsChanged()
 {
     std::map<std::string, std::set<std::int32_t>> withWindows;
     std::vector<RunningApp> launched;
-    const auto windows = m_windows.windows();
-    std::set<quint64> listed;
-    for (const auto& window : windows) {
-        listed.insert(window.id);
-        // Its id is not known yet: the tracker tells again once it is.
-        if (window.undecided)
-            continue;
+    for (const auto& window : m_windows.windows()) {
         const QString applicationId = applicationIdOf(window);
-        const bool before = m_before.erase(window.id) > 0;
         if (applicationId.isEmpty())
             continue;
         const auto id = applicationId.toStdString();
         auto [entry, first] = withWindows.try_emplace(id);
         entry->second.insert(std::int32_t(window.pid));
-        if (first && !m_running.count(id) && !before)
+        if (first && !m_running.count(id))
             launched.push_back(applicationOf(window, m_applications));
     }
-    std::erase_if(m_before, [&](quint64 window) { return !listed.count(window); });
     std::vector<std::string> closed;
     for (auto& [id, pids] : m_running) {
         if (const auto found = withWindows.find(id); found != withWindows.end())

@@ -114,8 +114,6 @@ private:
     // none); those without a window run on until their processes end.
     std::map<std::string, std::set<std::int32_t>> m_running;
     std::set<std::string> m_withWindows;
-    // Windows listed at the start before their processes were known: no launch when taken in.
-    std::set<quint64> m_before;
     ProcessEnds m_ends;
 };
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "TessellonCore/ProcessStat.h"
 
-#include "TessellonCore/WaitFreeThreads.h"
-
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -80,7 +78,6 @@ std::optional<ProcessStat> readProcessStat(long pid)
 {
     if (pid <= 0)
         return std::nullopt;
-    noteProcessRead("stat");
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);

@@ -11,8 +11,6 @@
 #include "Platform/X11/X11WindowInfo.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "TessellonCore/PrivateSites.h"
-#include "TessellonCore/ProcessStat.h"
-#include "TessellonCore/WaitFreeThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include <unistd.h>
 
@@ -243,72 +240,6 @@ TYPED_TEST(WindowTrackerContract, ActivatingAWindowBringsItToTheFront)
     EXPECT_TRUE(tracker.activate(first));
     EXPECT_TRUE(waitFor([&] { return this->frontTitle() == QLatin1String("first to raise"); }));
     EXPECT_FALSE(tracker.activate(0));
-}
-
-// What a thread that must not wait (the GUI thread, as an X event thread) asks: answered from what
-// is known of the windows' processes, never by reading /proc. A window whose process facts are not
-// known yet reads private, undecided, never as another application's; once a worker has read
-// them, the same question knows it.
-TEST(X11WindowTracker, AThreadThatMustNotWaitReadsNoProcess)
-{
-    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
-        GTEST_SKIP() << reason;
-    const auto onWaitFreeThread = [](const auto& ask) {
-        decltype(ask()) answer{};
-        std::thread([&] {
-            tessellon::core::markWaitFree();
-            answer = ask();
-        }).join();
-        return answer;
-    };
-    // The readers tell a read there.
-    const auto faults = tessellon::core::processReadsOnWaitFreeThreads();
-    onWaitFreeThread([] { return tessellon::core::readProcessStat(long(::getpid())).has_value(); });
-    ASSERT_EQ(tessellon::core::processReadsOnWaitFreeThreads(), faults + 1);
-
-    const auto before = tessellon::core::processReadsOnWaitFreeThreads();
-    X11TrackerDriver driver;
-    auto& tracker = driver.tracker;
-    const auto listed = [&](quint64 id) {
-        return onWaitFreeThread([&] {
-            std::optional<WindowInfo> found;
-            for (const auto& window : tracker.windows()) {
-                if (window.id == id)
-                    found = window;
-            }
-            return found;
-        });
-    };
-    for (const auto& [title, applicationId] : {std::pair{"wait-free alpha", "probe"}, std::pair{"wait-free beta", "OtherTool"}}) {
-        SCOPED_TRACE(title);
-        const auto id = driver.open(title, applicationId == std::string("probe") ? "ProbeClass" : applicationId);
-        // Asked at once: the worker may have answered already, or not.
-        const auto first = listed(id);
-        ASSERT_TRUE(first.has_value());
-        if (first->undecided)
-            EXPECT_TRUE(first->privateBrowsing);
-        else
-            EXPECT_EQ(first->applicationId, QLatin1String(applicationId));
-        ASSERT_TRUE(waitFor([&] {
-            const auto window = listed(id);
-            return window && !window->undecided;
-        }));
-        const auto known = listed(id);
-        EXPECT_EQ(known->applicationId, QLatin1String(applicationId));
-        EXPECT_EQ(known->pid, first->pid);
-        EXPECT_FALSE(known->privateBrowsing);
-        // The front, read on the event thread, and the window at a point are known the same way.
-        ASSERT_TRUE(waitFor([&] {
-            const auto front = tracker.frontWindow();
-            return front && front->id == id && !front->undecided;
-        }));
-        EXPECT_EQ(tracker.frontWindow()->applicationId, QLatin1String(applicationId));
-        const auto at = onWaitFreeThread([&] { return tracker.windowAt(known->frame.center()); });
-        ASSERT_TRUE(at.has_value());
-        EXPECT_EQ(at->id, id);
-        EXPECT_FALSE(at->undecided);
-    }
-    EXPECT_EQ(tessellon::core::processReadsOnWaitFreeThreads(), before);
 }
 
 // The application of a window is kept while the window stays as it was: a window whose class

@@ -1564,33 +1564,4 @@ TEST_F(ActivityRecordingTest, AProgramThatRenamesItselfCannotGrowTheApplications
     EXPECT_EQ(rows(" WHERE bundle = 'flood0'"), 1) << "its first name is kept";
 }
 
-// A window read before its process's facts were known (its id only what its hints give, private
-// meanwhile) is taken in once they are: one listed at the start as one that was there, a later one
-// launched once, under the id then known, never under the one its hints gave.
-TEST(WorkspaceSourceTest, AWindowNotDecidedYetIsTakenInOnceItIs)
-{
-    testing::application();
-    platform::FakeWindowTracker windows;
-    platform::FakeSession session;
-    const auto undecided = [](quint64 id, const char* hinted, qint64 pid) {
-        auto info = window(id, hinted, pid, "notes");
-        info.privateBrowsing = true;
-        info.undecided = true;
-        return info;
-    };
-    windows.open(undecided(1, "XTerm", 100));
-    std::vector<std::string> launched;
-    WorkspaceSource source(windows, session, nullptr, [&](const WorkspaceSource::Signal& signal) {
-        if (const auto* launch = std::get_if<WorkspaceSource::Launched>(&signal))
-            launched.push_back(launch->app.id);
-    });
-    windows.reread(window(1, "xterm", 100, "notes"));
-    EXPECT_TRUE(launched.empty());
-    windows.open(undecided(2, "Navigator", 200));
-    EXPECT_TRUE(launched.empty());
-    windows.reread(window(2, "firefox", 200, "notes"));
-    windows.reread(window(2, "firefox", 200, "notes"));
-    EXPECT_EQ(launched, std::vector<std::string>{"firefox"});
-}
-
 } // namespace tessellon::recorder

@@ -89,18 +89,6 @@ void FakeWindowTracker::setPrivateBrowsing(quint64 id, bool privateBrowsing)
     }
 }
 
-void FakeWindowTracker::reread(const WindowInfo& window)
-{
-    for (auto& kept : m_windows) {
-        if (kept.id == window.id) {
-            kept = window;
-            emit windowsChanged();
-            if (window.id == m_active)
-                emit frontWindowChanged();
-        }
-    }
-}
-
 void FakeWindowTracker::setShown(quint64 id, bool shown)
 {
     for (auto& window : m_windows) {

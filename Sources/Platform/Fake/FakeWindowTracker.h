@@ -26,8 +26,6 @@ public:
     void focus(quint64 id); // 0: nothing in front
     void setTitle(quint64 id, const QString& title);
     void setPrivateBrowsing(quint64 id, bool privateBrowsing);
-    // Reads an open window anew in its place (its process's facts learnt since).
-    void reread(const WindowInfo& window);
     // Minimises (false) or restores the window; it keeps its place and frame.
     void setShown(quint64 id, bool shown);
     // Called at every read of the front window, before it is answered: what another thread does

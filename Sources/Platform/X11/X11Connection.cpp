@@ -2,7 +2,6 @@
 #include "Platform/X11/X11Connection.h"
 
 #include "Platform/ProcessRun.h"
-#include "TessellonCore/WaitFreeThreads.h"
 
 #include <xcb/res.h>
 
@@ -133,8 +132,6 @@ void X11Connection::startEvents(EventHandler handler, const char* threadName)
         return;
     m_wakeAtom = atom(wakeAtom);
     m_thread = std::thread([this, handler = std::move(handler)] {
-        // Every event of the session passes here: nothing on it may wait on another program.
-        core::markWaitFree();
         // xcb_wait_for_event also wakes when another thread's reply wait read our events.
         while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
             const bool wake = isWake(event);

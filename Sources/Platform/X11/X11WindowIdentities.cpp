@@ -11,12 +11,7 @@ QString X11WindowIdentities::applicationId(xcb_window_t window, qint64 pid, cons
 {
     // An exec keeps the id and start of a process but may run another program, of another entry,
     // at the same addresses (randomisation off).
-    return applicationId(window, pid, pid > 0 ? readProcessRun(pid).value_or(ProcessRun{}) : ProcessRun{}, hints, entries, resolve);
-}
-
-QString X11WindowIdentities::applicationId(xcb_window_t window, qint64 pid, const ProcessRun& run, const WindowHints& hints,
-    std::uint64_t entries, const std::function<QString()>& resolve)
-{
+    const auto run = pid > 0 ? readProcessRun(pid).value_or(ProcessRun{}) : ProcessRun{};
     {
         std::lock_guard lock(m_mutex);
         if (const auto found = m_known.find(window); found != m_known.end() && found->second.pid == pid

@@ -29,9 +29,6 @@ public:
     // exec too), or the desktop entries did (their ApplicationIds::generation).
     QString applicationId(xcb_window_t window, qint64 pid, const WindowHints& hints, std::uint64_t entries,
         const std::function<QString()>& resolve);
-    // The same with the process's run read already (an empty one when it can't be).
-    QString applicationId(xcb_window_t window, qint64 pid, const ProcessRun& run, const WindowHints& hints, std::uint64_t entries,
-        const std::function<QString()>& resolve);
     // Forgets every window but these (the whole list as it is now).
     void keepOnly(const std::vector<xcb_window_t>& windows);
 

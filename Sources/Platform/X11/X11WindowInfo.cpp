@@ -5,7 +5,6 @@
 #include "Platform/BrowserTrees.h"
 #include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
-#include "Platform/X11/X11ProcessFacts.h"
 #include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowIdentities.h"
 #include "TessellonCore/PrivateSites.h"
@@ -207,50 +206,37 @@ WindowClient takeClient(X11Connection& x, const Cookies& c)
     return judgeClient(server, claimed, machine);
 }
 
-// The browser family whose rule a window of this id and engine follows; none for no browser.
-core::BrowserFamily familyOf(const QString& applicationId, BrowserProcesses::Engine engine)
+// Whether the local process a carried window names as its own runs a browser privately, judged as
+// a window of that process would be.
+bool claimedPrivately(const QString& applicationId, qint64 claimed)
 {
+    const auto engine = BrowserProcesses::programEngine(claimed);
     auto family = core::browserFamily(applicationId.toStdString());
     if (family == core::BrowserFamily::none)
         family = BrowserProcesses::engineFamily(engine);
     if (family == core::BrowserFamily::none && engine == BrowserProcesses::Engine::webView)
         family = core::BrowserFamily::other;
-    return family;
+    return family != core::BrowserFamily::none && BrowserProcesses::runsPrivately(family, claimed);
 }
 
-// What a window's reading takes from /proc: read now, or only what is known (ProcessFacts).
-struct Facts {
-    quint64 window = 0;
-    ProcessLooks* looks = nullptr;
-
-    bool knownOnly() const { return looks && looks->knownOnly; }
-    std::optional<WindowClient> client(std::optional<qint64> server, qint64 claimed, const QString& machine) const
-    {
-        return knownOnly() ? ProcessFacts::knownClient(window, server, claimed, machine)
-                           : ProcessFacts::readClient(window, server, claimed, machine);
-    }
-    std::optional<ProcessFacts::Program> program(qint64 pid) const
-    {
-        return knownOnly() ? ProcessFacts::knownProgram(window, pid) : ProcessFacts::readProgram(window, pid);
-    }
-    std::optional<bool> runsPrivately(qint64 pid, core::BrowserFamily family) const
-    {
-        return knownOnly() ? ProcessFacts::knownRunsPrivately(window, pid, family)
-                           : ProcessFacts::readRunsPrivately(window, pid, family);
-    }
-};
+// The process behind a window, as the owner of what is learned of it.
+core::AliasOwner ownerOf(qint64 pid)
+{
+    const auto stat = core::readProcessStat(long(pid));
+    return stat ? core::AliasOwner{stat->pid, stat->startTime} : core::AliasOwner{};
+}
 
 // A window of a browser's program is that browser's whatever its class or entry says (a user's
 // own entry, a wrapper script, --class): its id goes by the family that an entry starting the same
 // program has, else by the program's own name. (Its engine, told at every read, comes before both.)
-void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const QString& executable, const core::AliasOwner& owner)
+void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const QString& executable, qint64 pid)
 {
     const std::string id = applicationId.toStdString();
     if (id.empty() || executable.isEmpty() || core::browserFamily(id) != core::BrowserFamily::none)
         return;
     for (const QString& other : ids.idsOfProgram(executable)) {
         if (core::browserFamily(other.toStdString()) != core::BrowserFamily::none) {
-            core::addBrowserAlias(id, other.toStdString(), owner);
+            core::addBrowserAlias(id, other.toStdString(), ownerOf(pid));
             return;
         }
     }
@@ -260,7 +246,7 @@ void noteBrowser(const ApplicationIds& ids, const QString& applicationId, const 
     std::string target = executable.toLower().toStdString();
     if (core::browserFamily(target) != family)
         target = core::browserApplicationIds(family).front();
-    core::addBrowserAlias(id, target, owner);
+    core::addBrowserAlias(id, target, ownerOf(pid));
 }
 
 // A window whose client has no process here (a display reached over TCP, `ssh -X`, a container)
@@ -292,7 +278,7 @@ bool noteRemoteBrowser(const QString& applicationId, const WindowHints& classes,
 }
 
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
-    X11WindowIdentities* identities, ProcessLooks* looks, int depth = 0, bool* gone = nullptr);
+    X11WindowIdentities* identities, int depth = 0, bool* gone = nullptr);
 
 // Whether a window is private by a window it belongs to: a dialog shows what its owner shows (a
 // file chooser names a private page's title), whichever program draws it. An owner private by its
@@ -300,7 +286,7 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
 // its browser's tree could tell. Within one program, a window whose owner's state needs the tree
 // is left to the program's own rule (a browser's windows are judged with their process's).
 bool tiedToPrivate(X11Connection& x, xcb_window_t window, const Cookies& c, qint64 pid, const ApplicationIds& ids,
-    X11WindowIdentities* identities, ProcessLooks* looks, int depth)
+    X11WindowIdentities* identities, int depth)
 {
     const auto ties = takeTies(x, c, window);
     if (ties.empty())
@@ -313,7 +299,7 @@ bool tiedToPrivate(X11Connection& x, xcb_window_t window, const Cookies& c, qint
     bool tied = false;
     for (std::size_t i = 0; i < ties.size(); ++i) {
         bool gone = false;
-        const auto owner = takeInfo(x, ties[i], cookies[i], ids, identities, looks, depth + 1, &gone);
+        const auto owner = takeInfo(x, ties[i], cookies[i], ids, identities, depth + 1, &gone);
         if (tied)
             continue;
         const auto privacy = core::windowPrivacy(owner.applicationId.toStdString(), owner.title.toStdString(), owner.privateBrowsing);
@@ -323,14 +309,8 @@ bool tiedToPrivate(X11Connection& x, xcb_window_t window, const Cookies& c, qint
     return tied;
 }
 
-void discardTies(X11Connection& x, const Cookies& c)
-{
-    for (const auto sequence : {c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence})
-        xcb_discard_reply(x.get(), sequence);
-}
-
 WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, const ApplicationIds& ids,
-    X11WindowIdentities* identities, ProcessLooks* looks, int depth, bool* gone)
+    X11WindowIdentities* identities, int depth, bool* gone)
 {
     WindowInfo info;
     info.id = window;
@@ -339,98 +319,64 @@ WindowInfo takeInfo(X11Connection& x, xcb_window_t window, const Cookies& c, con
     QString title = takeText(x, c.netName);
     QString legacyName = takeText(x, c.name);
     info.title = title.isEmpty() ? std::move(legacyName) : std::move(title);
-    const qint64 claimedPid = takePid(x, c.pid);
-    const QString machine = takeText(x, c.machine);
-    const std::optional<qint64> server = c.client ? std::optional(takeLocalClientPid(x, *c.client)) : std::nullopt;
+    const WindowClient client = takeClient(x, c);
+    info.pid = client.pid;
     const std::string wmClass = takeBytes(x, c.wmClass);
     const std::string gtkId = takeBytes(x, c.gtkId);
     const std::string kdeFile = takeBytes(x, c.kdeFile);
     const bool exists = takePlace(x, c.place, info);
     if (gone)
         *gone = !exists;
-    const Facts facts{window, looks};
-    const std::size_t missingBefore = looks ? looks->missing.size() : 0;
-    // A fact not known yet (read on a worker meanwhile): private until it is.
-    const auto undecided = [&] {
-        if (info.applicationId.isEmpty())
-            info.applicationId = ids.resolve(windowHintsFrom(wmClass, gtkId, kdeFile));
-        info.privateBrowsing = true;
-        info.undecided = true;
-        info.isOwn = info.pid == ::getpid();
-        looks->missing.push_back(window);
-        discardTies(x, c);
-        return info;
-    };
-    // Who drew it (judgeClient): the process the X server saw connect, where it can tell, unless
-    // another process carries that connection; a window's own _NET_WM_PID may name any process (a
-    // sandbox's own numbering, a lie). Where the server can't tell, the property is all there is.
-    const auto client = facts.client(server, claimedPid, machine);
-    info.pid = client ? client->pid : server && *server > 0 ? *server : claimedPid;
-    if (!client)
-        return undecided();
-    const auto program = facts.program(info.pid);
-    if (!program)
-        return undecided();
     const auto resolve = [&] {
-        auto hints = windowHintsFrom(wmClass, gtkId, kdeFile);
-        hints.executable = program->executable;
+        const auto hints = hintsFrom(wmClass, gtkId, kdeFile, info.pid);
         QString id = ids.resolve(hints);
-        noteBrowser(ids, id, hints.executable, program->owner);
+        noteBrowser(ids, id, hints.executable, info.pid);
         return id;
     };
-    info.applicationId = identities ? identities->applicationId(window, info.pid, program->run.value_or(ProcessRun{}),
-                                          windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
-                                    : resolve();
+    info.applicationId = identities
+        ? identities->applicationId(window, info.pid, windowHintsFrom(wmClass, gtkId, kdeFile), ids.generation(), resolve)
+        : resolve();
     const bool remoteBrowser = info.pid == 0 && c.client && noteRemoteBrowser(info.applicationId, windowHintsFrom(wmClass, {}, {}), info.title);
     info.privateBrowsing = remoteBrowser;
     // The program's own engine, whatever it is called and whatever entry names it: its family's
     // rule, and its command line read. A web view's program may be any (a mail reader, a help
     // viewer): its command line and class are read, its titles judged as any program's.
-    if (const auto own = BrowserProcesses::engineFamily(program->engine); own != core::BrowserFamily::none)
-        core::addProgramBrowser(info.applicationId.toStdString(), own, program->owner);
-    if (const auto family = familyOf(info.applicationId, program->engine); family != core::BrowserFamily::none) {
+    const auto engine = BrowserProcesses::programEngine(info.pid);
+    if (const auto own = BrowserProcesses::engineFamily(engine); own != core::BrowserFamily::none)
+        core::addProgramBrowser(info.applicationId.toStdString(), own, ownerOf(info.pid));
+    auto family = core::browserFamily(info.applicationId.toStdString());
+    if (family == core::BrowserFamily::none)
+        family = BrowserProcesses::engineFamily(engine);
+    if (family == core::BrowserFamily::none && engine == BrowserProcesses::Engine::webView)
+        family = core::BrowserFamily::other;
+    if (family != core::BrowserFamily::none) {
         const auto classes = windowHintsFrom(wmClass, {}, {});
-        info.privateBrowsing = remoteBrowser || BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName);
-        if (!info.privateBrowsing) {
-            const auto privately = facts.runsPrivately(info.pid, family);
-            if (!privately)
-                return undecided();
-            info.privateBrowsing = *privately;
-        }
+        info.privateBrowsing = remoteBrowser || BrowserProcesses::windowClassPrivate(classes.wmClassInstance, classes.wmClassName)
+            || BrowserProcesses::runsPrivately(family, info.pid);
     }
     // Another user's browser shows neither its program nor its profile, and its class may name
     // nothing: a browser's brand heading its title's last part tells it, and its mode can't be
     // read. A browser that can be read is judged by what it runs, its brand aside.
-    const bool unreadable = !info.privateBrowsing && program->unreadable;
+    const bool unreadable = !info.privateBrowsing && BrowserProcesses::programUnreadable(info.pid);
     if (unreadable && core::browserBrandLeadsLastPart(info.title.toStdString()))
         info.privateBrowsing = true;
     // Nor may its title or class say anything: its accessibility tree may still show a browser
     // (a web document, a browser engine's toolkit). Asked on a worker; until it answers, or its
     // time runs out, the window counts as private.
     else if (unreadable)
-        info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, program->run, info.title);
+        info.privateBrowsing = BrowserTrees::looksLikeBrowser(window, info.pid, info.title);
     // A window is judged by the other process it names too, where that can be read (a carried one's
-    // program, a lie's victim), as a window of that process would be; a window that shows another
-    // display may show anything.
-    if (!info.privateBrowsing && client->claimed > 0) {
-        const auto claimed = facts.program(client->claimed);
-        if (!claimed)
-            return undecided();
-        if (const auto family = familyOf(info.applicationId, claimed->engine); family != core::BrowserFamily::none) {
-            const auto privately = facts.runsPrivately(client->claimed, family);
-            if (!privately)
-                return undecided();
-            info.privateBrowsing = *privately;
-        }
+    // program, a lie's victim); a window that shows another display may show anything.
+    if (!info.privateBrowsing && client.claimed > 0)
+        info.privateBrowsing = claimedPrivately(info.applicationId, client.claimed);
+    if (client.showsDisplay)
+        info.privateBrowsing = true;
+    if (info.privateBrowsing) {
+        for (const auto sequence : {c.transientFor.sequence, c.hints.sequence, c.clientLeader.sequence})
+            xcb_discard_reply(x.get(), sequence);
+    } else if (tiedToPrivate(x, window, c, info.pid, ids, identities, depth)) {
+        info.privateBrowsing = true;
     }
-    if (client->showsDisplay)
-        info.privateBrowsing = true;
-    if (info.privateBrowsing)
-        discardTies(x, c);
-    else if (tiedToPrivate(x, window, c, info.pid, ids, identities, looks, depth))
-        info.privateBrowsing = true;
-    // A window it belongs to is not decided yet.
-    info.undecided = looks && looks->missing.size() > missingBefore;
     info.isOwn = info.pid == ::getpid();
     return info;
 }
@@ -450,7 +396,7 @@ void discard(X11Connection& x, const Cookies& c)
 } // namespace
 
 std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
-    X11WindowIdentities* identities, ProcessLooks* looks)
+    X11WindowIdentities* identities)
 {
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
@@ -460,12 +406,12 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
     std::vector<WindowInfo> infos;
     infos.reserve(windows.size());
     for (std::size_t i = 0; i < windows.size(); ++i)
-        infos.push_back(takeInfo(x, windows[i], cookies[i], ids, identities, looks));
+        infos.push_back(takeInfo(x, windows[i], cookies[i], ids, identities));
     return infos;
 }
 
 std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, const WindowPlacement* guess, xcb_window_t& topLevel,
-    const ApplicationIds& ids, X11WindowIdentities* identities, ProcessLooks* looks)
+    const ApplicationIds& ids, X11WindowIdentities* identities)
 {
     auto* c = x.get();
     const auto at = xcb_translate_coordinates(c, x.root(), x.root(), std::int16_t(point.x()), std::int16_t(point.y()));
@@ -484,7 +430,7 @@ std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, cons
         xcb_discard_reply(c, tree.sequence);
         return std::nullopt;
     }
-    auto info = takeInfo(x, guess->client, *cookies, ids, identities, looks);
+    auto info = takeInfo(x, guess->client, *cookies, ids, identities);
     // Taken out of that frame (withdrawn, or managed anew) since it was placed: not the guess.
     const auto parent = adopt(xcb_query_tree_reply(c, tree, nullptr));
     if (!parent || parent->parent != guess->parent || !info.isShown || !info.frame.contains(point))
@@ -529,7 +475,7 @@ WindowHints readWindowHints(X11Connection& x, xcb_window_t window)
 }
 
 std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_window_t>& windows, QPoint point,
-    const ApplicationIds& ids, X11WindowIdentities* identities, ProcessLooks* looks)
+    const ApplicationIds& ids, X11WindowIdentities* identities)
 {
     std::vector<PlaceCookies> cookies;
     cookies.reserve(windows.size());
@@ -544,7 +490,7 @@ std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_w
     }
     if (!found)
         return std::nullopt;
-    auto info = readWindowInfos(x, {*found}, ids, identities, looks).front();
+    auto info = readWindowInfos(x, {*found}, ids, identities).front();
     // Moved, hidden or gone between the two reads: as if it had not been there.
     if (!info.isShown || !info.frame.contains(point))
         return std::nullopt;

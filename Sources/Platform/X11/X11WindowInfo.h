@@ -14,26 +14,16 @@ namespace tessellon::platform::x11 {
 class X11Connection;
 class X11WindowIdentities;
 
-// How a window's reading learns what its processes tell. Without one, or not `knownOnly`, it reads
-// /proc and the programs' files (a thread that may wait; what it reads is kept in ProcessFacts).
-// `knownOnly`: nothing is read, what ProcessFacts keeps is used (a thread that must not wait); a
-// window of which a fact is not known yet is private, with the id its hints alone give, and is
-// added to `missing` (its facts are read on a worker, whose answer ProcessFacts' listeners hear).
-struct ProcessLooks {
-    bool knownOnly = false;
-    std::vector<xcb_window_t> missing;
-};
-
 // What the windows say about themselves, read with every request sent before the first reply is
 // awaited. A window that is gone yields an entry with only its id. With `identities`, a window's
 // application id is resolved again only when its process or hints changed.
 std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
-    X11WindowIdentities* identities = nullptr, ProcessLooks* looks = nullptr);
+    X11WindowIdentities* identities = nullptr);
 
 // The first window of these (front-most first) that shows and whose frame holds the point, read
 // whole; the others only as far as where they are.
 std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_window_t>& windows, QPoint point,
-    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr, ProcessLooks* looks = nullptr);
+    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr);
 
 // Where a client window sits: the top-level window it shows in (a child of the root: the window
 // manager's frame, or the client itself) and its parent.
@@ -47,7 +37,7 @@ struct WindowPlacement {
 // and the client of `guess` read whole, given when the top-level there is the guess's, the client
 // still sits under the same parent, shows and its frame holds the point. None otherwise.
 std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, const WindowPlacement* guess, xcb_window_t& topLevel,
-    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr, ProcessLooks* looks = nullptr);
+    const ApplicationIds& ids, X11WindowIdentities* identities = nullptr);
 
 // Where a client sits now (a round trip per level); none when it is gone.
 std::optional<WindowPlacement> readWindowPlacement(X11Connection& x, xcb_window_t client);

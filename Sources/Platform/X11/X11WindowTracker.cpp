@@ -5,14 +5,11 @@
 #include "Platform/BrowserTrees.h"
 #include "Platform/FirefoxProfiles.h"
 #include "Platform/X11/X11Connection.h"
-#include "Platform/X11/X11ProcessFacts.h"
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
 #include "TessellonCore/PrivateSites.h"
-#include "TessellonCore/WaitFreeThreads.h"
 
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -54,8 +51,12 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
         if (type != XCB_PROPERTY_NOTIFY)
             return;
         const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (property->window == m_x->root() && property->atom == clientList)
-            tellWindows();
+        if (property->window == m_x->root() && property->atom == clientList && !m_windowsNoticePending.exchange(true)) {
+            QMetaObject::invokeMethod(this, [this] {
+                m_windowsNoticePending = false;
+                emit windowsChanged();
+            }, Qt::QueuedConnection);
+        }
         const bool activeChanged = property->window == m_x->root() && property->atom == active;
         const bool titleChanged = property->window == m_watched && property->window != XCB_NONE
             && (property->atom == names[0] || property->atom == names[1]);
@@ -64,14 +65,8 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
         else if (activeChanged)
             refreshFront(false, event->full_sequence);
     }, XCB_EVENT_MASK_PROPERTY_CHANGE);
-    // A Firefox profile is read on a worker, and no event tells when: its answer reads the front
-    // again, with what its process tells read again.
-    m_profiles = FirefoxProfiles::addListener([this](qint64 pid) {
-        x11::ProcessFacts::readAgain(pid);
-        refreshFront(true);
-    });
-    // So are the facts of a window's processes, read on a worker for this thread and the GUI's.
-    m_facts = x11::ProcessFacts::addListener([this](quint64 window) { factKnown(xcb_window_t(window)); });
+    // A Firefox profile is read on a worker, and no event tells when: its answer reads the front again.
+    m_profiles = FirefoxProfiles::addListener([this](qint64) { refreshFront(true); });
     // So is a window's accessibility tree, asked when its program can't be read.
     m_trees = BrowserTrees::addListener([this](quint64) { refreshFront(true); });
     // Desktop entries read again (an application installed) may make the front window another
@@ -85,8 +80,6 @@ X11WindowTracker::~X11WindowTracker()
 {
     if (m_profiles)
         FirefoxProfiles::removeListener(m_profiles);
-    if (m_facts)
-        x11::ProcessFacts::removeListener(m_facts);
     if (m_trees)
         BrowserTrees::removeListener(m_trees);
     if (m_entries)
@@ -183,8 +176,7 @@ void X11WindowTracker::followClicked(const WindowPlacement& placement, QPoint po
     m_clicked = Clicked{placement, {}, {}};
     const auto geometryCookie = xcb_get_geometry(x.get(), placement.topLevel);
     xcb_window_t topLevel = XCB_NONE;
-    auto looks = looksHere();
-    auto info = readWindowAtGuess(x, point, &placement, topLevel, m_ids, &m_identities, &looks);
+    auto info = readWindowAtGuess(x, point, &placement, topLevel, m_ids, &m_identities);
     const auto geometry = adopt(xcb_get_geometry_reply(x.get(), geometryCookie, nullptr));
     if (!geometry) {
         forgetClicked();
@@ -192,11 +184,9 @@ void X11WindowTracker::followClicked(const WindowPlacement& placement, QPoint po
     }
     m_clicked->topLevelGeometry = {geometry->x, geometry->y, geometry->width, geometry->height, geometry->border_width};
     // A browser's private mode is read from its profile, of which no event tells: asked every time;
-    // so is a window whose program can't be read, which its accessibility tree's answer may turn,
-    // and one whose facts are not all known yet.
-    const auto program = info ? x11::ProcessFacts::knownProgram(info->id, info->pid) : std::nullopt;
-    if (!info || info->undecided || core::browserFamily(info->applicationId.toStdString()) != core::BrowserFamily::none
-        || !program || program->unreadable) {
+    // so is a window whose program can't be read, which its accessibility tree's answer may turn.
+    if (!info || core::browserFamily(info->applicationId.toStdString()) != core::BrowserFamily::none
+        || BrowserProcesses::programUnreadable(info->pid)) {
         forgetClicked();
         return;
     }
@@ -256,11 +246,8 @@ void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t>
     }
     m_watched = activeWindow;
     std::optional<WindowInfo> front;
-    // Never /proc here: this runs on the event thread, or on a worker whose answer woke it while
-    // the event thread waits for m_refreshing.
-    ProcessLooks looks{true, {}};
     if (activeWindow != XCB_NONE)
-        front = readWindowInfos(*m_x, {activeWindow}, m_ids, &m_identities, &looks).front();
+        front = readWindowInfos(*m_x, {activeWindow}, m_ids, &m_identities).front();
     // A window named that no longer exists (a window manager may leave a closed one named) is
     // nothing in front. Its answer came with the reads': no round trip of its own.
     if (followed) {
@@ -268,10 +255,9 @@ void X11WindowTracker::refreshFront(bool readAgain, std::optional<std::uint32_t>
             std::free(error);
             front.reset();
             m_watched = XCB_NONE;
-            looks.missing.clear();
         }
     }
-    setFront(std::move(front), std::move(looks.missing));
+    setFront(std::move(front));
 }
 
 void X11WindowTracker::frontGone(xcb_window_t window)
@@ -286,7 +272,7 @@ void X11WindowTracker::frontGone(xcb_window_t window)
     // The naming is handed out after this event, and read then.
     if (frontNamedSoon())
         return;
-    setFront(std::nullopt, {});
+    setFront(std::nullopt);
 }
 
 bool X11WindowTracker::frontNamedSoon()
@@ -299,47 +285,14 @@ bool X11WindowTracker::frontNamedSoon()
     });
 }
 
-void X11WindowTracker::setFront(std::optional<WindowInfo> front, std::vector<xcb_window_t> undecided)
+void X11WindowTracker::setFront(std::optional<WindowInfo> front)
 {
-    bool tell = false;
-    bool hold = false;
     {
         std::lock_guard lock(m_mutex);
-        const bool changed = front != m_front;
+        if (front == m_front)
+            return;
         m_front = std::move(front);
-        m_frontUndecided = std::move(undecided);
-        if (m_frontUndecided.empty()) {
-            tell = changed || m_frontOwed;
-            m_frontOwed = false;
-        } else {
-            // Its facts are read on a worker, within a moment as a rule: the front told then is
-            // the one decided. Meanwhile frontWindow() has it, private.
-            m_frontOwed = m_frontOwed || changed;
-            hold = !m_holding;
-            m_holding = true;
-        }
     }
-    if (hold) {
-        QMetaObject::invokeMethod(this, [this] {
-            QTimer::singleShot(holdLimit, this, [this] {
-                bool owed = false;
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_holding = false;
-                    owed = m_frontOwed;
-                    m_frontOwed = false;
-                }
-                if (owed)
-                    tellFront();
-            });
-        }, Qt::QueuedConnection);
-    }
-    if (tell)
-        tellFront();
-}
-
-void X11WindowTracker::tellFront()
-{
     // Cleared before the notice goes out, so a change after it is noticed again.
     if (!m_frontNoticePending.exchange(true)) {
         QMetaObject::invokeMethod(this, [this] {
@@ -347,40 +300,6 @@ void X11WindowTracker::tellFront()
             emit frontWindowChanged();
         }, Qt::QueuedConnection);
     }
-}
-
-void X11WindowTracker::tellWindows()
-{
-    if (!m_windowsNoticePending.exchange(true)) {
-        QMetaObject::invokeMethod(this, [this] {
-            m_windowsNoticePending = false;
-            emit windowsChanged();
-        }, Qt::QueuedConnection);
-    }
-}
-
-void X11WindowTracker::factKnown(xcb_window_t window)
-{
-    bool front = false;
-    bool listed = false;
-    {
-        std::lock_guard lock(m_mutex);
-        front = (m_front && m_front->id == window)
-            || std::find(m_frontUndecided.begin(), m_frontUndecided.end(), window) != m_frontUndecided.end();
-        if (const auto found = std::find(m_listUndecided.begin(), m_listUndecided.end(), window); found != m_listUndecided.end()) {
-            m_listUndecided.erase(found);
-            listed = true;
-        }
-    }
-    if (listed)
-        tellWindows();
-    if (front && m_x->isOpen())
-        refreshFront(true);
-}
-
-ProcessLooks X11WindowTracker::looksHere()
-{
-    return ProcessLooks{core::isWaitFree(), {}};
 }
 
 std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
@@ -400,7 +319,6 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     });
     X11Connection& x = m_reads ? *m_reads : *m_x;
     const auto done = qScopeGuard([this] { dropQueuedEvents(); });
-    auto looks = looksHere();
     std::optional<WindowPlacement> guess;
     {
         std::lock_guard lock(m_mutex);
@@ -409,7 +327,7 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     }
     // Clicks come in runs on one window: its reads go with the question of what is there.
     xcb_window_t topLevel = XCB_NONE;
-    if (auto found = readWindowAtGuess(x, point, guess ? &*guess : nullptr, topLevel, m_ids, &m_identities, &looks)) {
+    if (auto found = readWindowAtGuess(x, point, guess ? &*guess : nullptr, topLevel, m_ids, &m_identities)) {
         clickedAt = guess;
         return found;
     }
@@ -425,7 +343,7 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     }
     if (known) {
         xcb_window_t again = XCB_NONE;
-        if (auto found = readWindowAtGuess(x, point, &*known, again, m_ids, &m_identities, &looks)) {
+        if (auto found = readWindowAtGuess(x, point, &*known, again, m_ids, &m_identities)) {
             remember(*known);
             clickedAt = known;
             return found;
@@ -434,7 +352,7 @@ std::optional<WindowInfo> X11WindowTracker::windowAt(QPoint point) const
     // A window not seen there before (or no longer where it was): looked for in the list.
     auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
-    auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities, &looks);
+    auto found = readWindowAt(x, std::vector<xcb_window_t>(ids.begin(), ids.end()), point, m_ids, &m_identities);
     if (found) {
         // Only a client whose frame is the top-level at the point is found by it there again.
         if (const auto placement = readWindowPlacement(x, xcb_window_t(found->id)); placement && placement->topLevel == topLevel) {
@@ -488,23 +406,8 @@ std::optional<WindowInfo> X11WindowTracker::frontWindow() const
 std::optional<WindowInfo> X11WindowTracker::frontWindowNow()
 {
     // As a profile's answer reads it again from its worker.
-    if (!m_x->isOpen())
-        return frontWindow();
-    refreshFront(true);
-    if (core::isWaitFree())
-        return frontWindow();
-    // This thread may wait: what the front's reading missed is read here, then it is read again.
-    std::vector<xcb_window_t> undecided;
-    {
-        std::lock_guard lock(m_mutex);
-        undecided = m_frontUndecided;
-    }
-    if (undecided.empty())
-        return frontWindow();
-    X11Connection& x = m_reads ? *m_reads : *m_x;
-    readWindowInfos(x, undecided, m_ids, &m_identities);
-    dropQueuedEvents();
-    refreshFront(true);
+    if (m_x->isOpen())
+        refreshFront(true);
     return frontWindow();
 }
 
@@ -516,20 +419,10 @@ QList<WindowInfo> X11WindowTracker::windows() const
     auto ids = propertyCardinals(x, x.root(), x.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
     std::reverse(ids.begin(), ids.end());
     const std::vector<xcb_window_t> list(ids.begin(), ids.end());
-    auto looks = looksHere();
-    const auto infos = readWindowInfos(x, list, m_ids, &m_identities, &looks);
+    const auto infos = readWindowInfos(x, list, m_ids, &m_identities);
     m_identities.keepOnly(list);
     {
         std::lock_guard lock(m_mutex);
-        if (looks.knownOnly) {
-            // Windows that went before they were decided are let go at times.
-            if (m_listUndecided.size() > 1024)
-                m_listUndecided.clear();
-            for (const auto window : looks.missing) {
-                if (std::find(m_listUndecided.begin(), m_listUndecided.end(), window) == m_listUndecided.end())
-                    m_listUndecided.push_back(window);
-            }
-        }
         std::erase_if(m_placements, [&](const WindowPlacement& placement) {
             return std::find(list.begin(), list.end(), placement.client) == list.end();
         });

@@ -6,7 +6,6 @@
 #include "Platform/X11/X11WindowInfo.h"
 
 #include <array>
-#include <chrono>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -32,11 +31,6 @@ class X11SharedConnection;
 // shared one's event thread for each (a click asks for the list). Threads: events on the shared
 // connection's event thread; frontWindow() any thread (no request); windows() and activate() any
 // thread (windows() waits for its replies).
-// Processes: the front window is read with what ProcessFacts knows of its processes, never
-// reading /proc on the event thread; a front not decided yet is private and told once decided, or
-// after a moment (holdLimit). windows() and windowAt() do the same on a thread that must not wait
-// (core::isWaitFree: the GUI thread, event threads), and read /proc on any other; windowsChanged
-// follows when a window listed undecided is decided.
 class X11WindowTracker final : public WindowTracker {
     Q_OBJECT
 
@@ -62,26 +56,16 @@ public:
 private:
     static constexpr std::size_t maxPlacements = 16;
 
-    // How long a front window not decided yet waits to be told.
-    static constexpr auto holdLimit = std::chrono::milliseconds(100);
-
     // `readAgain`: the front window is read even when it is the one read last. `changedAt`: the
     // sequence of the event that said the front window changed, when one did.
     void refreshFront(bool readAgain, std::optional<std::uint32_t> changedAt = std::nullopt);
-    // A fact of this window's processes became known or changed (a worker).
-    void factKnown(xcb_window_t window);
-    void tellFront();
-    void tellWindows();
     // The followed front window was destroyed or unmapped (event thread).
     void frontGone(xcb_window_t window);
     // Whether a window manager names a front window within the gap it leaves between clearing the
     // front and naming the next (X event thread).
     bool frontNamedSoon();
-    // Keeps the front as read and tells the main thread when it changed, once decided (under
-    // m_refreshing); `undecided`: the windows whose facts its reading missed.
-    void setFront(std::optional<WindowInfo> front, std::vector<xcb_window_t> undecided);
-    // The reading of windows on this thread: only what is known where it must not wait.
-    static ProcessLooks looksHere();
+    // Keeps the front as read and tells the main thread when it changed (under m_refreshing).
+    void setFront(std::optional<WindowInfo> front);
     // The root's front window id as the server says it now; 0 for none.
     std::uint32_t readActiveWindow();
     void remember(const WindowPlacement& placement) const;
@@ -99,16 +83,8 @@ private:
     std::uint64_t m_profiles = 0;
     std::uint64_t m_trees = 0;
     std::uint64_t m_entries = 0;
-    std::uint64_t m_facts = 0;
     mutable std::mutex m_mutex;
     std::optional<WindowInfo> m_front;
-    // Under m_mutex: the windows the front's reading missed facts of; whether a change of the
-    // front waits to be told, and whether a hold's end is awaited; the windows a list read on a
-    // wait-free thread missed facts of.
-    std::vector<xcb_window_t> m_frontUndecided;
-    bool m_frontOwed = false;
-    bool m_holding = false;
-    mutable std::vector<xcb_window_t> m_listUndecided;
     // The constructor's first read and the event thread's take turns.
     std::mutex m_refreshing;
     std::atomic<std::uint32_t> m_watched{0}; // written under m_refreshing

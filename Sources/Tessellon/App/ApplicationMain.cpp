@@ -15,7 +15,6 @@
 #include "TessellonCore/EventStore.h"
 #include "TessellonCore/Modules.h"
 #include "TessellonCore/Secrets.h"
-#include "TessellonCore/WaitFreeThreads.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -145,8 +144,6 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         return 1;
     }
     QApplication application(argc, argv);
-    // The GUI thread: a read of another program may wait as long as its file system does.
-    core::markWaitFree();
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
     // No dock: the application lives in the tray and the island, not in its windows.
