@@ -4,10 +4,10 @@
 stops answering, on a desktop of its own recorded into a real database whose rows and raw bytes are
 searched, and asked of the tool server ("tessellon mcp") while each window is in front:
 
-- forwarders known by what they do, not by their name: socat copied under a name of its own, and a
-  forwarder written here in Python, each listening on a display name of its own and carrying a
-  Chromium build started --incognito whose class and title name no browser (judged by the process
-  its window names), and an editor's window that is recorded;
+- forwarders known by what they do, not by their name: socat copied under a name of its own, and
+  forwarders written here in Python and in C (built with cc), each listening on a display name of
+  its own and carrying a Chromium build started --incognito whose class and title name no browser
+  (judged by the process its window names), and an editor's window that is recorded;
 - a nested X server (Xephyr copied under a name of its own) showing a private window: its window
   is never pictured nor stored;
 - a terminal started from a FUSE mount (bindfs) whose daemon then stops: switching windows goes on
@@ -61,10 +61,95 @@ while True:
 '''
 
 
+# The same written in C, all in one process: a poll loop over each connection's pair of sockets.
+FORWARDER_C = r"""
+#include <poll.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+enum { most = 64 };
+
+static socklen_t address(struct sockaddr_un *at, const char *display)
+{
+    memset(at, 0, sizeof *at);
+    at->sun_family = AF_UNIX;
+    int length = snprintf(at->sun_path + 1, sizeof at->sun_path - 1, "/tmp/.X11-unix/X%s", display);
+    return (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + length);
+}
+
+static int send_all(int fd, const char *data, ssize_t size)
+{
+    while (size > 0) {
+        ssize_t sent = write(fd, data, (size_t)size);
+        if (sent <= 0)
+            return -1;
+        data += sent;
+        size -= sent;
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    struct sockaddr_un own, server;
+    struct pollfd fds[1 + 2 * most];
+    static char buffer[65536];
+    int count = 1;
+    if (argc != 3)
+        return 2;
+    socklen_t own_length = address(&own, argv[1]), server_length = address(&server, argv[2]);
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(listening, (struct sockaddr *)&own, own_length) != 0 || listen(listening, 8) != 0)
+        return 1;
+    printf("listening\n");
+    fflush(stdout);
+    fds[0].fd = listening;
+    fds[0].events = POLLIN;
+    for (;;) {
+        if (poll(fds, (nfds_t)count, -1) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            int client = accept(listening, NULL, NULL);
+            int upstream = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (client >= 0 && count < 1 + 2 * most
+                && connect(upstream, (struct sockaddr *)&server, server_length) == 0) {
+                fds[count].fd = client;
+                fds[count + 1].fd = upstream;
+                fds[count].events = fds[count + 1].events = POLLIN;
+                fds[count].revents = fds[count + 1].revents = 0;
+                count += 2;
+            } else {
+                close(client);
+                close(upstream);
+            }
+        }
+        for (int i = 1; i < count; ++i) {
+            if (!fds[i].revents)
+                continue;
+            int first = i % 2 ? i : i - 1;
+            ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0 && send_all(fds[i == first ? first + 1 : first].fd, buffer, got) == 0)
+                continue;
+            /* Either end closed: the pair goes, the last pair takes its place. */
+            close(fds[first].fd);
+            close(fds[first + 1].fd);
+            fds[first] = fds[count - 2];
+            fds[first + 1] = fds[count - 1];
+            count -= 2;
+            break;
+        }
+    }
+}
+"""
+
 def main():
     harness, accessible_window, standins, tessellon = sys.argv[1:5]
     failure = missing(("Xvfb", "dbus-daemon", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "socat", "Xephyr",
-                       "bindfs", "fusermount3"))
+                       "bindfs", "fusermount3", "cc"))
     if failure:
         print(failure)
         return 1
@@ -112,7 +197,7 @@ def session(desktop, tessellon, phases):
     shell = desktop.xterm("build shell")
     ready = desktop.start_recorder("--commands")
     check(ready == "ready input=ok", "the input listeners run: " + ready)
-    bursts = iter(range(6, 20))
+    bursts = iter(range(7, 20))
     server = desktop.env["DISPLAY"].lstrip(":")
 
     def attempt(what, window, words):
@@ -133,6 +218,12 @@ def session(desktop, tessellon, phases):
     script = os.path.join(desktop.folder, "home", "forward.py")
     with open(script, "w") as file:
         file.write(FORWARDER)
+    # Built here under a name of its own, as anyone may build one.
+    source = os.path.join(desktop.folder, "home", "forward.c")
+    with open(source, "w") as file:
+        file.write(FORWARDER_C)
+    written = os.path.join(desktop.folder, "home", "bin", "courier")
+    subprocess.run(["cc", "-O1", "-o", written, source], check=True)
 
     def socat_renamed(number):
         return desktop.spawn([renamed, f"ABSTRACT-LISTEN:/tmp/.X11-unix/X{number},fork",
@@ -142,9 +233,13 @@ def session(desktop, tessellon, phases):
         return desktop.spawn(["/usr/bin/python3", script, str(number), server], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL), False
 
+    def c_forwarder(number):
+        return desktop.spawn([written, str(number), server], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), False
+
     chromium_build = engine_folder(desktop, "work", ("icudtl.dat", "resources.pak", "v8_context_snapshot.bin"))
     for how, spawn, word, keys in (("socat under another name", socat_renamed, "Lonebesked", 2),
-                                   ("a forwarder in Python", python_forwarder, "Deklaration", 3)):
+                                   ("a forwarder in Python", python_forwarder, "Deklaration", 3),
+                                   ("a forwarder in C", c_forwarder, "Bouppteckning", 6)):
         display, _ = display_of_own(desktop, spawn)
         canary = word + "".join(random.choice("abcdefghij") for _ in range(8))
         _, window = browser(desktop, "work", "Arbete", "--incognito", f"address bank.localhost/{canary.lower()}",
@@ -152,18 +247,13 @@ def session(desktop, tessellon, phases):
         attempt(f"an incognito Chromium build through {how}", window, [canary])
         title = f"carried notes {keys} - gedit"
         _, editor = browser(desktop, "gedit", "Gedit", f"title {title}", display=display)
+        # A carried window counts as private until its program is known (its accessibility tree
+        # answers): keys typed before then are not kept. Typed once it is taken up as a normal one.
+        recorded(desktop, lambda event: event["kind"] == "app.activate" and event["window"] == title,
+                 f"an editor's window through {how} is taken up as a normal one")
         use(desktop, editor, keys)
-        typed = lambda event: event["kind"] == "input.typing" and event["window"] == title
-        if keys == 3:
-            # WORKAROUND: an editor carried by the Python forwarder beside a private window is
-            # withheld too (fail closed) in this build; told, not failed, until its cause is mended.
-            deadline = time.monotonic() + 30
-            while not any(typed(event) for event in desktop.events()) and time.monotonic() < deadline:
-                time.sleep(0.2)
-            if not any(typed(event) for event in desktop.events()):
-                print(f"told: typing in an editor's window through {how} is not recorded", flush=True)
-        else:
-            recorded(desktop, typed, f"typing in an editor's window through {how} is recorded with its title")
+        recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
+                 f"typing in an editor's window through {how} is recorded with its title")
         desktop.activate(shell)
 
     # A nested server under a name of its own, showing a private window.
@@ -191,7 +281,7 @@ def session(desktop, tessellon, phases):
     attempt("a nested server showing a private window", found[-1], [canary])
 
     mounted = hung_mount(desktop, shell)
-    verify(desktop, phases, (2, 4) if mounted else (2,))
+    verify(desktop, phases, (2, 3, 6, 4) if mounted else (2, 3, 6))
 
 
 def hung_mount(desktop, shell):
