@@ -728,11 +728,13 @@ void ActivityRecording::lookUpURL(std::function<void()> then)
             next.privateWindow = true;
         } else {
             next.privateWindow = false;
-            if (tab.kind == BrowserSource::Tab::Kind::url)
-                next.url = tab.url;
             // Any page may be a private one while private sites are set: it stays unchecked until
-            // its address is read.
-            else if (BrowserSource::supports(asked) && !self->m_recorder->privateSites.empty())
+            // its address is read. A field that shows nothing names no site: Firefox shows a
+            // window a private site opened and wrote itself (about:blank) so.
+            const bool sites = !self->m_recorder->privateSites.empty();
+            if (tab.kind == BrowserSource::Tab::Kind::url && (tab.url || !sites))
+                next.url = tab.url;
+            else if (BrowserSource::supports(asked) && sites)
                 next.unchecked = true;
         }
         self->m_input->deliverHeld();

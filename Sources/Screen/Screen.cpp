@@ -249,7 +249,6 @@ platform::WindowInfo Screen::frontApp() const
             marks.name = read->name.toStdString();
         marks.privateIndicator = read->privateIndicator;
         marks.privateSibling = read->privateSibling;
-    marks.privateSibling = read->privateSibling;
         marks.addressField = read->address.has_value();
     }
     if (core::windowPrivacy(front->applicationId.toStdString(), title, front->privateBrowsing, read ? &marks : nullptr)
@@ -259,10 +258,10 @@ platform::WindowInfo Screen::frontApp() const
     if (!m_privateSites.empty()) {
         if (!read || !read->address)
             throw refuse();
-        // A search being typed hides the page's address.
-        const auto shown = read->address->trimmed().toStdString();
-        const auto address = core::addressFromField(shown);
-        if ((!shown.empty() && !address) || core::isPrivateSite(address, m_privateSites))
+        // A search being typed hides the page's address; an empty field names no site (Firefox
+        // shows a window a page opened and wrote itself so).
+        const auto address = core::addressFromField(read->address->trimmed().toStdString());
+        if (!address || core::isPrivateSite(address, m_privateSites))
             throw refuse();
     }
     m_readFront.emplace(front->id, front->title);

@@ -1277,7 +1277,9 @@ INSTANTIATE_TEST_SUITE_P(Browsers, BrowserWindowTest,
 
 // While private sites are set, a browser window stores nothing until its address is read and is
 // not one of them: an address shown through a page's source or reader view is that page's; a
-// window whose field can't be read, or holds a search being typed, may show any site.
+// window whose field can't be read, or holds a search being typed, may show any site; so may one
+// whose field shows nothing or about:blank (a pop-up a page opened and wrote itself, which Firefox
+// shows with an empty field until it names the opener's address, if ever).
 struct SiteCase {
     const char* what;
     const char* app;
@@ -1332,6 +1334,10 @@ INSTANTIATE_TEST_SUITE_P(Sites, PrivateSiteTest,
         SiteCase{"a field that can't be found", "firefox", "Konto \u2014 Mozilla Firefox",
             shows(std::nullopt, "Konto \u2014 Mozilla Firefox"), false},
         SiteCase{"a search being typed", "chromium", "Konto - Chromium", shows("bank login", "Konto - Chromium"), false},
+        SiteCase{"a written pop-up in Firefox", "firefox", "Kontoauszug \u2014 Mozilla Firefox",
+            shows("", "Kontoauszug \u2014 Mozilla Firefox"), false},
+        SiteCase{"a written pop-up in Chromium", "chromium", "Kontoauszug - Chromium",
+            shows("about:blank", "Kontoauszug - Chromium"), false},
         SiteCase{"a browser too slow to be read", "chromium", "Konto - Chromium",
             platform::BrowserWindow{std::nullopt, QStringLiteral("Konto - Chromium"), false, true}, false}),
     [](const ::testing::TestParamInfo<SiteCase>& param) {

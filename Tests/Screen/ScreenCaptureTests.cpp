@@ -227,16 +227,18 @@ TEST_F(ScreenFixture, PrivateBrowserWindowsAndPrivateSitesCountAsPrivate)
     windows.setTitle(browser, QStringLiteral("Inbox — Mozilla Firefox"));
     Screen withSites({windows, screens, capture, &applications, &accessibility}, {});
     withSites.setPrivateSites({"bank.example"});
-    // One whose address can't be read may show one: it is refused too. A slow one is read again.
+    // One whose address can't be read, or whose field is empty (a page a private site wrote into
+    // about:blank, as Firefox shows it), may show one: it is refused too. A slow one is read again.
     struct Case {
         std::optional<const char*> address;
         bool refused;
         int unfinishedReads = 0;
     };
     for (const Case c : {Case{"mail.bank.example/inbox", true}, Case{"https://bank.example/", true},
-             Case{"https://notbank.example/", false}, Case{"example.org", false}, Case{"", false},
+             Case{"https://notbank.example/", false}, Case{"example.org", false}, Case{"", true},
              Case{"view-source:http://bank.example/login", true}, Case{"view-source:bank.example/", true},
-             Case{"about:reader?url=https%3A%2F%2Fbank.example%2F", true}, Case{"bank login", true}, Case{std::nullopt, true},
+             Case{"about:reader?url=https%3A%2F%2Fbank.example%2F", true}, Case{"about:blank", true}, Case{"bank login", true},
+             Case{std::nullopt, true},
              Case{"example.org", false, 2}, Case{"example.org", true, 100}}) {
         const auto address = c.address ? std::optional(QString::fromUtf8(*c.address)) : std::nullopt;
         accessibility.setBrowserWindow(40, BrowserWindow{address, QStringLiteral("Inbox — Mozilla Firefox"), false});
