@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace tessellon::core::secretfloor {
 
@@ -42,18 +43,39 @@ std::unique_ptr<icu::RegexPattern> compiled(const char16_t* pattern)
 // character among them).
 bool space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
+// While set, where each character of the text the rules go over stood in the given text (-1 for
+// a mark's), and which of the given text's characters a rule took.
+struct Origins {
+    std::vector<int32_t> place;
+    std::vector<bool> taken;
+};
+thread_local Origins* tracked = nullptr;
+
 // The text with its matches replaced, each [start, end) by what stays of it and the mark.
 struct Replacer {
     const icu::UnicodeString& text;
     icu::UnicodeString result{};
     int32_t copied = 0;
     bool changed = false;
+    std::vector<int32_t> places{};
 
     void replace(int32_t start, int32_t end, const icu::UnicodeString& replacement)
     {
         if (text.compare(start, end - start, replacement) != 0)
             changed = true;
         result.append(text, copied, start - copied).append(replacement);
+        if (tracked) {
+            // What stays of the match is the head the replacement begins with.
+            int32_t kept = 0;
+            while (kept < end - start && kept < replacement.length() && text.charAt(start + kept) == replacement.charAt(kept))
+                ++kept;
+            places.insert(places.end(), tracked->place.begin() + copied, tracked->place.begin() + start + kept);
+            for (int32_t k = start + kept; k < end; ++k) {
+                if (tracked->place[std::size_t(k)] >= 0)
+                    tracked->taken[std::size_t(tracked->place[std::size_t(k)])] = true;
+            }
+            places.insert(places.end(), std::size_t(replacement.length() - kept), -1);
+        }
         copied = end;
     }
     bool finish(icu::UnicodeString& target)
@@ -62,6 +84,10 @@ struct Replacer {
             return false;
         result.append(text, copied, text.length() - copied);
         target = std::move(result);
+        if (tracked) {
+            places.insert(places.end(), tracked->place.begin() + copied, tracked->place.end());
+            tracked->place = std::move(places);
+        }
         return true;
     }
 };
@@ -386,7 +412,76 @@ bool longRuns(icu::UnicodeString& text)
     return replacer.finish(text);
 }
 
+bool pieceCharacter(char16_t c) { return runCharacter(c) || c == u'+' || c == u'/'; }
+
 } // namespace
+
+bool takeWhatTheGivenTextLoses(const icu::UnicodeString& given, icu::UnicodeString& redacted)
+{
+    Origins origins;
+    origins.place.resize(std::size_t(given.length()));
+    for (int32_t k = 0; k < given.length(); ++k)
+        origins.place[std::size_t(k)] = k;
+    origins.taken.assign(std::size_t(given.length()), false);
+    icu::UnicodeString floored = given;
+    tracked = &origins;
+    try {
+        apply(floored);
+    } catch (...) {
+        tracked = nullptr;
+        throw;
+    }
+    tracked = nullptr;
+    // The runs of letters, digits and "_-+/" the patterns took, each on a line of its own, and the
+    // given text without them.
+    icu::UnicodeString outside = given;
+    icu::UnicodeString taken(u'\n');
+    for (int32_t i = 0; i < given.length();) {
+        if (!origins.taken[std::size_t(i)] || !pieceCharacter(given.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < given.length() && origins.taken[std::size_t(i)] && pieceCharacter(given.charAt(i)))
+            outside.setCharAt(i++, u'\n');
+        taken.append(given, start, i - start).append(u'\n');
+    }
+    if (taken.length() == 1)
+        return false;
+    // A run of the redaction that is one of them, or its head or tail where another rule's mark
+    // cut it, and stands nowhere else in the given text is what that rule left of it: the rule
+    // took the context the pattern's match began in.
+    const icu::UnicodeString& mark = secret();
+    const std::u16string_view markText(mark.getBuffer(), std::size_t(mark.length()));
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    for (int32_t i = 0; i < redacted.length();) {
+        if (startsWith(redacted, i, markText)) {
+            i += mark.length();
+            continue;
+        }
+        if (!pieceCharacter(redacted.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < redacted.length() && pieceCharacter(redacted.charAt(i)))
+            ++i;
+        icu::UnicodeString run(redacted, start, i - start);
+        if (start < mark.length() || !startsWith(redacted, start - mark.length(), markText))
+            run.insert(0, u'\n');
+        if (!startsWith(redacted, i, markText))
+            run.append(u'\n');
+        if (taken.indexOf(run) >= 0 && outside.indexOf(icu::UnicodeString(redacted, start, i - start)) < 0) {
+            result.append(redacted, copied, start - copied).append(mark);
+            copied = i;
+        }
+    }
+    if (copied == 0)
+        return false;
+    redacted = result.append(redacted, copied, redacted.length() - copied);
+    return true;
+}
 
 bool takeKeyBlocks(icu::UnicodeString& text) { return keyBlocks(text); }
 

@@ -12,6 +12,11 @@ namespace tessellon::core::secretfloor {
 // definition replaces them; whether the text changed. Linear in the text's length.
 bool apply(icu::UnicodeString& text);
 
+// What the patterns above take from the given text that still stands in its redaction (another
+// rule took the context a match began in and left the rest of it), taken from the redaction too;
+// whether it changed.
+bool takeWhatTheGivenTextLoses(const icu::UnicodeString& given, icu::UnicodeString& redacted);
+
 // The first pattern alone: every private key block, to its end line or to the end of the text.
 // The other rules read the text after it, as the definition orders them: a value or a line they
 // take would otherwise take a block's first line and leave its body. Whether the text changed.

@@ -843,7 +843,8 @@ std::string redactReadText(std::string_view text)
     return result;
 }
 
-std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view))
+namespace {
+std::string redactEitherReading(std::string_view text, std::string (*redact)(std::string_view))
 {
     const auto read = secretescapes::readEscapes(text);
     std::string asWritten = redact(text);
@@ -871,6 +872,22 @@ std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std
         return result.size() - marks * secretMark.size();
     };
     return left(asRead) <= left(asWritten) ? asRead : asWritten;
+}
+} // namespace
+
+std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view))
+{
+    std::string redacted = redactEitherReading(text, redact);
+    if (redacted == text || secretlines::judging())
+        return redacted;
+    // A rule may take the context a defined pattern's match began in and leave the rest of what
+    // the pattern takes: that goes too.
+    icu::UnicodeString result = toUnicode(redacted);
+    if (!secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), result))
+        return redacted;
+    redacted.clear();
+    result.toUTF8String(redacted);
+    return redacted;
 }
 } // namespace secretdetail
 

@@ -296,6 +296,31 @@ TEST(SecretsFloor, AFrameKeepsOnlyWhatReadsAsAnExpressionOrAName)
             << value;
 }
 
+// Texts where another rule takes first the context a pattern's match begins in (a name, an
+// address's "@", a run's head): what the pattern takes from the text goes all the same.
+TEST(SecretsFloor, WhatAPatternTakesGoesWhenAnotherRuleTookItsContext)
+{
+    const std::string texts[] = {
+        // A capital name's value, after an address password that runs over the name.
+        "/xsk-> \\u000aAUTHOR.-----END PRIVATE KEY-----://:postgres\"AKIA'u^,O@kQNA@T#'[=\\14[secret]AUTHOR:L;]*nus.w(Vo?c=G@iZm?"
+        "c30XGIBT^wW49:Bearer \ndV1g<V_Q@_ENg3T($eJ^wiJ.",
+        // An address's password whose "@" goes with a token's value after it.
+        "sk-://\\u000aF2dbfgdyua4u(Z\"|6>,i:H`BP4KFk5G]eyJhbGciOiJIUzI1@AUTHOR(Yx.f'*hU<v<Y\\cFapp:xN$>laKWC5uto;J~_<}]s$)0fev-&Ipp0siBearer ",
+        "// ',C5,[_mj;p[8Hv4~.!wG\"fion://7sZv%1\\^{W[Jb#tapp:{{postgresne6Ml.&>UaW>eyJhbGciOiJIUzI1@Bearer TOKEN_IDAUTHOR> sk-plain "
+        "wordsy>rujO,app:&EcF]vc,8wNqy6=to9#Pff`.x",
+        // A name whose value is on the next line, the name taken with the value of the one before.
+        "plain words-----END PRIVATE KEY-----AUTH_HEADER=Gv?=<4G+W[>X{rWmY-?[4YEiy7Zrwbk#$FK[secret]y'Wf!k# y#[Q||!_# -----END PRIVATE "
+        "KEY-----{{TOKEN_ID:\n/eyJhbGciOiJIUzI1\"}}ghp_:x",
+        // A long run that an escape's digits begin, its tail taken as a token.
+        "-----BEGIN PRIVATE KEY-----Basic .AUTH_HEADER}}-----END PRIVATE KEY-----?\?/FoQH);`DZ\"Pxe_=a5{30+gwzAy+*F/]K\\012postgres"
+        "AUTH_HEADERsk-eyJhbGciOiJIUzI1<G61H#\\5WP|2*CH#  @+?r\"t6DnjmV)59X(r(\\%!sk_live_postgres@AUTHORz8B'[>S]'16$0Wn\\",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(keptOfTaken(text, redactSecrets(text)), "") << text;
+        EXPECT_EQ(keptOfTaken(text, redactRecognizedText(text)), "") << text;
+    }
+}
+
 // Every shape above mixed into one text with ordinary lines: the floor holds however they meet, and
 // nothing the patterns take from the mixture is left.
 TEST(SecretsFloor, MixturesOfTheShapesLeaveNothingThePatternsName)
