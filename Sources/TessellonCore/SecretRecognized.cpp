@@ -365,10 +365,59 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
 }
 
 
+// Where a translation's message id ends when the line is one: "PEMQUnexpectedToken = Unexpected
+// token", "change-password-token = Dispositiu de seguretat". The id starts the line, a blank stands
+// on both sides of its sign, and it is joined words or small words with hyphens; its value is a
+// message of words. A first word of letters and digits, or one small word alone, is a password's,
+// as the exact rules read it. -1 when the line is no such line.
+int32_t messageIdEnd(const icu::UnicodeString& line)
+{
+    const int32_t length = line.length();
+    int32_t start = 0;
+    while (start < length && isBlank(line.charAt(start)))
+        ++start;
+    int32_t end = start;
+    bool joined = false;
+    int hyphens = 0;
+    bool smallWords = true;
+    while (end < length && (isAlphanumeric(line.charAt(end)) || line.charAt(end) == u'-' || line.charAt(end) == u'_' || line.charAt(end) == u'.')) {
+        const char16_t c = line.charAt(end);
+        joined = joined || (end > start && isUpper(c) && isLower(line.charAt(end - 1)));
+        hyphens += c == u'-';
+        smallWords = smallWords && (isLower(c) || isDigit(c) || c == u'-');
+        ++end;
+    }
+    if (end == start || end + 3 > length || line.compare(end, 3, icu::UnicodeString(u" = ")) != 0)
+        return -1;
+    if (!joined && !(smallWords && hyphens >= 2))
+        return -1;
+    const int32_t value = end + 3;
+    int32_t wordEnd = value;
+    while (wordEnd < length && u_isalpha(line.char32At(wordEnd)))
+        wordEnd = line.moveIndex32(wordEnd, 1);
+    // A word of letters alone up to a blank and a letter, or the line's end for a capital one.
+    const bool words = wordEnd + 1 < length && isBlank(line.charAt(wordEnd)) && u_isalpha(line.char32At(wordEnd + 1));
+    if (wordEnd == value || (!words && (wordEnd != length || !u_isupper(line.char32At(value)))))
+        return -1;
+    // A generated word anywhere in it is no message's ("SessionToken = Your session Xk29fjq8Lm").
+    for (int32_t w = value; w < length;) {
+        while (w < length && isBlank(line.charAt(w)))
+            ++w;
+        const int32_t from = w;
+        while (w < length && !isBlank(line.charAt(w)))
+            ++w;
+        const icu::UnicodeString shown = bareValue(icu::UnicodeString(line, from, w - from));
+        if (w > from && looksGenerated(shown))
+            return -1;
+    }
+    return end;
+}
+
 // A secret's word in any case with what reads as its value after it.
 bool showsWordCue(const icu::UnicodeString& line)
 {
     const int32_t length = line.length();
+    const int32_t messageId = messageIdEnd(line);
     // A secret's word in any case ("db password: …", its underscore read as a blank): before a
     // sign, or before a value with its sign lost or misread ("Secret ; Xk29fjq8Lm").
     const icu::UnicodeString lower = folded(line);
@@ -380,6 +429,9 @@ bool showsWordCue(const icu::UnicodeString& line)
             if (at > 0 && line.compare(at - 1, mark().length(), mark()) == 0)
                 continue;
             const int32_t end = at + cue.length();
+            // A word of a message's id: what the sign leads to is the message's text.
+            if (end <= messageId)
+                continue;
             int32_t sign = end;
             while (sign < length && (isBlank(line.charAt(sign)) || line.charAt(sign) == u'"' || line.charAt(sign) == u'\''))
                 ++sign;
@@ -394,12 +446,55 @@ bool showsWordCue(const icu::UnicodeString& line)
             // A member, a call or an index of the name ("token.name", "token?.header", "password[0]").
             const icu::UnicodeString access(line, end, 3);
             const auto nameAt = [&](int32_t k) { return k < access.length() && (u_isalnum(access.charAt(k)) || access.charAt(k) == u'_'); };
-            // An index or a call's first argument: a name, a number, a string ("token[0]", "password['x']").
-            const bool indexed = (access.startsWith(u"[") || access.startsWith(u"("))
-                && (nameAt(1) || (access.length() >= 3 && (access.charAt(1) == u'\'' || access.charAt(1) == u'"') && nameAt(2)));
+            // An index or a call's first argument: a name, a variable, a number, a string ("token[0]",
+            // "password['x']", "unget_token(@rest)").
+            const bool sigil = access.length() >= 3 && icu::UnicodeString(u"'\"$@&*%").indexOf(access.charAt(1)) >= 0 && nameAt(2);
+            const bool indexed = (access.startsWith(u"[") || access.startsWith(u"(")) && (nameAt(1) || sigil);
+            // A member, or an element of a hash or array reached through a reference ("$token->{type}").
             if (indexed || ((access.startsWith(u".") || access.startsWith(u"?.") || access.startsWith(u"->") || access.startsWith(u"::"))
-                    && access.length() >= 2 && nameAt(access.length() - 1)))
+                    && access.length() >= 2 && nameAt(access.length() - 1))
+                || access.startsWith(u"->{") || access.startsWith(u"->["))
                 continue;
+            // A name in braces is a variable's use in a template ("${token}", "{user}{password}@").
+            int32_t nameStart = at;
+            while (nameStart > 0 && (u_isalnum(line.charAt(nameStart - 1)) || line.charAt(nameStart - 1) == u'_'))
+                --nameStart;
+            if (nameStart > 0 && line.charAt(nameStart - 1) == u'{' && end < length && line.charAt(end) == u'}'
+                && (end + 1 == length || !isBlank(line.charAt(end + 1))))
+                continue;
+            // Part of a heading's anchor, words in small letters joined by hyphens
+            // ("#cryptopbkdf2password-salt-iterations").
+            if (nameStart < at && end + 1 < length && line.charAt(end) == u'-') {
+                int32_t slug = end;
+                int words = 0;
+                while (slug < length && line.charAt(slug) == u'-' && slug + 1 < length && isLower(line.charAt(slug + 1))) {
+                    ++slug;
+                    while (slug < length && isLower(line.charAt(slug)))
+                        ++slug;
+                    ++words;
+                }
+                if (words >= 2 && (slug == length || line.charAt(slug) == u'"' || line.charAt(slug) == u'\''))
+                    continue;
+            }
+            // A name among a call's arguments or a list of variables ("pbkdf2(password, salt",
+            // "($gr_passwd, @gr_members)"): what follows is the next one, a secret only if it reads
+            // as no name.
+            if (end < length && line.charAt(end) == u',' && nameStart > 0
+                && (icu::UnicodeString(u"($@").indexOf(line.charAt(nameStart - 1)) >= 0
+                    || (nameStart > 1 && line.charAt(nameStart - 1) == u' ' && line.charAt(nameStart - 2) == u','))) {
+                int32_t next = end + 1;
+                while (next < length && isBlank(line.charAt(next)))
+                    ++next;
+                int32_t nextEnd = next;
+                while (nextEnd < length && !isBlank(line.charAt(nextEnd)))
+                    ++nextEnd;
+                const icu::UnicodeString following(line, next, nextEnd - next);
+                const icu::UnicodeString shown = bareValue(following);
+                if (looksGenerated(shown) || isNoName(shown)
+                    || (!piecesAreWords(shown, 0, shown.length()) && shownBy(following, password) == Shown::Value))
+                    return true;
+                continue;
+            }
             // A sign right after the word ("token.name", "secret,") is read as code's unless it
             // stands alone or what it leads to reads as a value ("Secret;Xk29fjq8Lm").
             int32_t glued = end;
@@ -428,8 +523,12 @@ bool showsWordCue(const icu::UnicodeString& line)
                 continue;
             const bool signs = std::any_of(shown.getBuffer(), shown.getBuffer() + shown.length(),
                 [](char16_t c) { return !isAlphanumeric(c) && icu::UnicodeString(u"_-.'").indexOf(c) < 0; });
+            // In a message's text a word with signs whose pieces read as words is the message's
+            // ("token PKCS#11").
+            const bool message = messageId >= 0 && at > messageId;
             if (gap ? firstShown(line, glued, password) == Shown::Value
-                    : looksGenerated(shown) || isNoName(shown) || ((signs || !piecesAreWords(shown, 0, shown.length())) && shownBy(following, password) == Shown::Value))
+                    : looksGenerated(shown) || isNoName(shown)
+                        || (((signs && !message) || !piecesAreWords(shown, 0, shown.length())) && shownBy(following, password) == Shown::Value))
                 return true;
         }
     }

@@ -345,7 +345,7 @@ bool isFormatDirectives(const icu::UnicodeString& value)
             ++i;
         while (i < value.length() && icu::UnicodeString(u"hlLqjzt").indexOf(value.charAt(i)) >= 0)
             ++i;
-        if (i >= value.length() || icu::UnicodeString(u"diouxXeEfFgGcspaAr").indexOf(value.charAt(i)) < 0)
+        if (i >= value.length() || icu::UnicodeString(u"diouxXeEfFgGcCspSaAr").indexOf(value.charAt(i)) < 0)
             return false;
         directive = true;
         ++i;

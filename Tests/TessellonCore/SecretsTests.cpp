@@ -462,6 +462,61 @@ TEST(RecognizedText, OrdinaryLinesHoldingASecretsWordStay)
         EXPECT_EQ(redactRecognizedText(line), line);
 }
 
+// A translation's message after its id's sign, and a secret's word in code as a call's argument,
+// a variable in a list or a template, a member reached through a reference or part of a heading's
+// anchor: screen text keeps the line. Next to each, the shape that still shows a secret: a value of
+// letters and digits or one small word after an id's sign, a generated value after the word in a
+// message or after a call's argument, a value after a template's name and a blank.
+TEST(RecognizedText, MessagesAndCodeAroundASecretsWordStayWhileTheirSecretsGo)
+{
+    const std::string kept[] = {
+        "PEMQUnexpectedToken = Unexpected token \u2018%1$S\u2019 in media list.",
+        "ignoringInvalidGroupSyntax = Ignoring report-to directive group \u2018%1$S\u2019 with invalid token \u2018%2$S\u2019.",
+        "sec-error-token-not-logged-in = La operaci\u00f3n fall\u00f3 porque el token PKCS#11 no se ha logueado.",
+        "policy-PrimaryPassword = Zahtijevaj ili sprije\u010di upotrebu glavne lozinke.",
+        "    my $type = $token->{type};",
+        "  $self->unget_token(@to_unget);",
+        "our ($gr_name, $gr_gid, $gr_passwd, @gr_members);",
+        "      const encoded = Buffer.from(password, 'utf8').toString('base64')",
+        "<h4><code>crypto.pbkdf2(password, salt, iterations, keylen, digest, callback)</code>",
+        "<a class=\"mark\" href=\"#cryptopbkdf2password-salt-iterations-keylen-digest-callback\">#</a>",
+        "      .split(`${token}*`).join(`${token}{0,${max}}`)",
+        "    return \"{user}{password}@{netloc}\".format(",
+    };
+    for (const std::string& line : kept)
+        EXPECT_EQ(redactRecognizedText(line), line);
+
+    const char* const valueShapes[] = {"ssl-client-token = @V@", "PromptPassword3 = @V@ please", "db_password = @V@"};
+    const char* const wordShapes[] = {"sec-error-bad-token = @V@", "change-password-token = @V@"};
+    const char* const generatedShapes[] = {"login-help-text = Your token @V@ is ready", "PEMQUnexpectedToken = Unexpected token @V@",
+        "crypto.pbkdf2(password, @V@)", "our ($gr_passwd, @V@);", "echo ${token} @V@", "my $token = @V@;"};
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::mt19937 random(seed);
+    const auto expectGone = [](const char* shape, const std::string& value) {
+        const std::string text = tessellon::test::withValue(shape, value);
+        EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+    };
+    for (int draw = 0; draw < 20; ++draw) {
+        const std::string letters = "abcdefghijkmnopqrstuvwxyz";
+        std::string word;
+        for (std::size_t i = 0, n = 6 + random() % 6; i < n; ++i)
+            word += letters[random() % letters.size()];
+        std::string mixed = word.substr(0, 4) + std::to_string(10 + random() % 9990);
+        mixed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[0])));
+        for (const char* shape : valueShapes)
+            expectGone(shape, mixed);
+        for (const char* shape : wordShapes)
+            expectGone(shape, word);
+        for (const char* shape : generatedShapes) {
+            const std::string generated = tessellon::test::drawGeneratedRun(random, 12 + random() % 10);
+            const std::string text = tessellon::test::withValue(shape, generated);
+            EXPECT_EQ(redactRecognizedText(text).find(generated), std::string::npos) << text;
+        }
+    }
+}
+
 // A secret's name before a value, its sign lost or misread by recognition: whatever the name's
 // case and whatever stands between them, the value does not stay. A value drawn with letters and
 // digits (signs that read as code's left out), or one of both cases and digits in turn where the
