@@ -226,6 +226,11 @@ public:
 
     bool find(UErrorCode& status)
     {
+        if (!m_narrowed && m_resume >= 0) {
+            const int32_t at = m_resume;
+            m_resume = -1;
+            return m_matcher->find(at, status);
+        }
         if (!m_narrowed)
             return m_matcher->find(status);
         for (; m_next < m_starts.size(); ++m_next) {
@@ -247,6 +252,18 @@ public:
         return false;
     }
 
+    // The next search begins at `at`, before the end of the last match: a match the rule turned
+    // down may hold a name of its own whose value follows ("pwd7 password: …").
+    void resumeAt(int32_t at)
+    {
+        if (!m_narrowed) {
+            m_resume = at;
+            return;
+        }
+        m_from = at;
+        m_next = std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), at) - m_starts.begin());
+    }
+
     int32_t groupCount() const { return m_matcher->groupCount(); }
     int32_t start(UErrorCode& status) const { return m_matcher->start(status); }
     int32_t start(int32_t group, UErrorCode& status) const { return m_matcher->start(group, status); }
@@ -259,6 +276,7 @@ private:
     std::vector<int32_t> m_starts;
     std::size_t m_next = 0;
     int32_t m_from = 0;
+    int32_t m_resume = -1;
     bool m_narrowed = false;
 };
 // A call or an index of code after a name's sign ("read_password(path)", "getpass.getpass(prompt)",
@@ -360,8 +378,12 @@ bool replaceMatches(const icu::RegexPattern& pattern, Confirm confirms, bool tak
         }
         if (text.compare(secretStart, taken - secretStart, mark()) == 0)
             continue;
-        if (taken == end && confirms && !confirms(Found{text, start, secretStart, end}))
+        if (taken == end && confirms && !confirms(Found{text, start, secretStart, end})) {
+            // What was not the name's value may be a name of its own, with its value after it.
+            if (secretStart > start)
+                found->resumeAt(secretStart);
             continue;
+        }
         end = taken;
         if (takesRunBefore) {
             while (secretStart > copied && isRunCharacter(text.charAt(secretStart - 1)))

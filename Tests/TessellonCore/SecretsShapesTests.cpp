@@ -1064,3 +1064,26 @@ TEST(SecretsTables, CommonShapesOneStepOutsideThePatternsGo)
     EXPECT_EQ(titles.exact + titles.screen, 0) << titles.exact << " exact and " << titles.screen << " on screen kept, e.g. "
                                                << titles.example;
 }
+
+// A word that holds a secret's name before another name and its sign ("pwd7 password: …", a
+// title's shape): the first reads as a name whose value is the second, which is no value; the
+// second's value goes all the same, in both redactions.
+TEST(SecretsTables, ANameBeforeANameLeavesTheSecondsValueToGo)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const firsts[] = {"pwd", "pwd77", "token", "secret", "passwd", "my_token", "PWD"};
+    const char* const names[] = {"password: ", "Password: ", "passwd = ", "api_key: ", "token="};
+    for (const char* first : firsts) {
+        for (const char* name : names) {
+            std::string value;
+            for (int i = 0; i < 12; ++i)
+                value += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+            value += char('0' + random() % 10);
+            const std::string text = std::string(first) + " " + name + value;
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text << " on screen";
+        }
+    }
+}
