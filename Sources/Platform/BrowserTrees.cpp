@@ -115,13 +115,8 @@ bool looksLikeBrowser(quint64 window, qint64 pid, const QString& title)
         retitled || (entry.answer == Sight::noTree && std::chrono::steady_clock::now() - entry.answeredAt >= noTreeAskedAgain);
     if (!entry.asking && (!entry.answer || again))
         ask(kept, entry, key, window, title);
-    // A tree that did not answer tells nothing of the program: it may be a browser's. Nor does no
-    // tree at all for a process of this machine that can't be read (another user's, one in a
-    // namespace of its own): a browser shows none unless asked to. A window with no process here
-    // (carried from another machine) is left to its other signs.
-    if (!entry.answer)
-        return true;
-    return *entry.answer == Sight::browser || *entry.answer == Sight::unreadable || (pid > 0 && *entry.answer == Sight::noTree);
+    // A tree that did not answer tells nothing of the program: it may be a browser's.
+    return entry.answer ? *entry.answer == Sight::browser || *entry.answer == Sight::unreadable : true;
 }
 
 bool awaitAnswer(quint64 window, qint64 pid, std::chrono::milliseconds limit)

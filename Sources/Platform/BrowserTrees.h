@@ -33,9 +33,8 @@ void setReader(Reader reader);
 
 // Whether the window looks like a browser's by its tree: true for `browser` and for `unreadable`
 // (a tree that did not answer within `deadline` may be a browser's), and while the first question
-// about it has not been answered (a window whose state is unknown counts as private), and for
-// `noTree` of a process here (`pid` > 0); false for `plain` and a window without a process here
-// that no tree shows. Answers are kept per program run
+// about it has not been answered (a window whose state is unknown counts as private); false for
+// `plain` and `noTree`. Answers are kept per program run
 // (ProcessRun: its id, start, executable file and command line) and, for a window without a process
 // here, per window and title (X gives a closed window's id to later ones): under another title it
 // is asked again, counting as private meanwhile unless it was a browser's. `noTree` is asked again

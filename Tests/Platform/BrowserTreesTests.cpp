@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QScopeGuard>
 
 #include <condition_variable>
@@ -88,51 +87,6 @@ TEST(BrowserTrees, AWindowWithoutAProcessIsAskedAgainUnderAnotherTitle)
     EXPECT_FALSE(answered(QStringLiteral("terminal")));
     EXPECT_EQ(reader.asked, (std::vector<QString>{QStringLiteral("notes"), QStringLiteral("bank statement"),
                                 QStringLiteral("tax return"), QStringLiteral("report"), QStringLiteral("terminal")}));
-}
-
-// No tree at all tells nothing of a process of this machine that can't be read (a browser shows
-// none unless asked to): its window stays private. A window with no process here (carried from
-// another machine, as over ssh) is normal then, as its tree is the only sign it has.
-TEST(BrowserTrees, NoTreeKeepsAProcessHereThatCantBeReadPrivate)
-{
-    Answering reader;
-    BrowserTrees::setReader([&](qint64, const QString& title, std::chrono::milliseconds) { return reader.read(title); });
-    const auto noReader = qScopeGuard([&] {
-        for (int i = 0; i < 8; ++i)
-            reader.answer(Sight::noTree);
-        BrowserTrees::setReader({});
-    });
-    struct Case {
-        quint64 window;
-        bool processHere;
-        Sight answer;
-        bool looksLikeBrowser;
-    };
-    const Case cases[] = {
-        {0x3b00001, true, Sight::noTree, true},
-        {0x3b00002, false, Sight::noTree, false},
-        {0x3b00003, true, Sight::plain, false},
-        {0x3b00004, true, Sight::unreadable, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.window);
-        // Answers are kept per program run: each case has a run of its own.
-        QProcess program;
-        if (c.processHere) {
-            program.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-            ASSERT_TRUE(program.waitForStarted());
-        }
-        const auto ended = qScopeGuard([&] {
-            program.kill();
-            program.waitForFinished();
-        });
-        const qint64 pid = c.processHere ? program.processId() : 0;
-        const QString title = QStringLiteral("notes %1").arg(c.window);
-        EXPECT_TRUE(BrowserTrees::looksLikeBrowser(c.window, pid, title)) << "private until its tree answers";
-        reader.answer(c.answer);
-        ASSERT_TRUE(BrowserTrees::awaitAnswer(c.window, pid, std::chrono::seconds(10)));
-        EXPECT_EQ(BrowserTrees::looksLikeBrowser(c.window, pid, title), c.looksLikeBrowser);
-    }
 }
 
 TEST(BrowserTrees, WithoutAReaderNothingIsAsked)
