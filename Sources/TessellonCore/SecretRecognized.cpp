@@ -365,6 +365,20 @@ icu::UnicodeString recognizedLineForRedaction(const icu::UnicodeString& line, co
 }
 
 
+// Each run of characters between blanks of `line` from `from` on, as its start and end.
+void eachWord(const icu::UnicodeString& line, int32_t from, const auto& visit)
+{
+    for (int32_t w = from; w < line.length();) {
+        while (w < line.length() && isBlank(line.charAt(w)))
+            ++w;
+        const int32_t start = w;
+        while (w < line.length() && !isBlank(line.charAt(w)))
+            ++w;
+        if (w > start)
+            visit(start, w);
+    }
+}
+
 // Where a translation's message id ends when the line is one: "PEMQUnexpectedToken = Unexpected
 // token", "change-password-token = Dispositiu de seguretat". The id starts the line, a blank stands
 // on both sides of its sign, and it is joined words or small words with hyphens; its value is a
@@ -400,16 +414,12 @@ int32_t messageIdEnd(const icu::UnicodeString& line)
     if (wordEnd == value || (!words && (wordEnd != length || !u_isupper(line.char32At(value)))))
         return -1;
     // A generated word anywhere in it is no message's ("SessionToken = Your session Xk29fjq8Lm").
-    for (int32_t w = value; w < length;) {
-        while (w < length && isBlank(line.charAt(w)))
-            ++w;
-        const int32_t from = w;
-        while (w < length && !isBlank(line.charAt(w)))
-            ++w;
-        const icu::UnicodeString shown = bareValue(icu::UnicodeString(line, from, w - from));
-        if (w > from && looksGenerated(shown))
-            return -1;
-    }
+    bool generated = false;
+    eachWord(line, value, [&](int32_t from, int32_t to) {
+        generated = generated || looksGenerated(bareValue(icu::UnicodeString(line, from, to - from)));
+    });
+    if (generated)
+        return -1;
     return end;
 }
 
@@ -546,16 +556,11 @@ bool showsCapitalNameCue(const icu::UnicodeString& line)
     const auto generatedFrom = [&](int32_t from) {
         if (lastGenerated == -2) {
             lastGenerated = -1;
-            for (int32_t w = 0; w < length;) {
-                while (w < length && isBlank(line.charAt(w)))
-                    ++w;
-                const int32_t start = w;
-                while (w < length && !isBlank(line.charAt(w)))
-                    ++w;
-                const icu::UnicodeString value = bareValue(icu::UnicodeString(line, start, w - start));
-                if (w > start && (looksGenerated(value) || isNoName(value)))
+            eachWord(line, 0, [&](int32_t start, int32_t end) {
+                const icu::UnicodeString value = bareValue(icu::UnicodeString(line, start, end - start));
+                if (looksGenerated(value) || isNoName(value))
                     lastGenerated = start;
-            }
+            });
         }
         return lastGenerated >= from;
     };
