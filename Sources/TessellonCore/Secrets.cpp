@@ -897,6 +897,17 @@ std::string redactEitherReading(std::string_view text, std::string (*redact)(std
 }
 } // namespace
 
+namespace {
+// Two rules may each take a part of one run ("…3mp-" and the key-shaped "LY28XZ…" after it): marks
+// that touch are one secret to the reader, and one mark says so.
+void joinTouchingMarks(std::string& redacted)
+{
+    const std::string twice = std::string(secretMark) + std::string(secretMark);
+    for (std::size_t at = redacted.find(twice); at != std::string::npos; at = redacted.find(twice, at))
+        redacted.erase(at, secretMark.size());
+}
+} // namespace
+
 std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std::string_view))
 {
     std::string redacted = redactEitherReading(text, redact);
@@ -905,10 +916,11 @@ std::string redactEscapesAsRead(std::string_view text, std::string (*redact)(std
     // A rule may take the context a defined pattern's match began in and leave the rest of what
     // the pattern takes: that goes too.
     icu::UnicodeString result = toUnicode(redacted);
-    if (!secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), result))
-        return redacted;
-    redacted.clear();
-    result.toUTF8String(redacted);
+    if (secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), result)) {
+        redacted.clear();
+        result.toUTF8String(redacted);
+    }
+    joinTouchingMarks(redacted);
     return redacted;
 }
 } // namespace secretdetail

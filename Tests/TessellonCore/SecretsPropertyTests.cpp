@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,7 @@ struct Form {
 
 TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
 {
+    static const std::regex holdsAnAssignment("(KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL)[A-Z0-9_]*[ \t]*[=:]");
     const unsigned seed = seedForThisRun();
     SCOPED_TRACE(tessellon::test::seedTrace(seed));
     std::mt19937 random(seed);
@@ -63,7 +65,12 @@ TEST(SecretsProperties, NoPrintablePasswordInAPatternsFormIsKept)
         int kept = 0;
         std::string example;
         for (int i = 0; i < 5000; ++i) {
-            const std::string secret = password(random, form.excluded);
+            // A password holding a secret's name and sign ("DSN=h9B…") makes an assignment whose
+            // value runs on past the form's own signs ("@db/app" goes with it): not this form.
+            std::string secret;
+            do
+                secret = password(random, form.excluded);
+            while (std::regex_search(secret, holdsAnAssignment));
             const std::string text = form.before + secret + form.after;
             const std::string redacted = redactSecrets(text);
             if (redacted != form.expected && kept++ == 0)
