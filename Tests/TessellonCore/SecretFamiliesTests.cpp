@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iostream>
-
 #include <string>
 #include <vector>
 
@@ -108,7 +108,21 @@ std::string drawnFor(std::mt19937& random, const FamilyRow& row)
     if (std::string(row.text).find(" is @V@") != std::string::npos || std::string(row.text).find(" ist @V@") != std::string::npos
         || std::string(row.text).find(" est @V@") != std::string::npos || std::string(row.text).find(" es @V@") != std::string::npos)
         excluded += ".,;:!?)";
-    return drawPassword(random, excluded);
+    // A value glued to an option ("-p@V@") whose first run, with the option's letters, is a long run
+    // is taken by the long-run rule whole, the option with it: not this row's shape.
+    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+    const std::string_view text = row.text;
+    std::size_t before = 0;
+    for (std::size_t at = text.find("@V@"); at != std::string_view::npos && at > before && isRun(text[at - before - 1]);)
+        ++before;
+    for (;;) {
+        std::string value = drawPassword(random, excluded);
+        std::size_t run = 0;
+        while (run < value.size() && isRun(value[run]))
+            ++run;
+        if (before == 0 || before + run < 32)
+            return value;
+    }
 }
 
 TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
