@@ -6,14 +6,12 @@
 #include "Tessellon/Widgets/Island/IslandView.h"
 #include "Tessellon/Widgets/Window/Confetti.h"
 #include "Tessellon/Widgets/Window/PointerZone.h"
-#include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11ScreenCapture.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Runtime/TodayActivity.h"
 #include "Support/ChildProcess.h"
-#include "Support/ControllerHostStub.h"
 #include "Support/OwnTime.h"
+#include "Support/ShortcutSetup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -455,18 +453,10 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     WidgetController controller(*window, *defaults, shipped.path(), nullptr, {}, nullptr);
     controller.start({});
     TestWindows windows;
-    const auto front = windows.open("front", "FrontProbe", QRect(200, 600, 400, 300));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    auto state = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id + "." + active->state : std::string();
-    };
+    tessellon::testing::openInFront(windows, "front", QRect(200, 600, 400, 300), "FrontProbe");
+    tessellon::testing::AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
+    const auto state = [&] { return tessellon::testing::shownState(controller); };
 
     xdotool({"key", "ctrl+alt+k"});
     ASSERT_TRUE(waitFor([&] { return state() == "tea.steeping"; })) << state();
@@ -477,7 +467,6 @@ TEST_F(WindowTest, KeysFromAnotherProgramActOnTheWidgetUnderThePointer)
     ASSERT_TRUE(waitFor([&] { return model->hovering(); }));
     xdotool({"key", "s"});
     EXPECT_TRUE(waitFor([&] { return state() == "tea.stopped"; })) << state();
-    controller.attachKeyTap(nullptr);
 }
 
 // The time our thread of this name has waited for a processor while ready to run, in ms.
@@ -542,16 +531,9 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
     xdotool({"type", "a"});
     ASSERT_TRUE(waitFor([&] { return got() == "a"; })) << "the terminal records what reaches it: " << got();
 
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    auto state = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id + "." + active->state : std::string();
-    };
+    tessellon::testing::AttachedKeyTap keyTap(controller);
+    ASSERT_TRUE(keyTap.attach());
+    const auto state = [&] { return tessellon::testing::shownState(controller); };
 
     // One xdotool run, which holds this thread: every key is sent before the shortcut is even
     // decided here, and only the tap's thread can move the keyboard meanwhile.
@@ -595,7 +577,6 @@ TEST_F(WindowTest, KeysTypedBeforeTheFieldShowsGoToTheFieldNotTheWindowBehind)
     xdotool({"type", "b"});
     EXPECT_TRUE(waitFor([&] { return got() == "a" + early + "b"; })) << got();
     EXPECT_EQ(got(), "a" + early + "b");
-    controller.attachKeyTap(nullptr);
 }
 
 // The pieces spray sideways from under the display's top edge, spread over 2π/7, and gravity

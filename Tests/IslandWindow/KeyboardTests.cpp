@@ -12,12 +12,11 @@
 #include "Platform/Fake/FakeSession.h"
 #include "Platform/SyntheticMarker.h"
 #include "Platform/X11/X11Clipboard.h"
-#include "Platform/X11/X11KeyTap.h"
 #include "Platform/X11/X11SyntheticInput.h"
 #include "Recorder/ActivityRecording.h"
 #include "TessellonCore/EventStore.h"
 #include "Support/ChildProcess.h"
-#include "Support/ControllerHostStub.h"
+#include "Support/ShortcutSetup.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
@@ -59,9 +58,7 @@ class KeyboardTest : public WindowTest {
 protected:
     void TearDown() override
     {
-        if (controller)
-            controller->attachKeyTap(nullptr);
-        tap.reset();
+        keys.reset();
         controller.reset();
         if (terminal > 0) {
             ::kill(terminal, SIGTERM);
@@ -103,12 +100,8 @@ protected:
         controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr);
         controller->start({});
         ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
-        tap = std::make_unique<platform::x11::X11KeyTap>();
-        ASSERT_TRUE(tap->isSupported());
-        appHost = std::make_unique<tessellon::testing::ControllerHostStub>(*controller);
-        appHost->desktopShortcuts = [] { return std::vector<std::string>{}; };
-        appHost->ulauncherHotkey = [] { return std::optional<std::string>(); };
-        controller->attachKeyTap(tap.get());
+        keys = std::make_unique<tessellon::testing::AttachedKeyTap>(*controller);
+        ASSERT_TRUE(keys->attach());
     }
 
     std::string got() const { return tessellon::testing::readFile(received); }
@@ -143,11 +136,7 @@ protected:
         const auto now = got();
         return now.substr(0, now.size() - sentinel.size());
     }
-    std::string shown() const
-    {
-        const auto& active = controller->runtime().active();
-        return active ? active->id + "." + active->state : std::string();
-    }
+    std::string shown() const { return tessellon::testing::shownState(*controller); }
     std::string data(const std::string& key) const
     {
         const auto& values = controller->runtime().data();
@@ -204,8 +193,7 @@ protected:
     std::filesystem::path received;
     pid_t terminal = -1;
     std::unique_ptr<WidgetController> controller;
-    std::unique_ptr<platform::x11::X11KeyTap> tap;
-    std::unique_ptr<tessellon::testing::ControllerHostStub> appHost;
+    std::unique_ptr<tessellon::testing::AttachedKeyTap> keys;
 };
 
 // A player shows by itself; the pointer rests on it and its card opens. Its keys act once each and
@@ -576,7 +564,7 @@ TEST_F(KeyboardTest, OurOwnSyntheticInputOfAHeldKeyReachesTheWindowInFront)
     platform::SyntheticMarker marker(notifications);
     controller->standAsideFor(marker);
     const auto ours = [&marker](const platform::KeyPress& press) { return marker.isOurs(press.time, press.serverTime, press.isSynthetic); };
-    appHost->isOwnInput = ours;
+    keys->host.isOwnInput = ours;
     const std::string app = "sh.tessellon.apptest.keys" + std::to_string(::getpid());
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(QString::fromStdString(app)));
     ASSERT_TRUE(controller->runtime().open("timer"));
@@ -604,7 +592,7 @@ TEST_F(KeyboardTest, OurOwnSyntheticInputOfAHeldKeyReachesTheWindowInFront)
     ASSERT_TRUE(waitFor([&] { return !marker.holds(); }));
     std::mutex mutex;
     std::vector<bool> heard; // whether each press was ours
-    const int listening = tap->addListener([&](const platform::KeyPress& press) {
+    const int listening = keys->tap.addListener([&](const platform::KeyPress& press) {
         std::lock_guard lock(mutex);
         if (press.isKnown && !press.isRepeat)
             heard.push_back(ours(press));
@@ -613,7 +601,7 @@ TEST_F(KeyboardTest, OurOwnSyntheticInputOfAHeldKeyReachesTheWindowInFront)
         platform::KeyTap& tap;
         int id;
         ~Unlisten() { tap.removeListener(id); }
-    } unlisten{*tap, listening};
+    } unlisten{keys->tap, listening};
     std::size_t bs = 0;
     for (bool user = false; !user;) {
         typeAway("b");
@@ -1008,13 +996,13 @@ TEST_F(KeyboardTest, TheRecordingCountsKeysForTheWindowThatGotThem)
     platform::FakeIdleTime idle;
     platform::FakeSession session;
     const std::filesystem::path database = shipped / "activity.sqlite";
-    recorder::ActivityRecording recording(recorder::RecordingPlatform{*tap, clicks, idle, clipboard, *tracker, session, nullptr,
+    recorder::ActivityRecording recording(recorder::RecordingPlatform{keys->tap, clicks, idle, clipboard, *tracker, session, nullptr,
                                               nullptr, [] { return std::make_unique<platform::FakeAccessibility>(); }, ids.get()},
         *defaults, database);
     QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
         recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
         // As the application does: the keys held since the shortcut are counted now.
-        tap->resumeListening();
+        keys->tap.resumeListening();
     });
     recording.start("test", true);
     // The terminal in front, by whatever id its window gives.
@@ -1067,12 +1055,12 @@ TEST_F(KeyboardTest, AppNotesOpenedOverTheTerminalKeepsTheTerminalsNote)
     platform::x11::X11PointerWatch clicks;
     platform::FakeIdleTime idle;
     platform::FakeSession session;
-    recorder::ActivityRecording recording(recorder::RecordingPlatform{*tap, clicks, idle, clipboard, *tracker, session, nullptr,
+    recorder::ActivityRecording recording(recorder::RecordingPlatform{keys->tap, clicks, idle, clipboard, *tracker, session, nullptr,
                                               nullptr, [] { return std::make_unique<platform::FakeAccessibility>(); }, ids.get()},
         *defaults, shipped / "activity.sqlite");
     QObject::connect(window.get(), &IslandWindow::typingGoesHereChanged, &recording, [&](bool here) {
         recording.setTypingInOwnPanel(here ? std::optional(window->windowInfo()) : std::nullopt);
-        tap->resumeListening();
+        keys->tap.resumeListening();
     });
     recording.onWidgetContext = [this](const std::optional<std::string>& url, const std::optional<std::string>& app) {
         controller->contextChanged(url, app);

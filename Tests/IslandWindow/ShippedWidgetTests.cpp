@@ -4,9 +4,8 @@
 #include "WindowFixture.h"
 
 #include "Platform/X11/X11Clipboard.h"
-#include "Platform/X11/X11KeyTap.h"
 #include "Support/ChildProcess.h"
-#include "Support/ControllerHostStub.h"
+#include "Support/ShortcutSetup.h"
 #include "Support/TemporaryFolder.h"
 #include "Tessellon/Widgets/Controller/WidgetController.h"
 #include "Tessellon/Widgets/Island/IslandView.h"
@@ -53,9 +52,7 @@ protected:
             ::kill(copier, SIGTERM);
             ::waitpid(copier, nullptr, 0);
         }
-        if (controller)
-            controller->attachKeyTap(nullptr);
-        tap.reset();
+        keys.reset();
         controller.reset();
         dialog.reset();
         mainWindow.reset();
@@ -80,12 +77,8 @@ protected:
             std::make_unique<WidgetRuntime>(*model, nullptr, std::make_unique<WatchSources>(std::move(facilities))));
         controller->start({});
         ASSERT_TRUE(controller->runtime().errors().empty()) << controller->runtime().errors().front();
-        tap = std::make_unique<platform::x11::X11KeyTap>();
-        ASSERT_TRUE(tap->isSupported());
-        appHost = std::make_unique<tessellon::testing::ControllerHostStub>(*controller);
-        appHost->desktopShortcuts = [] { return std::vector<std::string>{}; };
-        appHost->ulauncherHotkey = [] { return std::optional<std::string>(); };
-        controller->attachKeyTap(tap.get());
+        keys = std::make_unique<tessellon::testing::AttachedKeyTap>(*controller);
+        ASSERT_TRUE(keys->attach());
     }
     // A main window of ours with a dialog in front of it, modal as QDialog::exec makes it.
     void openDialog()
@@ -106,11 +99,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return dialog->isActiveWindow() && search->hasFocus(); }, 8000)) << "the dialog has the keyboard";
     }
 
-    std::string shown() const
-    {
-        const auto& active = controller->runtime().active();
-        return active ? active->id + "." + active->state : std::string();
-    }
+    std::string shown() const { return tessellon::testing::shownState(*controller); }
     std::string data(const std::string& key) const
     {
         const auto& values = controller->runtime().data();
@@ -129,8 +118,7 @@ protected:
 
     tessellon::testing::TemporaryFolder shipped;
     std::unique_ptr<WidgetController> controller;
-    std::unique_ptr<platform::x11::X11KeyTap> tap;
-    std::unique_ptr<tessellon::testing::ControllerHostStub> appHost;
+    std::unique_ptr<tessellon::testing::AttachedKeyTap> keys;
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<QDialog> dialog;
     QLineEdit* search = nullptr;

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "MainWindow/MainWindowSetup.h"
-#include "PlatformX11/XSession.h"
-#include "PlatformX11/XWindows.h"
+#include "Support/ShortcutSetup.h"
 
 #include "IslandSpec/KeyCombo.h"
-#include "Platform/X11/X11KeyTap.h"
-#include "Support/ControllerHostStub.h"
 #include "Tessellon/Agent/AgentSettings.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
 #include "Tessellon/App/Onboarding/OnboardingWindow.h"
@@ -21,6 +18,8 @@
 namespace tessellon::app::testing {
 namespace {
 
+using tessellon::testing::AttachedKeyTap;
+using tessellon::testing::openInFront;
 using tessellon::testing::TestWindows;
 using tessellon::testing::waitFor;
 using tessellon::testing::XSession;
@@ -30,13 +29,11 @@ using tessellon::testing::XSession;
 class StepSetup {
 public:
     StepSetup(const char* shortcut, bool paused)
+        : shipped({{"system/ai/widget.json", std::string(R"({"id": "ai", "shortcut": ")") + shortcut
+                                                 + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})"},
+                   {"library.json", R"({"on": []})"}},
+                  paused)
     {
-        shipped.write("system/ai/widget.json", std::string(R"({"id": "ai", "shortcut": ")") + shortcut
-                + R"(", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-        shipped.write("library.json", R"({"on": []})");
-        defaults.setString(QStringLiteral("fallbackWidget"), QString());
-        controller.setPaused(paused);
-        controller.start({});
         app.setPermissions(permissions(true, true, true));
     }
     struct Parts {
@@ -46,19 +43,12 @@ public:
         widgets::WidgetController& controller;
         AppModel& app;
     };
-    Parts parts() { return {scratch, defaults, widths, controller, app}; }
+    Parts parts() { return {shipped.scratch, shipped.defaults, shipped.widths, shipped.controller, app}; }
 
 private:
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    widgets::testing::FixedMeasurer measurer;
-    GlyphWidths widths{measurer};
-    IslandModel island{nullptr, widths};
-    widgets::testing::PanelOnModel panel{island};
-    platform::Defaults defaults{QString::fromStdString((scratch.path() / "settings.json").string())};
-    widgets::WidgetController controller{panel, defaults, shipped.path(), nullptr, {}, nullptr};
+    tessellon::testing::ShippedController shipped;
     FakeRecorder recorder;
-    AppModel app{defaults, recorder, controller, {}};
+    AppModel app{shipped.defaults, recorder, shipped.controller, {}};
 };
 
 // On a real X server: the launcher's keys held by another client show the clash on the shortcut
@@ -75,15 +65,10 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     auto [scratch, defaults, widths, controller, app] = setup.parts();
 
     TestWindows windows;
-    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
+    openInFront(windows, "keys");
     windows.grabElsewhere('l', 0x04 | 0x01); // Control and Shift, before we ask for it
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
 
     AgentSettings agents(defaults, AgentSettings::Host{.shell = {.home = scratch.path().string(), .shell = "/bin/false"},
                                        .executable = std::nullopt, .temporaryFolder = scratch.path().string(),
@@ -106,7 +91,6 @@ TEST(ShortcutStepX11, AClashWithAnotherClientShowsAndAFreeCombinationCountsPress
     // The step shows the press a turn after it is counted.
     EXPECT_TRUE(waitFor([&] { return step.hint() == QStringLiteral("That's it. Press it anytime."); }, std::chrono::seconds(5)))
         << step.hint().toStdString();
-    controller.attachKeyTap(nullptr);
 }
 
 // While onboarding runs, the shortcut step's launcher keys are Tessellon's as they are afterwards:
@@ -124,18 +108,14 @@ TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
     auto [scratch, defaults, widths, controller, app] = setup.parts();
 
     TestWindows windows;
-    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap; // with the default time to decide a press
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
+    const auto front = openInFront(windows, "keys");
+    AttachedKeyTap keys(controller); // with the default time to decide a press
     // The desktop's bindings are read as gsettings gives them: slowly.
-    appHost.desktopShortcuts = [] {
+    keys.host.desktopShortcuts = [] {
         QThread::msleep(300);
         return std::vector<std::string>{};
     };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
+    ASSERT_TRUE(keys.attach());
 
     AgentSettings agents(defaults, AgentSettings::Host{.shell = {.home = scratch.path().string(), .shell = "/bin/false"},
                                        .executable = std::nullopt, .temporaryFolder = scratch.path().string(),
@@ -179,7 +159,6 @@ TEST(ShortcutStepX11, TheLauncherKeysAreWithheldWhileOnboardingRuns)
         EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find('x') != std::string::npos; }, std::chrono::seconds(5)));
         EXPECT_EQ(typed, "x") << "the launcher's keys stay with Tessellon";
     }
-    controller.attachKeyTap(nullptr);
 }
 
 } // namespace

@@ -3,17 +3,10 @@
 // takes the keys of its own window, the recorded shortcut opens the widget, and switching to
 // another window ends the recording.
 #include "PlatformX11/XKeyboard.h"
-#include "PlatformX11/XSession.h"
-#include "Support/ControllerHostStub.h"
-#include "WidgetRuntime/RuntimeFixture.h"
+#include "Support/ShortcutSetup.h"
 
-#include "Platform/Defaults.h"
-#include "Platform/X11/X11KeyTap.h"
-#include "Support/TemporaryFolder.h"
 #include "Tessellon/App/MainWindow/ShortcutButton.h"
 #include "Tessellon/App/MainWindow/TessButton.h"
-#include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Runtime/TodayActivity.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -26,46 +19,36 @@
 namespace tessellon::app::testing {
 namespace {
 
+using tessellon::testing::AttachedKeyTap;
+using tessellon::testing::ShippedController;
+using tessellon::testing::shownWidget;
 using tessellon::testing::XSession;
 using tessellon::testing::waitFor;
 using namespace std::chrono_literals;
 
 void activate(QWidget& window)
 {
-    const std::string id = std::to_string(window.winId());
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", id});
-    XSession::instance().run({"xdotool", "windowfocus", "--sync", id});
+    tessellon::testing::activate(window.winId());
     waitFor([&] { return window.isActiveWindow(); }, 5s);
 }
+
+// The launcher and a Notes widget without a shortcut, the one the user records.
+const ShippedController::Files notesWithoutAShortcut = {
+    {"system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})"},
+    {"library/notes/widget.json", R"({"id": "notes", "name": "Notes", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})"},
+    {"library.json", R"({"on": ["notes"]})"},
+};
 
 TEST(ShortcutButtonX11, RecordsCtrlAltKThatThenOpensTheWidgetAndEndsOnAWindowSwitch)
 {
     REQUIRE_X_SESSION("xdotool");
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library/notes/widget.json", R"({"id": "notes", "name": "Notes", "initial": "main",
-        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
-    shipped.write("library.json", R"({"on": ["notes"]})");
-    widgets::testing::FixedMeasurer measurer;
-    GlyphWidths widths(measurer);
-    IslandModel model(nullptr, widths);
-    widgets::testing::PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
+    ShippedController setup(notesWithoutAShortcut);
+    auto& controller = setup.controller;
     ASSERT_EQ(controller.runtime().widgets().count("notes"), 1u);
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    auto shown = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id : std::string();
-    };
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
+    const auto shown = [&] { return shownWidget(controller); };
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Settings"));
@@ -111,9 +94,7 @@ TEST(ShortcutButtonX11, RecordsCtrlAltKThatThenOpensTheWidgetAndEndsOnAWindowSwi
     XSession::instance().run({"xdotool", "key", "ctrl+alt+j"});
     EXPECT_TRUE(waitFor([&] { return other.text() == QStringLiteral("xy"); }, 5s)) << other.text().toStdString();
     EXPECT_EQ(controller.shortcut("notes"), spec::KeyCombo::parse("ctrl+opt+k"));
-    controller.attachKeyTap(nullptr);
 }
-
 
 // The user records a shortcut while the Russian group of "us,ru" is in use, pressing Control, Alt
 // and the key that carries K in the US group: the K is recorded, and the shortcut acts in that group.
@@ -130,27 +111,11 @@ TEST(ShortcutButtonX11, ARecordingInARussianGroupTakesTheLatinLetter)
     ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,ru"}), 0);
     keyboard.lockGroup(1);
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library/notes/widget.json", R"({"id": "notes", "name": "Notes", "initial": "main",
-        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
-    shipped.write("library.json", R"({"on": ["notes"]})");
-    widgets::testing::FixedMeasurer measurer;
-    GlyphWidths widths(measurer);
-    IslandModel model(nullptr, widths);
-    widgets::testing::PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    widgets::WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, k, "")) << "the Russian group is taken in";
+    ShippedController setup(notesWithoutAShortcut);
+    auto& controller = setup.controller;
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(keys.tap, keyboard, k, "")) << "the Russian group is taken in";
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Settings"));
@@ -166,13 +131,8 @@ TEST(ShortcutButtonX11, ARecordingInARussianGroupTakesTheLatinLetter)
     ASSERT_TRUE(waitFor([&] { return !button->recording(); }, 5s));
     EXPECT_EQ(controller.shortcut("notes"), spec::KeyCombo::parse("ctrl+opt+k"));
     EXPECT_EQ(button->label(), QStringLiteral("Ctrl+Alt+K"));
-    const auto shown = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id : std::string();
-    };
     keyboard.press({control, alt, k});
-    EXPECT_TRUE(waitFor([&] { return shown() == "notes"; }, 5s)) << "and it acts in that group";
-    controller.attachKeyTap(nullptr);
+    EXPECT_TRUE(waitFor([&] { return shownWidget(controller) == "notes"; }, 5s)) << "and it acts in that group";
 }
 
 } // namespace

@@ -24,21 +24,11 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 1; }
 
-# A home of its own too: nothing started here reads the user's start-up files or settings.
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-unset ENV BASH_ENV
-# Data folders without the machine's desktop entries: an installed browser is not the test's.
-XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
-export XDG_DATA_DIRS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
-echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
-export QT_QPA_PLATFORM=xcb
-unset QT_LOGGING_RULES QT_LOGGING_CONF
+# A home of its own too: nothing started here reads the user's start-up files or settings, nor
+# the machine's desktop entries (an installed browser is not the test's).
+. "$(dirname "$0")/app-under-test.sh"
+private_home "$work"
 
-owned() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
-    string:sh.tessellon.app 2>/dev/null | grep -q true
-}
 # A window of the application with exactly this title (xdotool's search ignores case).
 window() {
   for id in $(xdotool search --pid "$app" --name "^$1\$" 2>/dev/null); do

@@ -22,15 +22,8 @@ cleanup() { for pid in "${running[@]}"; do kill -KILL "$pid" 2>/dev/null; done; 
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done; exit 1; }
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-unset ENV BASH_ENV
-# Data folders without the machine's desktop entries: an installed browser is not the test's.
-XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
-export XDG_DATA_DIRS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
-echo '{"onboarded": true}' > "$XDG_CONFIG_HOME/tessellon/settings.json"
-export QT_QPA_PLATFORM=xcb
-unset QT_LOGGING_RULES QT_LOGGING_CONF
+. "$(dirname "$0")/app-under-test.sh"
+private_home "$work"
 # A bus address that reaches nothing: the launch runs without a session bus.
 nowhere="unix:path=$work/no-bus"
 

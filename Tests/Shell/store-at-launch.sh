@@ -32,19 +32,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-unset ENV BASH_ENV QT_LOGGING_CONF
-XDG_DATA_DIRS=$("$(dirname "$0")/../Support/private-data-dirs" "$work/data-dirs") || exit 1
-export XDG_DATA_DIRS
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/tessellon" && chmod 700 "$XDG_RUNTIME_DIR"
-settings="$XDG_CONFIG_HOME/tessellon/settings.json"
-echo '{"onboarded": true}' > "$settings"
-database="$XDG_DATA_HOME/Tessellon/tessellon.sqlite"
-export QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/app-under-test.sh"
+private_home "$work"
 # The recorder says when the rewrite waits for the store.
 export QT_LOGGING_RULES="sh.tessellon.app.recorder.info=true"
-
-. "$(dirname "$0")/app-under-test.sh"
 # Waits until the application's log holds the text.
 logged() {
   for _ in $(seq 3000); do grep -q "$1" "$work/app.log" && return 0; kill -0 "$app" 2>/dev/null || fail "the application ended"; sleep 0.02; done

@@ -1,14 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformX11/XKeyboard.h"
-#include "PlatformX11/XSession.h"
-#include "PlatformX11/XWindows.h"
-#include "Support/ControllerHostStub.h"
-#include "WidgetRuntime/RuntimeFixture.h"
-
-#include "Platform/Defaults.h"
-#include "Platform/X11/X11KeyTap.h"
-#include "Tessellon/Widgets/Controller/WidgetController.h"
-#include "Tessellon/Widgets/Runtime/TodayActivity.h"
+#include "Support/ShortcutSetup.h"
 
 #include <QScopeGuard>
 
@@ -21,6 +13,11 @@ namespace tessellon::widgets::testing {
 namespace {
 
 using tessellon::testing::application;
+using tessellon::testing::AttachedKeyTap;
+using tessellon::testing::openInFront;
+using tessellon::testing::ShippedController;
+using tessellon::testing::shownState;
+using tessellon::testing::shownWidget;
 using tessellon::testing::TestWindows;
 using tessellon::testing::waitFor;
 using tessellon::testing::XSession;
@@ -35,41 +32,24 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
         GTEST_SKIP() << lacking;
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "shortcut": "ctrl+shift+l", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+shift+p", "initial": "main",
-        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})");
-    shipped.write("library.json", R"({"on": ["notes"]})");
-    FixedMeasurer measurer;
-    app::GlyphWidths widths(measurer);
-    app::IslandModel model(nullptr, widths);
-    PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
-
+    ShippedController setup({
+        {"system/ai/widget.json", R"({"id": "ai", "shortcut": "ctrl+shift+l", "initial": "main", "states": {"main": {"compact": {"leading": {"text": "ai"}}}}})"},
+        {"library/notes/widget.json", R"({"id": "notes", "shortcut": "ctrl+shift+p", "initial": "main",
+        "states": {"main": {"compact": {"leading": {"text": "notes"}}}}})"},
+        {"library.json", R"({"on": ["notes"]})"},
+    });
+    auto& controller = setup.controller;
     TestWindows windows;
-    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
+    openInFront(windows, "keys");
 
     ASSERT_EQ(controller.runtime().widgets().count("notes"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
     // Another program holds the launcher's combination before we ask for it.
     windows.grabElsewhere('l', 0x04 | 0x01);
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    ASSERT_TRUE(appHost.readDesktopKeys());
-    controller.attachKeyTap(&tap);
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.host.readDesktopKeys());
+    ASSERT_TRUE(keys.attach());
     EXPECT_EQ(controller.launcherClash(), "another program");
-    auto shown = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id : std::string();
-    };
+    const auto shown = [&] { return shownWidget(controller); };
 
     XSession::instance().run({"xdotool", "key", "ctrl+shift+p"});
     EXPECT_TRUE(waitFor([&] { return shown() == "notes"; }, std::chrono::seconds(5)));
@@ -91,7 +71,6 @@ TEST(GlobalShortcuts, PressesFromAnotherProgramOpenAndDismissWidgetsAndTheKeyboa
     std::string typed;
     EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find("ok") != std::string::npos; }, std::chrono::seconds(5)))
         << "typed: " << typed;
-    controller.attachKeyTap(nullptr);
 }
 
 // A shortcut typed as one burst (xdotool key ctrl+alt+k sends every press and release at once)
@@ -105,38 +84,23 @@ TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
     if (const auto lacking = XSession::lacking("xdotool"); !lacking.empty())
         GTEST_SKIP() << lacking;
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("library/tea/widget.json", R"({"id": "tea", "shortcut": "ctrl+opt+k", "initial": "steeping",
+    ShippedController setup({
+        {"library/tea/widget.json", R"({"id": "tea", "shortcut": "ctrl+opt+k", "initial": "steeping",
         "states": {
           "steeping": {"task": true, "compact": {"leading": {"text": "tea"}},
                        "keys": [{"key": "s", "label": "Stop", "do": [{"go": "stopped"}]}]},
-          "stopped": {"task": true, "compact": {"leading": {"text": "stopped"}}}}})");
-    shipped.write("library.json", R"({"on": ["tea"]})");
-    FixedMeasurer measurer;
-    app::GlyphWidths widths(measurer);
-    app::IslandModel model(nullptr, widths);
-    PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
+          "stopped": {"task": true, "compact": {"leading": {"text": "stopped"}}}}})"},
+        {"library.json", R"({"on": ["tea"]})"},
+    });
+    auto& controller = setup.controller;
+    auto& model = setup.model;
     ASSERT_EQ(controller.runtime().widgets().count("tea"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
 
     TestWindows windows;
-    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    auto state = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id + "." + active->state : std::string();
-    };
+    openInFront(windows, "keys");
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
+    const auto state = [&] { return shownState(controller); };
 
     XSession::instance().run({"xdotool", "key", "ctrl+alt+k"});
     ASSERT_TRUE(waitFor([&] { return state() == "tea.steeping"; }, std::chrono::seconds(5)));
@@ -146,8 +110,10 @@ TEST(GlobalShortcuts, KeysAfterABurstShortcutArriveWithoutItsModifiers)
     model.setHovering(false);
     XSession::instance().run({"xdotool", "key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return state().empty(); }, std::chrono::seconds(5))) << state();
-    controller.attachKeyTap(nullptr);
 }
+
+// The launcher, which the next tests open by the shortcut they record for it.
+constexpr const char* aiAsATask = R"({"id": "ai", "initial": "main", "states": {"main": {"task": true, "compact": {"leading": {"text": "ai"}}}}})";
 
 // The user records the launcher's shortcut under a German layout (Ctrl+Alt+Z, on the key the US
 // layout has Y on) and switches to the US layout while Tessellon runs: Ctrl+Alt+Z still opens the
@@ -159,32 +125,17 @@ TEST(GlobalShortcuts, ARecordedShortcutFollowsTheKeyboardLayout)
     const auto restore = qScopeGuard([] { XSession::instance().run({"setxkbmap", "-layout", "us"}); });
     ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "de"}), 0);
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"task": true, "compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library.json", R"({"on": []})");
-    FixedMeasurer measurer;
-    app::GlyphWidths widths(measurer);
-    app::IslandModel model(nullptr, widths);
-    PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
+    ShippedController setup({
+        {"system/ai/widget.json", aiAsATask},
+        {"library.json", R"({"on": []})"},
+    });
+    auto& controller = setup.controller;
+    auto& defaults = setup.defaults;
     TestWindows windows;
-    const auto front = windows.open("keys", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
-    const auto shown = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id : std::string();
-    };
+    openInFront(windows, "keys");
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
+    const auto shown = [&] { return shownWidget(controller); };
 
     // Recorded as the settings window's key press under that layout makes it: the Z key.
     controller.setRecordingShortcut(std::string("ai"));
@@ -200,7 +151,7 @@ TEST(GlobalShortcuts, ARecordedShortcutFollowsTheKeyboardLayout)
     ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us"}), 0);
     const std::uint8_t z = keyboard.keycodeOf('z');
     const std::uint8_t y = keyboard.keycodeOf('y');
-    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, z, "z"));
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(keys.tap, keyboard, z, "z"));
     EXPECT_TRUE(keyboard.heldByAnother(z, 0x04 | 0x08)) << "the shortcut's grab follows the layout";
     EXPECT_FALSE(keyboard.heldByAnother(y, 0x04 | 0x08));
     windows.typed();
@@ -210,7 +161,6 @@ TEST(GlobalShortcuts, ARecordedShortcutFollowsTheKeyboardLayout)
     std::string typed;
     EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find("ok") != std::string::npos; }, std::chrono::seconds(5)));
     EXPECT_EQ(typed, "yok") << "Ctrl+Alt+Y reaches the window, Ctrl+Alt+Z does not";
-    controller.attachKeyTap(nullptr);
 }
 
 // With "us,ru" and the Russian group switched on, the user presses the letter shortcuts of the
@@ -232,43 +182,27 @@ TEST(GlobalShortcuts, LetterShortcutsActInARussianGroup)
     ASSERT_TRUE(control && alt);
     ASSERT_EQ(XSession::instance().run({"setxkbmap", "-layout", "us,ru"}), 0);
 
-    tessellon::testing::TemporaryFolder scratch;
-    tessellon::testing::TemporaryFolder shipped;
-    shipped.write("system/ai/widget.json", R"({"id": "ai", "initial": "main", "states": {"main": {"task": true, "compact": {"leading": {"text": "ai"}}}}})");
-    shipped.write("library/app-notes/widget.json", R"({"id": "app-notes", "shortcut": "ctrl+alt+n", "initial": "main",
-        "states": {"main": {"task": true, "compact": {"leading": {"text": "notes"}}}}})");
-    shipped.write("library/clipboard/widget.json", R"({"id": "clipboard", "shortcut": "ctrl+alt+v", "initial": "main",
-        "states": {"main": {"task": true, "compact": {"leading": {"text": "clips"}}}}})");
-    shipped.write("library.json", R"({"on": ["app-notes", "clipboard"]})");
-    FixedMeasurer measurer;
-    app::GlyphWidths widths(measurer);
-    app::IslandModel model(nullptr, widths);
-    PanelOnModel panel(model);
-    platform::Defaults defaults(QString::fromStdString((scratch.path() / "settings.json").string()));
-    defaults.setString(QStringLiteral("fallbackWidget"), QString());
-    WidgetController controller(panel, defaults, shipped.path(), nullptr, {}, nullptr);
-    controller.start({});
+    ShippedController setup({
+        {"system/ai/widget.json", aiAsATask},
+        {"library/app-notes/widget.json", R"({"id": "app-notes", "shortcut": "ctrl+alt+n", "initial": "main",
+        "states": {"main": {"task": true, "compact": {"leading": {"text": "notes"}}}}})"},
+        {"library/clipboard/widget.json", R"({"id": "clipboard", "shortcut": "ctrl+alt+v", "initial": "main",
+        "states": {"main": {"task": true, "compact": {"leading": {"text": "clips"}}}}})"},
+        {"library.json", R"({"on": ["app-notes", "clipboard"]})"},
+    });
+    auto& controller = setup.controller;
     ASSERT_EQ(controller.runtime().widgets().count("clipboard"), 1u) << (controller.runtime().errors().empty() ? "" : controller.runtime().errors().front());
     TestWindows windows;
-    const auto front = windows.open("terminal", "KeyProbe", QRect(200, 200, 300, 200));
-    XSession::instance().run({"xdotool", "windowactivate", "--sync", std::to_string(front)});
-    XSession::instance().run({"xdotool", "windowfocus", "--sync", std::to_string(front)});
-    platform::x11::X11KeyTap tap;
-    ASSERT_TRUE(tap.isSupported());
-    tessellon::testing::ControllerHostStub appHost(controller);
-    appHost.desktopShortcuts = [] { return std::vector<std::string>{}; };
-    appHost.ulauncherHotkey = [] { return std::optional<std::string>(); };
-    controller.attachKeyTap(&tap);
+    openInFront(windows, "terminal");
+    AttachedKeyTap keys(controller);
+    ASSERT_TRUE(keys.attach());
     // The launcher's shortcut as the user recorded it in the US group.
     controller.setRecordingShortcut(std::string("ai"));
     ASSERT_TRUE(controller.recordKey(*spec::KeyCombo::parse("ctrl+opt+k")));
-    const auto shown = [&] {
-        const auto& active = controller.runtime().active();
-        return active ? active->id : std::string();
-    };
+    const auto shown = [&] { return shownWidget(controller); };
 
     keyboard.lockGroup(1);
-    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(tap, keyboard, key['k'], "")) << "the Russian group is taken in";
+    ASSERT_TRUE(tessellon::testing::tapHearsKeyAs(keys.tap, keyboard, key['k'], "")) << "the Russian group is taken in";
     windows.typed();
     const std::pair<char, const char*> presses[] = {{'k', "ai"}, {'n', "app-notes"}, {'v', "clipboard"}};
     for (const auto& [letter, widget] : presses) {
@@ -282,7 +216,6 @@ TEST(GlobalShortcuts, LetterShortcutsActInARussianGroup)
     std::string typed;
     EXPECT_TRUE(waitFor([&] { return (typed += windows.typed()).find('x') != std::string::npos; }, std::chrono::seconds(5)));
     EXPECT_EQ(typed, "x") << "no shortcut reached the terminal";
-    controller.attachKeyTap(nullptr);
 }
 
 } // namespace
