@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -362,18 +363,21 @@ struct ProgramFiles {
 // is held only to look up and store, never across a read.
 struct ProcessAnswers {
     std::mutex mutex;
+    struct Executable {
+        Engine engine = Engine::none;
+        bool gecko = false;
+    };
     struct Known {
         ProcessRun run;
         std::optional<QStringList> commandLine;
         std::array<std::optional<bool>, 5> privateBy;        // by family
         std::array<std::optional<bool>, 5> ancestorsPrivate; // by family
         std::optional<ProgramFiles> files;
+        // What lies beside its program, from a read that answered after its asker left (outer:
+        // whether one did; inner: none when the program or its folder can't be read).
+        std::optional<std::optional<Executable>> besideLate;
         std::optional<bool> qutebrowser;
         std::uint64_t used = 0;
-    };
-    struct Executable {
-        Engine engine = Engine::none;
-        bool gecko = false;
     };
     std::unordered_map<qint64, Known> known;
     // What lies beside each executable file, by its device, inode and change time, and its
@@ -388,6 +392,28 @@ constexpr std::size_t maxKnownExecutables = 256;
 constexpr qint64 maxMapsBytes = 16 * 1024 * 1024;
 constexpr int maxAncestors = 64;
 constexpr int maxThreadsLooked = 1024;
+
+// Told when a read its asker left answered, so that what asked may look again; called outside the
+// answers' lock.
+struct Listeners {
+    std::mutex mutex;
+    std::uint64_t last = 0;
+    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
+};
+
+Listeners& listeners()
+{
+    static auto* kept = new Listeners; // left at exit: a reader left in a read may still tell
+    return *kept;
+}
+
+void tell(qint64 pid)
+{
+    Listeners& kept = listeners();
+    std::lock_guard lock(kept.mutex);
+    for (const auto& [handle, listener] : kept.byHandle)
+        listener(pid);
+}
 
 ProcessAnswers& processAnswers()
 {
@@ -513,17 +539,21 @@ bool startedBrowserHelpers(qint64 pid)
 
 // Whether a process whose program can't be read shows itself a browser by what can be: its
 // program's name, the helpers it started, the files beside the program its first word names
-// (where they answer in time).
-bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine)
+// (where they answer in time; `unanswered` is set when they did not).
+bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine, bool& unanswered)
 {
     if (commandLine && !commandLine->isEmpty()) {
         const QString& program = commandLine->front();
         const QString name = QFileInfo(program).fileName().toLower();
         if (core::browserProgramFamily(name.toStdString()) != core::BrowserFamily::none || qutebrowserCommandLine(*commandLine))
             return true;
-        if (QFileInfo(program).isAbsolute()
-            && readProcessFiles<bool>(pid, [program] { return engineBeside(program) != Engine::none; }).value_or(false))
-            return true;
+        if (QFileInfo(program).isAbsolute()) {
+            const auto beside = readProcessFiles<bool>(pid, [program] { return engineBeside(program) != Engine::none; },
+                [pid](bool) { tell(pid); });
+            if (beside.value_or(false))
+                return true;
+            unanswered = unanswered || !beside;
+        }
     }
     if (const auto stat = core::readProcessStat(long(pid))) {
         if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
@@ -574,17 +604,16 @@ std::optional<ProcessAnswers::Executable> readBeside(qint64 pid, const ProcessRu
     return beside;
 }
 
-// The process's engine, by the files beside its program where the process sees them: within
-// their file system's time, else its program can't be read. No lock is held.
-ProgramFiles readProgramFiles(qint64 pid, const ProcessRun& run, const std::optional<QStringList>& commandLine)
+using Beside = std::optional<ProcessAnswers::Executable>;
+
+// The process's engine, by the files beside its program where the process sees them (none: its
+// program can't be read). `unanswered` is set when a read it took did not answer in time.
+ProgramFiles programFiles(qint64 pid, const Beside& beside, const std::optional<QStringList>& commandLine, bool& unanswered)
 {
-    const auto beside = readProcessFiles<std::optional<ProcessAnswers::Executable>>(pid, [pid, run] {
-        return readBeside(pid, run);
-    }).value_or(std::nullopt);
     ProgramFiles files;
     if (!beside) {
         files.hidden = true;
-        files.engine = looksLikeBrowser(pid, commandLine) ? Engine::unreadableBrowser : Engine::none;
+        files.engine = looksLikeBrowser(pid, commandLine, unanswered) ? Engine::unreadableBrowser : Engine::none;
         return files;
     }
     files.gecko = beside->gecko;
@@ -594,15 +623,34 @@ ProgramFiles readProgramFiles(qint64 pid, const ProcessRun& run, const std::opti
     return files;
 }
 
-// The process's entry with what its program's files tell, as a copy; none when the process can't
-// be read. Reads happen outside the lock; what they tell is kept for the run.
-std::optional<ProcessAnswers::Known> knownWithFiles(qint64 pid)
+// Keeps what lies beside a run's program, read after its asker left, and tells the listeners.
+void keepLate(qint64 pid, const ProcessRun& run, const Beside& beside)
 {
+    {
+        ProcessAnswers& answers = processAnswers();
+        std::lock_guard lock(answers.mutex);
+        const auto found = answers.known.find(pid);
+        if (found == answers.known.end() || found->second.run != run)
+            return;
+        found->second.besideLate = beside;
+    }
+    tell(pid);
+}
+
+// The process's entry with what its program's files tell, as a copy; none when the process can't
+// be read. Reads happen outside the lock; what they tell is kept for the run once they answered.
+// One that did not answer in time gives "can't be read" for now (`answered` false); its answer,
+// when it comes, is kept and told (listeners).
+std::optional<ProcessAnswers::Known> knownWithFiles(qint64 pid, bool* answered = nullptr)
+{
+    if (answered)
+        *answered = true;
     if (pid <= 0)
         return std::nullopt;
     const auto run = readProcessRun(pid);
     ProcessAnswers& answers = processAnswers();
     std::optional<QStringList> commandLine;
+    std::optional<Beside> beside;
     {
         std::lock_guard lock(answers.mutex);
         if (!run) {
@@ -614,14 +662,28 @@ std::optional<ProcessAnswers::Known> knownWithFiles(qint64 pid)
             return known;
         if (const auto* words = commandLineOf(known))
             commandLine = *words;
+        beside = known.besideLate;
     }
-    const ProgramFiles files = readProgramFiles(pid, *run, commandLine);
+    if (!beside) {
+        beside = readProcessFiles<Beside>(pid, [pid, run = *run] { return readBeside(pid, run); },
+            [pid, run = *run](Beside late) { keepLate(pid, run, late); });
+    }
+    bool unanswered = !beside;
+    const ProgramFiles files = programFiles(pid, beside.value_or(std::nullopt), commandLine, unanswered);
     std::lock_guard lock(answers.mutex);
     auto& known = knownProcess(answers, pid, *run);
-    if (!known.files)
-        known.files = files;
     commandLineOf(known);
-    return known;
+    if (known.files)
+        return known;
+    if (!unanswered) {
+        known.files = files;
+        return known;
+    }
+    if (answered)
+        *answered = false;
+    auto now = known;
+    now.files = files;
+    return now;
 }
 
 // Keeps an answer worked out for a run outside the lock.
@@ -660,21 +722,16 @@ std::optional<QStringList> scriptOf(const QStringList& commandLine)
 }
 
 // Whether a process runs a browser's program: by its name, or by the files beside it where the
-// process sees them (within their file system's time).
-bool runsBrowserProgram(qint64 pid, const QStringList& words)
+// process sees them, as kept for its run (none when they did not answer in time).
+std::optional<bool> runsBrowserProgram(qint64 pid, const QStringList& words)
 {
     if (core::browserProgramFamily(QFileInfo(words.front()).fileName().toLower().toStdString()) != core::BrowserFamily::none)
         return true;
-    const QString executable = processLink(pid, "exe");
-    if (executable.isEmpty())
-        return false;
-    return readProcessFiles<bool>(pid, [pid, executable] {
-        const ProcessRoot root(pid);
-        return root.isOpen()
-            && engineIn(QFileInfo(executable).absolutePath() + QLatin1Char('/'), [&](const QString& path) { return root.isFile(path); },
-                   [&](const QString& path) { return root.isFolder(path); })
-            != Engine::none;
-    }).value_or(false);
+    bool answered = false;
+    const auto known = knownWithFiles(pid, &answered);
+    if (!answered)
+        return std::nullopt;
+    return known && !known->files->hidden && (known->files->engine == Engine::gecko || known->files->engine == Engine::blink);
 }
 
 // Whether a process up the line from a browser's was started with a private flag: a wrapper (a
@@ -682,14 +739,18 @@ bool runsBrowserProgram(qint64 pid, const QStringList& words)
 // browser's; any other by the long ones alone (a shell's own -i is no Falkon's). One whose
 // command line went on past what is read may hold one past the cut. A browser up the line ends
 // the search: its flag is its own, not that of what it starts (a link opened in another browser).
-bool ancestorsPrivate(core::BrowserFamily family, qint64 pid)
+// None when a program's files up the line did not answer in time.
+std::optional<bool> ancestorsPrivate(core::BrowserFamily family, qint64 pid)
 {
     auto stat = core::readProcessStat(long(pid));
     for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
         const qint64 parent = stat->parent;
         if (const auto line = readCommandLine(parent)) {
             const QStringList& words = line->words;
-            if (runsBrowserProgram(parent, words))
+            const auto browser = runsBrowserProgram(parent, words);
+            if (!browser)
+                return std::nullopt;
+            if (*browser)
                 return false;
             if (line->cut)
                 return true;
@@ -771,6 +832,9 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
     auto wrapped = known->ancestorsPrivate.at(index);
     if (!wrapped) {
         wrapped = ancestorsPrivate(family, pid);
+        // Not known yet: private until the files up the line answer.
+        if (!wrapped)
+            return true;
         keep(pid, known->run, [&](auto& entry) { entry.ancestorsPrivate.at(index) = wrapped; });
     }
     if (*wrapped)
@@ -782,6 +846,21 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
     }
     const bool settingsRead = family == core::BrowserFamily::firefox || known->files->gecko || *qutebrowser;
     return settingsRead && FirefoxProfiles::neverRemembersHistory(pid);
+}
+
+std::uint64_t addListener(std::function<void(qint64 pid)> listener)
+{
+    Listeners& kept = listeners();
+    std::lock_guard lock(kept.mutex);
+    kept.byHandle.emplace(++kept.last, std::move(listener));
+    return kept.last;
+}
+
+void removeListener(std::uint64_t handle)
+{
+    Listeners& kept = listeners();
+    std::lock_guard lock(kept.mutex);
+    kept.byHandle.erase(handle);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -24,7 +26,8 @@ namespace tessellon::platform::BrowserProcesses {
 // cut). False for processes of no browser. Answers are kept per program run (ProcessRun: its id,
 // start, executable file and command line). Reads /proc, and the program's own files as
 // ProcessFiles reads them (at most its budget, nothing for a process whose files are known to
-// hang); no lock is held across a read. Not on a GUI thread.
+// hang); no lock is held across a read. What did not answer in time counts as can't be read, and
+// is not kept: its answer, once it comes, is (listeners). Any thread.
 bool runsPrivately(core::BrowserFamily family, qint64 pid);
 // Whether a window's process tells nothing of how a browser in it runs: none given, gone, or its
 // program can't be read (another user's, a non-dumpable one, one whose file system does not
@@ -55,6 +58,12 @@ core::BrowserFamily engineFamily(Engine engine);
 // Whether the process's program has Gecko's libxul.so beside it, as every build of Firefox has: a
 // browser known otherwise then has its profile read. False when it can't be read.
 bool firefoxBuild(qint64 pid);
+
+// Called on a reader once a read of a process's program files that its asker left answered, with
+// the process's id (the one asked about), so that a window judged meanwhile can be judged again.
+// Removing a listener waits for a call of it that is running. Any thread.
+std::uint64_t addListener(std::function<void(qint64 pid)> listener);
+void removeListener(std::uint64_t handle);
 
 // What qutebrowser's arguments (after its program, or after its script under Python, whose own
 // options come first) start, read as its parser (Python's argparse) reads them: a long option by

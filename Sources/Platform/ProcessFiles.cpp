@@ -9,7 +9,28 @@
 #include <system_error>
 #include <thread>
 
-namespace tessellon::platform::processfiles {
+namespace tessellon::platform {
+
+namespace {
+
+thread_local bool waitFree = false;
+// After a look that did not answer, a thread that must not wait waits for none until then.
+thread_local std::chrono::steady_clock::time_point noWaitUntil{};
+constexpr auto noWaitAfterMiss = std::chrono::milliseconds(100);
+
+} // namespace
+
+void markWaitFree()
+{
+    waitFree = true;
+}
+
+bool isWaitFree()
+{
+    return waitFree;
+}
+
+namespace processfiles {
 
 namespace {
 
@@ -32,13 +53,24 @@ struct Readers {
     int live = 0; // readers not left in a read
     int idle = 0;
     int waiting = 0;
-    std::map<qint64, int> hanging; // reads left unanswered per process, not ended yet
+    std::map<qint64, int> hanging; // reads left to their readers per process, not ended yet
 };
 
 Readers& readers()
 {
     static auto* kept = new Readers; // left at exit: a reader still waiting on its file system uses it
     return *kept;
+}
+
+bool enoughReaders(Readers& kept);
+
+// A reader takes a read nobody waits for any more: it leaves the others to it, as one caught in a
+// read its asker gave up on. The mutex is held.
+void leave(Readers& kept)
+{
+    --kept.live;
+    if (!kept.jobs.empty())
+        enoughReaders(kept);
 }
 
 void serve()
@@ -52,16 +84,25 @@ void serve()
         Job job = std::move(kept.jobs.front());
         kept.jobs.pop_front();
         job.state->started = true;
+        if (job.state->abandoned)
+            leave(kept);
         lock.unlock();
         job.read();
         lock.lock();
         job.state->ended = true;
         if (!job.state->abandoned)
             continue;
-        // Its asker gave up and another reader took its place: this one ends here.
+        // Its asker gave up and another reader took its place: this one ends here, once the answer
+        // is kept where its asker's late use wants it. Its process's files answer again before:
+        // what the late use tells may look at them at once.
         --kept.waiting;
         if (const auto found = kept.hanging.find(job.pid); found != kept.hanging.end() && --found->second <= 0)
             kept.hanging.erase(found);
+        if (job.state->late) {
+            lock.unlock();
+            waitFree = true;
+            job.state->late();
+        }
         return;
     }
 }
@@ -97,22 +138,23 @@ bool start(qint64 pid, std::function<void()> read, std::shared_ptr<Read> state)
     return true;
 }
 
-void abandon(qint64 pid, const std::shared_ptr<Read>& state)
+bool abandon(qint64 pid, const std::shared_ptr<Read>& state)
 {
     Readers& kept = readers();
     std::lock_guard lock(kept.mutex);
     if (state->ended)
-        return;
-    if (!state->started) {
+        return false;
+    if (!state->started && !state->late) {
         std::erase_if(kept.jobs, [&](const Job& job) { return job.state == state; });
-        return;
+        return true;
     }
+    // Left to a reader of its own: one not started yet leaves the others when it starts.
     state->abandoned = true;
     ++kept.waiting;
     ++kept.hanging[pid];
-    --kept.live;
-    if (!kept.jobs.empty())
-        enoughReaders(kept);
+    if (state->started)
+        leave(kept);
+    return true;
 }
 
 bool hangs(qint64 pid)
@@ -129,4 +171,21 @@ int waiting()
     return kept.waiting;
 }
 
-} // namespace tessellon::platform::processfiles
+std::chrono::milliseconds budgetNow()
+{
+    if (!waitFree)
+        return processFilesBudget;
+    if (std::chrono::steady_clock::now() < noWaitUntil)
+        return std::chrono::milliseconds(0);
+    return waitFreeBudget;
+}
+
+void missed()
+{
+    if (waitFree)
+        noWaitUntil = std::chrono::steady_clock::now() + noWaitAfterMiss;
+}
+
+} // namespace processfiles
+
+} // namespace tessellon::platform

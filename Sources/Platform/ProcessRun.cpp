@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/ProcessRun.h"
 
-#include "Platform/ProcessFiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -14,6 +12,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tessellon::platform {
@@ -27,8 +26,7 @@ std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
         return std::nullopt;
     ProcessRun run;
     run.image = core::processImage(*before);
-    // Stat of the link is the file itself, wherever the process's mount namespace put it: its
-    // file system answers, or the file can't be read.
+    // The file itself, wherever the process's mount namespace put it, as the kernel knows it.
     if (const auto file = executableStatus(pid)) {
         run.device = std::uint64_t(file->st_dev);
         run.inode = std::uint64_t(file->st_ino);
@@ -60,12 +58,19 @@ constexpr int maxReads = 4;
 std::optional<struct stat> executableStatus(qint64 pid)
 {
     const QByteArray link = QStringLiteral("/proc/%1/exe").arg(pid).toLocal8Bit();
-    return readProcessFiles<std::optional<struct stat>>(pid, [link]() -> std::optional<struct stat> {
-        struct stat file {};
-        if (::stat(link.constData(), &file) != 0)
-            return std::nullopt;
-        return file;
-    }).value_or(std::nullopt);
+    // The kernel's own record of the file, as its cache holds it: a plain stat asks the file's
+    // file system to revalidate it (FUSE, NFS), and waits as long as that does not answer.
+    struct statx file {};
+    if (::statx(AT_FDCWD, link.constData(), AT_STATX_DONT_SYNC, STATX_BASIC_STATS, &file) != 0)
+        return std::nullopt;
+    struct stat status {};
+    status.st_dev = makedev(file.stx_dev_major, file.stx_dev_minor);
+    status.st_ino = ino_t(file.stx_ino);
+    status.st_mode = mode_t(file.stx_mode);
+    status.st_size = off_t(file.stx_size);
+    status.st_ctim = timespec{time_t(file.stx_ctime.tv_sec), long(file.stx_ctime.tv_nsec)};
+    status.st_mtim = timespec{time_t(file.stx_mtime.tv_sec), long(file.stx_mtime.tv_nsec)};
+    return status;
 }
 
 QString processLink(qint64 pid, const char* name)

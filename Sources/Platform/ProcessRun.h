@@ -36,13 +36,12 @@ struct ProcessRun {
 inline constexpr qint64 maxCommandLineBytes = 256 * 1024;
 
 // The process's run now; none when it is gone, or when it ran another program while being read.
-// Its executable's status is read as executableStatus reads it (unread when its file system does
-// not answer in time). Never on an event or GUI thread.
+// Reads only what the kernel answers itself (no request to the program's file system). Any thread.
 std::optional<ProcessRun> readProcessRun(qint64 pid);
 
-// The status of the process's executable, read through its own file system within that file
-// system's time (ProcessFiles); none when it can't be read or did not answer. Never on an event
-// or GUI thread.
+// The status of the process's executable as the kernel's cache holds it (device, inode, mode, size
+// and times), without asking its file system, which may not answer; none when it can't be read
+// (another user's process, one that made itself non-dumpable, one gone). Any thread.
 std::optional<struct stat> executableStatus(qint64 pid);
 
 // The target of /proc/PID/<name> (exe, cwd) as the kernel names it, read without reaching into

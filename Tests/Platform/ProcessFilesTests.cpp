@@ -6,6 +6,7 @@
 #include "Platform/BrowserProcesses.h"
 #include "Platform/BrowserTrees.h"
 #include "Platform/ProcessRun.h"
+#include "Support/HungMount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,10 +16,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include <signal.h>
@@ -26,6 +31,7 @@
 using namespace tessellon::platform;
 using tessellon::core::BrowserFamily;
 using BrowserProcesses::Engine;
+using tessellon::testing::HungMount;
 
 namespace process_files {
 
@@ -43,50 +49,6 @@ bool waitFor(const std::function<bool()>& done, int milliseconds)
     }
     return true;
 }
-
-// A folder of the test's own bound onto another by bindfs, whose daemon the test stops and starts
-// again: what a stalled AppImage, sshfs or network home does to every look at a program's files.
-// Attributes are never cached, so that each look asks the daemon.
-class HungMount {
-public:
-    bool mount(const QString& source, const QString& target, QString& why)
-    {
-        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-        if (bindfs.isEmpty() || !QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-            why = QStringLiteral("bindfs or /dev/fuse is missing");
-            return false;
-        }
-        m_target = target;
-        m_daemon.start(bindfs, {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("attr_timeout=0,entry_timeout=0"), source, target});
-        if (!m_daemon.waitForStarted()) {
-            why = QStringLiteral("bindfs did not start");
-            return false;
-        }
-        // Mounted once the target shows the source's files.
-        const bool mounted = waitFor(
-            [&] { return m_daemon.state() == QProcess::Running && !QDir(target).isEmpty(); }, 10000);
-        if (!mounted)
-            why = QStringLiteral("FUSE can't mount here: ") + QString::fromLocal8Bit(m_daemon.readAllStandardError());
-        return mounted;
-    }
-    void stop() { ::kill(pid_t(m_daemon.processId()), SIGSTOP); }
-    void resume() { ::kill(pid_t(m_daemon.processId()), SIGCONT); }
-    ~HungMount()
-    {
-        if (m_daemon.state() == QProcess::NotRunning)
-            return;
-        resume();
-        QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), QStringLiteral("-z"), m_target});
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_target;
-};
 
 // A Chromium-shaped install: a shell copied under the browser's name beside its data files.
 QString chromiumShaped(const QString& folder)
@@ -129,10 +91,12 @@ template <typename Ask> qint64 timed(Ask ask)
 
 } // namespace
 
-// A browser started from a file system that then stops answering: its program can't be read, so it
-// is private; the question costs one budget, later ones nothing, and another process's verdict,
-// asked while a look at the hung one waits, is not held. Once the file system answers again, the
-// threads left waiting end and the program is read again.
+// Programs started from a file system that then stops answering. One read before keeps what was
+// read of it (its run is known from the kernel's own record, not its file system); one not read yet
+// can't be read, so it is private; the question costs one budget, later ones nothing; a thread
+// that must not wait waits for none of it; another process's verdict, asked while a look at the
+// hung one waits, is not held. Once the file system answers, the threads left waiting end, what
+// they read is kept and told, and the programs are read again.
 TEST(ProcessFiles, AProgramOnAHungFileSystemCantBeReadAndHoldsNothingElse)
 {
     QTemporaryDir root;
@@ -144,16 +108,37 @@ TEST(ProcessFiles, AProgramOnAHungFileSystemCantBeReadAndHoldsNothingElse)
     QString why;
     if (!mount.mount(root.filePath(QStringLiteral("source")), mounted, why))
         GTEST_SKIP() << why.toStdString();
+    const auto readBefore = run(mounted + QStringLiteral("/thorium"));
     const auto stuck = run(mounted + QStringLiteral("/thorium"));
     const auto second = run(mounted + QStringLiteral("/thorium"));
+    const auto onWaitFree = run(mounted + QStringLiteral("/thorium"));
     const auto normal = run(chromiumShaped(root.filePath(QStringLiteral("local"))));
     const auto incognito = run(root.filePath(QStringLiteral("local/thorium")), {QStringLiteral("--incognito")});
-    ASSERT_EQ(BrowserProcesses::programEngine(stuck->processId()), Engine::blink) << "read while its file system answers";
+    ASSERT_EQ(BrowserProcesses::programEngine(readBefore->processId()), Engine::blink) << "read while its file system answers";
+    const auto runBefore = readProcessRun(readBefore->processId());
+    ASSERT_TRUE(runBefore && runBefore->executableRead());
+    std::mutex toldMutex;
+    std::vector<qint64> told;
+    const auto listener = BrowserProcesses::addListener([&](qint64 pid) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(pid);
+    });
+    const auto wasTold = [&](qint64 pid) {
+        std::lock_guard lock(toldMutex);
+        return std::find(told.begin(), told.end(), pid) != told.end();
+    };
 
     mount.stop();
     const qint64 budget = processFilesBudget.count();
     // Well past one budget, far short of a file system that never answers.
     const qint64 bound = budget * 8;
+    std::optional<ProcessRun> seen;
+    EXPECT_LT(timed([&] { seen = readProcessRun(readBefore->processId()); }), budget);
+    EXPECT_EQ(seen, runBefore) << "the same run, its executable known without its file system";
+    Engine engine = Engine::none;
+    EXPECT_LT(timed([&] { engine = BrowserProcesses::programEngine(readBefore->processId()); }), budget);
+    EXPECT_EQ(engine, Engine::blink) << "what was read of a run is kept while its file system hangs";
+
     bool unreadable = false;
     EXPECT_LT(timed([&] { unreadable = BrowserProcesses::programUnreadable(stuck->processId()); }), bound);
     EXPECT_TRUE(unreadable) << "a program whose files do not answer can't be read";
@@ -162,9 +147,17 @@ TEST(ProcessFiles, AProgramOnAHungFileSystemCantBeReadAndHoldsNothingElse)
     EXPECT_LT(timed([&] { isPrivate = BrowserProcesses::runsPrivately(BrowserFamily::chromium, stuck->processId()); }), budget)
         << "a process known to hang answers at once";
     EXPECT_TRUE(isPrivate) << "a browser that can't be read is private";
-    const auto seen = readProcessRun(stuck->processId());
-    ASSERT_TRUE(seen) << "its id, start and command line are read all the same";
-    EXPECT_FALSE(seen->executableRead());
+
+    // A thread that must not wait (the GUI's, an X event thread) leaves the look to a reader.
+    qint64 tookWaitFree = 0;
+    bool waitFreePrivate = false;
+    std::thread([&] {
+        markWaitFree();
+        tookWaitFree = timed([&] { waitFreePrivate = BrowserProcesses::runsPrivately(BrowserFamily::chromium, onWaitFree->processId()); });
+    }).join();
+    EXPECT_LT(tookWaitFree, budget / 2) << "a thread that must not wait waited for the hung file system";
+    EXPECT_TRUE(waitFreePrivate) << "can't be read yet: private";
+    EXPECT_TRUE(processfiles::hangs(onWaitFree->processId()));
 
     // A look at another program of the hung file system waits its budget on a thread; the
     // verdicts of local processes asked meanwhile are not held by it.
@@ -178,16 +171,21 @@ TEST(ProcessFiles, AProgramOnAHungFileSystemCantBeReadAndHoldsNothingElse)
     EXPECT_FALSE(normalPrivate);
     EXPECT_TRUE(incognitoPrivate);
     EXPECT_TRUE(waiting.get());
-    EXPECT_GE(processfiles::waiting(), 2) << "the looks that did not answer are left waiting, not joined";
+    EXPECT_GE(processfiles::waiting(), 3) << "the looks that did not answer are left waiting, not joined";
+    EXPECT_FALSE(wasTold(onWaitFree->processId())) << "nothing answered while the file system hangs";
 
     mount.resume();
     EXPECT_TRUE(waitFor([] { return processfiles::waiting() == 0; }, 10000))
         << "the threads left waiting end once their file system answers";
     EXPECT_FALSE(processfiles::hangs(stuck->processId()));
+    EXPECT_TRUE(wasTold(onWaitFree->processId())) << "the answer left to a reader is told";
+    EXPECT_EQ(BrowserProcesses::programEngine(onWaitFree->processId()), Engine::blink) << "and kept";
+    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, onWaitFree->processId()));
     EXPECT_TRUE(waitFor(
         [&] { return BrowserProcesses::programEngine(stuck->processId()) == Engine::blink; }, 10000))
         << "read again once its file system answers";
-    for (const auto* process : {&stuck, &second, &normal, &incognito})
+    BrowserProcesses::removeListener(listener);
+    for (const auto* process : {&readBefore, &stuck, &second, &onWaitFree, &normal, &incognito})
         end(**process);
 }
 

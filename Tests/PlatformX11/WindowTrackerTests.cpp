@@ -3,6 +3,8 @@
 #include "XWindows.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/BrowserProcesses.h"
+#include "Platform/ProcessFiles.h"
 #include "Platform/Fake/FakeWindowTracker.h"
 #include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
@@ -11,13 +13,16 @@
 #include "Platform/X11/X11WindowInfo.h"
 #include "Platform/X11/X11WindowTracker.h"
 #include "TessellonCore/PrivateSites.h"
+#include "Support/HungMount.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,6 +40,7 @@
 
 using namespace tessellon::platform;
 using namespace tessellon::testing;
+using tessellon::testing::HungMount;
 
 namespace {
 
@@ -493,6 +499,108 @@ TEST(X11WindowTracker, AFrontClearedJustBeforeTheNextIsNamedIsToldAsTheNextOnly)
 } // namespace
 
 namespace {
+
+// Two front changes whose looks answer in the opposite order: the first window's program lies on a
+// file system that stopped answering (a Chromium build's files beside it), so the event thread
+// leaves its look to a reader and the window counts as private meanwhile; the second answers at
+// once. The fronts are told in the order of the changes; the first one's answer, coming after,
+// never takes the front back, and is kept for its next look. A window whose answer comes while it
+// stays in front is judged again with it.
+TEST(X11WindowTracker, ALookAnsweredLateNeverTakesTheFrontBack)
+{
+    if (const auto reason = X11TrackerDriver::skipReason(); !reason.empty())
+        GTEST_SKIP() << reason;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString source = root.filePath(QStringLiteral("source"));
+    const QString mounted = root.filePath(QStringLiteral("mounted"));
+    ASSERT_TRUE(QDir().mkpath(source) && QDir().mkpath(mounted));
+    for (const char* name : {"icudtl.dat", "resources.pak"}) {
+        QFile file(source + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("xterm")), source + QStringLiteral("/chromium")));
+    HungMount mount;
+    QString why;
+    if (!mount.mount(source, mounted, why))
+        GTEST_SKIP() << why.toStdString();
+    // Read before: the second window's program, this one.
+    ASSERT_EQ(BrowserProcesses::programEngine(::getpid()), BrowserProcesses::Engine::none);
+    TestWindows windows;
+    const auto second = windows.open("prompt second", "Switcher", QRect(220, 10, 200, 100));
+    QProcess browsers[2];
+    const auto cleanup = qScopeGuard([&] {
+        mount.resume();
+        for (auto& browser : browsers) {
+            browser.kill();
+            browser.waitForFinished();
+        }
+    });
+    std::uint32_t shown[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const std::string title = i == 0 ? "late first" : "late third";
+        browsers[i].start(mounted + QStringLiteral("/chromium"),
+            {QStringLiteral("-T"), QString::fromStdString(title), QStringLiteral("-class"), QStringLiteral("Notes"), QStringLiteral("-e"),
+                QStringLiteral("sleep"), QStringLiteral("600")});
+        ASSERT_TRUE(browsers[i].waitForStarted());
+        const auto found = XSession::instance().read({"xdotool", "search", "--sync", "--name", "^" + title + "$"});
+        shown[i] = std::uint32_t(std::stoul(found.substr(0, found.find('\n'))));
+    }
+    const auto first = shown[0];
+    const auto third = shown[1];
+    x11::X11Connection x;
+    ASSERT_TRUE(x.isOpen());
+    const auto setFront = [&](std::uint32_t id) {
+        xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
+        xcb_flush(x.get());
+    };
+    setFront(second);
+    mount.stop();
+
+    // Nothing has read the first window's program yet: the tracker starts now.
+    QTemporaryDir folder;
+    const ApplicationIds ids(QStringList{folder.path()});
+    x11::X11WindowTracker tracker(ids);
+    const auto front = [&] {
+        const auto window = tracker.frontWindow();
+        return window ? std::pair(window->title.toStdString(), window->privateBrowsing) : std::pair(std::string("nothing"), false);
+    };
+    ASSERT_TRUE(waitFor([&] { return front().first == "prompt second"; }));
+    // Its first notice goes by before the changes start.
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    std::vector<std::pair<std::string, bool>> told;
+    QObject::connect(&tracker, &WindowTracker::frontWindowChanged, [&] { told.push_back(front()); });
+
+    // Each change is told before the next is made: a burst of changes is one notice.
+    const auto toldLast = [&](const char* title) { return !told.empty() && told.back().first == title; };
+    setFront(first);
+    ASSERT_TRUE(waitFor([&] { return toldLast("late first"); })) << front().first;
+    EXPECT_TRUE(front().second) << "a browser whose files did not answer yet is private";
+    setFront(second);
+    ASSERT_TRUE(waitFor([&] { return toldLast("prompt second"); })) << front().first;
+
+    mount.resume();
+    const auto pid = browsers[0].processId();
+    ASSERT_TRUE(waitFor([&] { return !processfiles::hangs(pid) && processfiles::waiting() == 0; }, std::chrono::seconds(10)));
+    // The answer's notice reads the front again: nothing changed there, so nothing more is told.
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    const std::vector<std::pair<std::string, bool>> expected{{"late first", true}, {"prompt second", false}};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(front(), std::pair(std::string("prompt second"), false));
+
+    setFront(first);
+    EXPECT_TRUE(waitFor([&] { return front() == std::pair(std::string("late first"), false); }))
+        << "its answer is kept: a browser run without a private mode";
+
+    mount.stop();
+    setFront(third);
+    ASSERT_TRUE(waitFor([&] { return toldLast("late third"); })) << front().first;
+    EXPECT_TRUE(front().second);
+    mount.resume();
+    EXPECT_TRUE(waitFor([&] { return told.back() == std::pair(std::string("late third"), false); }, std::chrono::seconds(10)))
+        << "judged again in front once its answer came";
+    windows.close(second);
+}
 
 // A closed front window leaves nothing in front, though the window manager may leave it named
 // (openbox does when no window takes its place). The next window to take the front is read afresh,

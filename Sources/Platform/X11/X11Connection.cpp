@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/X11/X11Connection.h"
 
+#include "Platform/ProcessFiles.h"
 #include "Platform/ProcessRun.h"
 
 #include <xcb/res.h>
@@ -132,6 +133,9 @@ void X11Connection::startEvents(EventHandler handler, const char* threadName)
         return;
     m_wakeAtom = atom(wakeAtom);
     m_thread = std::thread([this, handler = std::move(handler)] {
+        // Every event of the connection passes here: a look at another program's files waits for it
+        // no more than a moment.
+        markWaitFree();
         // xcb_wait_for_event also wakes when another thread's reply wait read our events.
         while (xcb_generic_event_t* event = xcb_wait_for_event(m_connection)) {
             const bool wake = isWake(event);

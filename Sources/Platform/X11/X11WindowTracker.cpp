@@ -69,6 +69,9 @@ X11WindowTracker::X11WindowTracker(const ApplicationIds& ids, std::shared_ptr<X1
     m_profiles = FirefoxProfiles::addListener([this](qint64) { refreshFront(true); });
     // So is a window's accessibility tree, asked when its program can't be read.
     m_trees = BrowserTrees::addListener([this](quint64) { refreshFront(true); });
+    // And the files of a window's program, which a look leaves to a reader when they do not answer
+    // at once: it was judged as one that can't be read meanwhile.
+    m_programs = BrowserProcesses::addListener([this](qint64) { refreshFront(true); });
     // Desktop entries read again (an application installed) may make the front window another
     // application's, or a browser's.
     m_entries = m_ids.addListener([this] { refreshFront(true); });
@@ -82,6 +85,8 @@ X11WindowTracker::~X11WindowTracker()
         FirefoxProfiles::removeListener(m_profiles);
     if (m_trees)
         BrowserTrees::removeListener(m_trees);
+    if (m_programs)
+        BrowserProcesses::removeListener(m_programs);
     if (m_entries)
         m_ids.removeListener(m_entries);
     if (m_handler)

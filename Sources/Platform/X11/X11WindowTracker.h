@@ -82,6 +82,7 @@ private:
     std::uint64_t m_handler = 0;
     std::uint64_t m_profiles = 0;
     std::uint64_t m_trees = 0;
+    std::uint64_t m_programs = 0;
     std::uint64_t m_entries = 0;
     mutable std::mutex m_mutex;
     std::optional<WindowInfo> m_front;

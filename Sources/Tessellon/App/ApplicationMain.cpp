@@ -6,6 +6,7 @@
 #include "Platform/Defaults.h"
 #include "Platform/LogRules.h"
 #include "Platform/LongWork.h"
+#include "Platform/ProcessFiles.h"
 #include "Tessellon/App/AppDelegate.h"
 #include "Tessellon/App/LaunchOptions.h"
 #include "Tessellon/App/LinuxPlatform.h"
@@ -144,6 +145,8 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
         return 1;
     }
     QApplication application(argc, argv);
+    // The GUI thread: a look at another program's files waits for it no more than a moment.
+    platform::markWaitFree();
     QApplication::setApplicationName(QStringLiteral("tessellon"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sh.tessellon.Tessellon"));
     // No dock: the application lives in the tray and the island, not in its windows.
