@@ -113,6 +113,7 @@ NotchPicture::NotchPicture(DesktopPicture& desktop, QWidget* parent)
     m_wallpaper->setVisible(!desktop.image().isNull());
     connect(&desktop, &DesktopPicture::imageChanged, this, [this] {
         m_wallpaper->setVisible(!m_desktop.image().isNull());
+        m_drawn = {};
         update();
     });
     m_timer.setTimerType(Qt::CoarseTimer);
@@ -136,21 +137,46 @@ void NotchPicture::tick()
 {
     // Aligned to the clock's periods, so the example changes on the period's edge.
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int shown = m_example;
     m_example = exampleAt(now);
     const qint64 ms = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).msecsTo(now);
     const qint64 left = periodMs - (ms % periodMs);
     m_timer.start(int(left) + 5);
-    update();
+    if (m_example == shown)
+        return; // a timer that fired before the edge
+    // Over the desktop picture only the strip with the island changes from one example to the next.
+    if (m_desktop.image().isNull())
+        update();
+    else
+        update(0, 0, width(), stripHeight);
 }
 
 void NotchPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const Example example = examples()[std::size_t(m_example)];
+    if (!m_desktop.image().isNull()) {
+        paintExample(painter, example);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    QPixmap& drawn = m_drawn[std::size_t(m_example)];
+    if (drawn.isNull() || drawn.devicePixelRatio() != ratio || drawn.deviceIndependentSize() != QSizeF(size())) {
+        drawn = QPixmap((QSizeF(size()) * ratio).toSize());
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        QPainter onto(&drawn);
+        paintExample(onto, example);
+    }
+    painter.drawPixmap(0, 0, drawn);
+}
+
+void NotchPicture::paintExample(QPainter& painter, const Example& example) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 14, 14);
     painter.setClipPath(clip);
-    const Example example = examples()[std::size_t(m_example)];
     if (m_desktop.image().isNull()) {
         QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
         QColor first = example.tint;
@@ -165,11 +191,11 @@ void NotchPicture::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), gradient);
     }
     // The menu bar strip.
-    painter.fillRect(QRectF(0, 0, width(), 26), QColor(255, 255, 255, 60));
+    painter.fillRect(QRectF(0, 0, width(), stripHeight), QColor(255, 255, 255, 60));
 
     const double wide = textWidth(example.text);
     const double shapeWidth = 18 + 14 + 90 + wide + 18;
-    const QRectF shape((width() - shapeWidth) / 2, 0, shapeWidth, 26);
+    const QRectF shape((width() - shapeWidth) / 2, 0, shapeWidth, stripHeight);
     // The island: concave top corners of radius 6, rounded bottom corners of radius 11.
     const double top = 6;
     const double bottom = 11;
@@ -189,7 +215,7 @@ void NotchPicture::paintEvent(QPaintEvent*)
     paintSymbol(painter, QRectF(x, 6, 14, 14), example.symbol, example.tint);
     painter.setFont(systemFont(11, QFont::Medium));
     painter.setPen(QColor::fromRgbF(1, 1, 1, 0.85f));
-    painter.drawText(QRectF(x + 14 + 90, 0, wide, 26), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, example.text);
+    painter.drawText(QRectF(x + 14 + 90, 0, wide, stripHeight), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, example.text);
 }
 
 } // namespace tessellon::app

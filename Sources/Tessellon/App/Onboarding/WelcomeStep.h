@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,6 +55,8 @@ public:
     };
     static std::array<Example, 3> examples();
     static constexpr int periodMs = 2600;
+    // The menu bar strip at the top, which holds the island.
+    static constexpr int stripHeight = 26;
     // Which example a moment shows: whole 2.6 s periods since 2001-01-01 UTC, modulo 3.
     static int exampleAt(const QDateTime& moment);
     // The width a text takes on one line at 11 px medium, rounded up.
@@ -70,11 +73,15 @@ protected:
 
 private:
     void tick();
+    void paintExample(QPainter& painter, const Example& example) const;
 
     DesktopPicture& m_desktop;
     Wallpaper* m_wallpaper;
     QTimer m_timer;
     int m_example = 0;
+    // Each example over the gradient, drawn once: a fill this tall, drawn afresh at every tick,
+    // was handed out in parts to Qt's thread pool each time.
+    std::array<QPixmap, 3> m_drawn;
 };
 
 } // namespace tessellon::app
