@@ -68,7 +68,7 @@ class TiedSession(Session):
         self.began = time.monotonic()
         self.serve()
         self.shell = self.desktop.xterm("build shell")
-        self.desktop.run("xdotool", "windowmove", "--sync", self.shell, "1000", "700")
+        self.desktop.move(self.shell, 1000, 700)
         self.desktop.harness = self.harness
         ready = self.desktop.start_recorder("--commands")
         check(ready == "ready input=ok", "the input listeners run: " + ready)
@@ -196,8 +196,8 @@ class TiedSession(Session):
         self.desktop.run("xdotool", "key", "ctrl+s")
         # Titled "All Files"; its file name field holds the page's title.
         found = []
-        self.desktop.wait(lambda: found.extend(self.desktop.run(
-            "xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk", check=False).split()) or found,
+        self.desktop.wait(lambda: found.extend(self.newest(self.desktop.run(
+            "xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk", check=False).split())) or found,
             "the portal's file chooser", 30)
         chooser = found[-1]
         print("the file chooser:", self.desktop.run("xprop", "-id", chooser, "WM_CLASS", "WM_TRANSIENT_FOR", "_NET_WM_PID").strip())
@@ -212,7 +212,7 @@ class TiedSession(Session):
         self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 5)
         begin = time.time() * 1000
         for attempt in range(4):
-            self.desktop.run("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
+            self.click(what, window, 100, 100)
             try:
                 self.desktop.wait(lambda: self.front() == window, f"{what} in front after the click", 5)
                 break
