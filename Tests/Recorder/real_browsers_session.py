@@ -274,6 +274,12 @@ class Session:
                 check(error and not picture and "private" in text, f"the tool server's {tool} refuses {what}: {text[:200]!r}")
                 check(word.lower() not in text.lower(), f"the tool server's {tool} says nothing of {what}'s word")
         if not refused:
+            # A browser whose accessibility tree has not answered yet counts as private (on a busy
+            # machine for seconds): a normal window is asked again until it is pictured.
+            deadline = time.monotonic() + 60
+            while not answers[0][1] and time.monotonic() < deadline:
+                print(f"the tool server refuses {what} for now: {answers[0][0][:200]!r}", flush=True)
+                answers = ask(self.desktop, self.tessellon, [("screenshot", {})])
             check(answers[0][1], f"the tool server's screenshot pictures {what}: {answers[0][0][:200]!r}")
 
     def private(self, what, word, window, keys=False, within=60):
