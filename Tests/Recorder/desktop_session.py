@@ -345,6 +345,17 @@ class Desktop:
         self.wait(shown, "window " + name)
         return found[-1]
 
+    def window_of(self, pid, what):
+        """The newest managed window of the process."""
+        found = []
+
+        def shown():
+            owned = set(self.run("xdotool", "search", "--pid", str(pid), check=False).split())
+            found[:] = [window for window in self.managed() if window in owned]
+            return found
+        self.wait(shown, what)
+        return found[-1]
+
     def activate(self, window):
         self.wait(lambda: window in self.managed(), f"the window manager to take up window {window}", 30)
         self.run("xdotool", "windowactivate", "--sync", window)
@@ -424,8 +435,7 @@ class Desktop:
                 os.symlink(self.accessible_window, link)
             process = self.spawn([link, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         assert process.stdout.readline().strip() == b"ready"
-        self.wait(lambda: self.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
-        window = self.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+        window = self.window_of(process.pid, name)
         self.activate(window)
         return process, window
 
