@@ -196,9 +196,12 @@ class TiedSession(Session):
         self.desktop.run("xdotool", "key", "ctrl+s")
         # Titled "All Files"; its file name field holds the page's title.
         found = []
-        self.desktop.wait(lambda: found.extend(self.newest(self.desktop.run(
-            "xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk", check=False).split())) or found,
-            "the portal's file chooser", 30)
+
+        def shown():
+            found[:] = self.newest(self.desktop.run("xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk",
+                                                    check=False).split())
+            return found
+        self.desktop.wait(shown, "the portal's file chooser", 30)
         chooser = found[-1]
         print("the file chooser:", self.desktop.run("xprop", "-id", chooser, "WM_CLASS", "WM_TRANSIENT_FOR", "_NET_WM_PID").strip())
         self.private("the desktop portal's file chooser of an incognito Chromium", secret, chooser, copies=False)
