@@ -106,7 +106,7 @@ class Session:
         os.chmod(self.homes, 0o755)
         self.browsers = []
         self.manager_runs = False   # a clipboard manager runs on the desktop
-        self.offered = None         # the word the last private window copied
+        self.offered = None         # the word the last private window copied, and its phase's end
         # Run as root, the recorder, the tool server and the user's browsers run as an ordinary
         # user's do: without the capabilities that read every process (another user's too).
         self.own = ["setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"] if self.root else []
@@ -233,7 +233,6 @@ class Session:
         """The browser and everything it started in its process group. Where a clipboard manager
         runs and the browser's window copied, its offer of the copy again is awaited."""
         offered, self.offered = self.offered, None
-        stopping = time.time() * 1000
         if process.poll() is None:
             try:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -245,14 +244,15 @@ class Session:
         except ProcessLookupError:
             pass
         if offered and self.manager_runs:
-            self.taken_back(offered, stopping)
+            self.taken_back(*offered)
 
-    def taken_back(self, word, stopping):
+    def taken_back(self, word, since):
         """The manager takes the clipboard when its owner ends, at a moment of its own: the next
         window is played only once the manager offers the text and the recorder has stored its
-        judgement of that offer, which then falls between two windows, never in one."""
+        judgement of that offer (after the window's phase: nothing else is copied meanwhile),
+        which then falls between two windows, never in one."""
         check(self.clipboard(word, 60), f"the clipboard manager offers {word} again once its browser ended")
-        recorded(self.desktop, lambda event: event["kind"] == "clipboard.copy" and event["ts"] >= stopping,
+        recorded(self.desktop, lambda event: event["kind"] == "clipboard.copy" and event["ts"] > since,
                  f"the recorder judges the clipboard manager's offer of {word} again", timeout=60)
 
     def close(self):
@@ -318,8 +318,6 @@ class Session:
             if copied:
                 break
         check(copied, f"{what}: its page's text was copied")
-        if copied:
-            self.offered = word
         if keys:
             self.desktop.run("xdotool", "key", "i")
         self.desktop.run("xdotool", "type", "--delay", "20", word)
@@ -329,6 +327,8 @@ class Session:
                  f"{what} is known as a private window once in front", timeout=within)
         self.tool_server(what, word, refused=True)
         self.phases.append((what, begin, time.time() * 1000, word))
+        if copied:
+            self.offered = (word, self.phases[-1][2])
         self.desktop.activate(self.shell)
         print(f"played: {what} ({time.monotonic() - self.began:.0f} s)", flush=True)
 
@@ -343,7 +343,12 @@ class Session:
     def clipboard(self, word, timeout=10):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            held = self.desktop.run("xclip", "-o", "-selection", "clipboard", check=False)
+            # An owner that ends while it is asked never answers: each read has a bound of its own.
+            try:
+                held = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env, capture_output=True,
+                                      text=True, timeout=2).stdout
+            except subprocess.TimeoutExpired:
+                continue
             if word in held:
                 return True
             time.sleep(0.1)
