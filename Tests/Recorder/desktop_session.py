@@ -370,37 +370,40 @@ class Desktop:
         self.run("xdotool", "windowmove", "--sync", window, str(x), str(y))
         self.wait(lambda: self.frame(window)[:2] == (x, y), f"window {window} moved to {x},{y}", 30)
 
-    def frame(self, window):
-        """The window's frame on the screen (left, top, right, bottom), its decorations included."""
+    def placed(self, window):
+        """The window's own area on the screen (left, top, width, height); None once it is gone."""
         info = self.run("xwininfo", "-id", window, check=False)
         values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
         try:
-            left = int(values["Absolute upper-left X"])
-            top = int(values["Absolute upper-left Y"])
-            width, height = int(values["Width"]), int(values["Height"])
+            return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
         except (KeyError, ValueError):
+            return None
+
+    def frame(self, window):
+        """The window's frame on the screen (left, top, right, bottom), its decorations included."""
+        placed = self.placed(window)
+        if placed is None:
             return (0, 0, 0, 0)
+        left, top, width, height = placed
         extents = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).split("=")
         sides = [int(value) for value in extents[1].split(",")] if len(extents) == 2 else [0, 0, 0, 0]
         return (left - sides[0], top - sides[2], left + width + sides[1], top + height + sides[3])
 
     def uncovered(self, window, x, y):
         """A point of the window (relative to it) that no window stacked above it covers: `x, y`
-        when it is free, else the free point nearest it; None when the window is wholly covered.
-        A click there reaches the window whatever the window manager placed over it."""
+        when it is free, else the free point nearest it; None when the window is wholly covered
+        or gone. A click there reaches the window whatever the window manager placed over it."""
         stacking = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
         order = [str(int(word.rstrip(","), 16)) for word in stacking.split() if word.startswith("0x")]
-        if window not in order:
+        placed = self.placed(window)
+        if window not in order or placed is None:
             return None
         covers = [self.frame(other) for other in order[order.index(window) + 1:]]
-        info = self.run("xwininfo", "-id", window, check=False)
-        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
-        left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-        width, height = int(values["Width"]), int(values["Height"])
+        left, top, width, height = placed
         points = [(x, y)] + sorted(((px, py) for px in range(20, width - 20, 20) for py in range(20, height - 20, 20)),
                                    key=lambda point: (point[0] - x) ** 2 + (point[1] - y) ** 2)
         for px, py in points:
-            if not any(l <= left + px < r and t <= top + py < b for (l, t, r, b) in covers):
+            if not any(start <= left + px < end and high <= top + py < low for (start, high, end, low) in covers):
                 return px, py
         return None
 
