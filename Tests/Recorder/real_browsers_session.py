@@ -64,8 +64,8 @@ def main():
     if absent:
         print("skipped: not installed:", ", ".join(absent), "(scripts/install-deps installs them)")
         return 77
-    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "xclip",
-                       "socat", "unshare", "setarch", "setpriv", "parcellite"))
+    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xwininfo", "xdpyinfo",
+                       "xclip", "socat", "unshare", "setarch", "setpriv", "parcellite"))
     if failure:
         print(failure)
         return 1
