@@ -43,8 +43,8 @@ def main():
     if absent:
         print("skipped: not installed:", ", ".join(absent), "(scripts/install-deps installs them)")
         return 77
-    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xwininfo", "xdpyinfo", "xclip",
-                       "setpriv"))
+    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xwininfo", "xdpyinfo",
+                       "xclip", "setpriv"))
     if failure:
         print(failure)
         return 1
