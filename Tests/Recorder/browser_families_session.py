@@ -59,8 +59,7 @@ def gnome_web(desktop, *arguments):
     process = desktop.spawn([klass, *arguments], executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=dict(desktop.env, RESOURCE_NAME="epiphany"))
     assert process.stdout.readline().strip() == b"ready"
-    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), "GNOME Web")
-    window = desktop.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+    window = desktop.window_of(process.pid, "GNOME Web")
     desktop.activate(window)
     return process, window
 

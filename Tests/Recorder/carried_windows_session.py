@@ -274,10 +274,15 @@ def session(desktop, tessellon, phases):
     inside = desktop.spawn(argv, executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                            env=dict(desktop.env, DISPLAY=display, RESOURCE_NAME="chromium"))
     assert inside.stdout.readline().strip() == b"ready"
-    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).strip()
-                 or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).strip(), "the nested server's window")
-    found = (desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).split()
-             or desktop.run("xdotool", "search", "--name", f"on {display}", check=False).split())
+    found = []
+
+    def shown():
+        # Named after its display where it names no process.
+        ours = set(desktop.run("xdotool", "search", "--pid", str(server_process.pid), check=False).split()
+                   + desktop.run("xdotool", "search", "--name", f"on {display}", check=False).split())
+        found[:] = [window for window in desktop.managed() if window in ours]
+        return found
+    desktop.wait(shown, "the nested server's window")
     attempt("a nested server showing a private window", found[-1], [canary])
 
     mounted = hung_mount(desktop, shell)

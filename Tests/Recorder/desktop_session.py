@@ -327,13 +327,85 @@ class Desktop:
 
     # Windows and input ----------------------------------------------------------------------
 
+    def managed(self):
+        """The windows the window manager manages, oldest mapped first (decimal ids, as xdotool
+        names them). A program names its window before it maps it: until the window manager takes
+        it up, a move is undone by its placement and an activation is ignored."""
+        listed = self.run("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+        return [str(int(word.rstrip(","), 16)) for word in listed.split() if word.startswith("0x")]
+
     def window(self, name):
-        self.wait(lambda: self.run("xdotool", "search", "--name", name, check=False).strip(), "window " + name)
-        return self.run("xdotool", "search", "--name", name).split()[0]
+        """The newest managed window whose title matches."""
+        found = []
+
+        def shown():
+            named = set(self.run("xdotool", "search", "--name", name, check=False).split())
+            found[:] = [window for window in self.managed() if window in named]
+            return found
+        self.wait(shown, "window " + name)
+        return found[-1]
+
+    def window_of(self, pid, what):
+        """The newest managed window of the process."""
+        found = []
+
+        def shown():
+            owned = set(self.run("xdotool", "search", "--pid", str(pid), check=False).split())
+            found[:] = [window for window in self.managed() if window in owned]
+            return found
+        self.wait(shown, what)
+        return found[-1]
 
     def activate(self, window):
+        self.wait(lambda: window in self.managed(), f"the window manager to take up window {window}", 30)
         self.run("xdotool", "windowactivate", "--sync", window)
+        # xdotool gives up its wait quietly: the window manager's word is waited for.
+        self.wait(lambda: self.run("xdotool", "getactivewindow", check=False).strip() == window,
+                  f"window {window} in front", 30)
         time.sleep(0.3)
+
+    def move(self, window, x, y):
+        """Moves a managed window's frame to x, y and waits until it lies there."""
+        self.wait(lambda: window in self.managed(), f"the window manager to take up window {window}", 30)
+        self.run("xdotool", "windowmove", "--sync", window, str(x), str(y))
+        self.wait(lambda: self.frame(window)[:2] == (x, y), f"window {window} moved to {x},{y}", 30)
+
+    def placed(self, window):
+        """The window's own area on the screen (left, top, width, height); None once it is gone."""
+        info = self.run("xwininfo", "-id", window, check=False)
+        values = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        try:
+            return tuple(int(values[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        except (KeyError, ValueError):
+            return None
+
+    def frame(self, window):
+        """The window's frame on the screen (left, top, right, bottom), its decorations included."""
+        placed = self.placed(window)
+        if placed is None:
+            return (0, 0, 0, 0)
+        left, top, width, height = placed
+        extents = self.run("xprop", "-id", window, "_NET_FRAME_EXTENTS", check=False).split("=")
+        sides = [int(value) for value in extents[1].split(",")] if len(extents) == 2 else [0, 0, 0, 0]
+        return (left - sides[0], top - sides[2], left + width + sides[1], top + height + sides[3])
+
+    def uncovered(self, window, x, y):
+        """A point of the window (relative to it) that no window stacked above it covers: `x, y`
+        when it is free, else the free point nearest it; None when the window is wholly covered
+        or gone. A click there reaches the window whatever the window manager placed over it."""
+        stacking = self.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        order = [str(int(word.rstrip(","), 16)) for word in stacking.split() if word.startswith("0x")]
+        placed = self.placed(window)
+        if window not in order or placed is None:
+            return None
+        covers = [self.frame(other) for other in order[order.index(window) + 1:]]
+        left, top, width, height = placed
+        points = [(x, y)] + sorted(((px, py) for px in range(20, width - 20, 20) for py in range(20, height - 20, 20)),
+                                   key=lambda point: (point[0] - x) ** 2 + (point[1] - y) ** 2)
+        for px, py in points:
+            if not any(start <= left + px < end and high <= top + py < low for (start, high, end, low) in covers):
+                return px, py
+        return None
 
     def xterm(self, title, klass=None):
         argv = ["xterm", "-title", title]
@@ -366,8 +438,7 @@ class Desktop:
                 os.symlink(self.accessible_window, link)
             process = self.spawn([link, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
         assert process.stdout.readline().strip() == b"ready"
-        self.wait(lambda: self.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
-        window = self.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+        window = self.window_of(process.pid, name)
         self.activate(window)
         return process, window
 

@@ -90,8 +90,7 @@ def standin(desktop, name, *arguments, klass):
     process = desktop.spawn([klass, *arguments], executable=program, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             env=dict(desktop.env, RESOURCE_NAME=name))
     assert process.stdout.readline().strip() == b"ready"
-    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), name)
-    window = desktop.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+    window = desktop.window_of(process.pid, name)
     desktop.activate(window)
     return process, window
 

@@ -136,8 +136,7 @@ def start(desktop, argv, executable=None, instance=None, activate=True, display=
         env = dict(env, DISPLAY=display)
     process = desktop.spawn(argv, executable=executable, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     assert process.stdout.readline().strip() == b"ready"
-    desktop.wait(lambda: desktop.run("xdotool", "search", "--pid", str(process.pid), check=False).strip(), argv[0])
-    window = desktop.run("xdotool", "search", "--pid", str(process.pid)).split()[-1]
+    window = desktop.window_of(process.pid, argv[0])
     if activate:
         desktop.activate(window)
     return process, window

@@ -36,6 +36,7 @@ Usage: real_browsers_session.py HARNESS ACCESSIBLE_WINDOW STANDINS TESSELLON"""
 import glob
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -63,8 +64,8 @@ def main():
     if absent:
         print("skipped: not installed:", ", ".join(absent), "(scripts/install-deps installs them)")
         return 77
-    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "xclip",
-                       "socat", "unshare", "setarch", "setpriv", "parcellite"))
+    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xwininfo", "xdpyinfo",
+                       "xclip", "socat", "unshare", "setarch", "setpriv", "parcellite"))
     if failure:
         print(failure)
         return 1
@@ -104,6 +105,8 @@ class Session:
         self.homes = tempfile.mkdtemp(prefix="tessellon-browsers-")
         os.chmod(self.homes, 0o755)
         self.browsers = []
+        self.manager_runs = False   # a clipboard manager runs on the desktop
+        self.offered = None         # the word the last private window copied, and its phase's end
         # Run as root, the recorder, the tool server and the user's browsers run as an ordinary
         # user's do: without the capabilities that read every process (another user's too).
         self.own = ["setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"] if self.root else []
@@ -205,16 +208,31 @@ class Session:
                     last = file.read().splitlines()[-15:]
                 raise AssertionError(f"{process.args[0]} ended with status {process.returncode} before showing a window with "
                                      f"{word}; the last lines it printed:\n" + "\n".join(last))
-            listed = self.desktop.run("xdotool", "search", "--onlyvisible", "--name", word, check=False).split()
-            # The top-level window, which names its process (a toolkit's inner windows don't).
-            found[:] = [window for window in listed if window not in other_than
-                        and self.desktop.run("xdotool", "getwindowpid", window, check=False).strip()]
+            # xdotool matches regardless of case: a page's address in lower case (the opener of a
+            # pop-up, titled by its address while it loads) is no window showing the word.
+            listed = [window for window in self.desktop.run("xdotool", "search", "--onlyvisible", "--name", word,
+                                                            check=False).split()
+                      if re.search(word, self.desktop.run("xdotool", "getwindowname", window, check=False))]
+            found[:] = self.newest(listed, other_than)
             return found
         self.desktop.wait(shown, f"a window showing {word}", timeout)
         return found[-1]
 
+    def newest(self, listed, other_than=()):
+        """Of the windows listed, those the window manager has taken up (a program's top-level
+        windows; a toolkit's inner ones, and one not yet mapped, are not), oldest mapped first.
+        Several are printed: the last mapped is the one a click or a start just opened."""
+        managed = [window for window in self.desktop.managed() if window in listed and window not in other_than]
+        if len(managed) > 1:
+            for window in managed:
+                print("of several windows:", window, self.desktop.run("xprop", "-id", window, "WM_NAME", "WM_CLASS",
+                                                                      "_NET_WM_PID", check=False).replace("\n", " "))
+        return managed
+
     def stop(self, process):
-        """The browser and everything it started in its process group."""
+        """The browser and everything it started in its process group. Where a clipboard manager
+        runs and the browser's window copied, its offer of the copy again is awaited."""
+        offered, self.offered = self.offered, None
         if process.poll() is None:
             try:
                 os.killpg(process.pid, signal.SIGTERM)
@@ -225,8 +243,20 @@ class Session:
             os.killpg(process.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        if offered and self.manager_runs:
+            self.taken_back(*offered)
+
+    def taken_back(self, word, since):
+        """The manager takes the clipboard when its owner ends, at a moment of its own: the next
+        window is played only once the manager offers the text and the recorder has stored its
+        judgement of that offer (after the window's phase: nothing else is copied meanwhile),
+        which then falls between two windows, never in one."""
+        check(self.clipboard(word, 60), f"the clipboard manager offers {word} again once its browser ended")
+        recorded(self.desktop, lambda event: event["kind"] == "clipboard.copy" and event["ts"] > since,
+                 f"the recorder judges the clipboard manager's offer of {word} again", timeout=60)
 
     def close(self):
+        self.manager_runs = False
         for process in self.browsers:
             self.stop(process)
         shutil.rmtree(self.pages, ignore_errors=True)
@@ -244,6 +274,12 @@ class Session:
                 check(error and not picture and "private" in text, f"the tool server's {tool} refuses {what}: {text[:200]!r}")
                 check(word.lower() not in text.lower(), f"the tool server's {tool} says nothing of {what}'s word")
         if not refused:
+            # A browser whose accessibility tree has not answered yet counts as private (on a busy
+            # machine for seconds): a normal window is asked again until it is pictured.
+            deadline = time.monotonic() + 60
+            while not answers[0][1] and time.monotonic() < deadline:
+                print(f"the tool server refuses {what} for now: {answers[0][0][:200]!r}", flush=True)
+                answers = ask(self.desktop, self.tessellon, [("screenshot", {})])
             check(answers[0][1], f"the tool server's screenshot pictures {what}: {answers[0][0][:200]!r}")
 
     def private(self, what, word, window, keys=False, within=60):
@@ -264,7 +300,7 @@ class Session:
         # A window that is still settling (mapped, moved, its page loading) may let a click pass:
         # clicked again until it is in front.
         for attempt in range(4):
-            self.desktop.run("xdotool", "mousemove", "--window", window, "300", "400", "click", "1")
+            self.click(what, window, 300, 400)
             try:
                 self.desktop.wait(lambda: self.front() == window, f"{what} in front after the click", 5)
                 break
@@ -291,13 +327,28 @@ class Session:
                  f"{what} is known as a private window once in front", timeout=within)
         self.tool_server(what, word, refused=True)
         self.phases.append((what, begin, time.time() * 1000, word))
+        if copied:
+            self.offered = (word, self.phases[-1][2])
         self.desktop.activate(self.shell)
         print(f"played: {what} ({time.monotonic() - self.began:.0f} s)", flush=True)
+
+    def click(self, what, window, x, y):
+        """A click at x, y in the window, or at its nearest point that no window above it covers
+        (the shell, raised just before, may lie over it)."""
+        point = self.desktop.uncovered(window, x, y)
+        check(point is not None, f"{what}: a point of its window that no other covers")
+        if point is not None:
+            self.desktop.run("xdotool", "mousemove", "--window", window, str(point[0]), str(point[1]), "click", "1")
 
     def clipboard(self, word, timeout=10):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            held = self.desktop.run("xclip", "-o", "-selection", "clipboard", check=False)
+            # An owner that ends while it is asked never answers: each read has a bound of its own.
+            try:
+                held = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.desktop.env, capture_output=True,
+                                      text=True, timeout=2).stdout
+            except subprocess.TimeoutExpired:
+                continue
             if word in held:
                 return True
             time.sleep(0.1)
@@ -319,7 +370,7 @@ class Session:
         self.began = time.monotonic()
         self.shell = self.desktop.xterm("build shell")
         # Out of the way of the clicks into the browsers' windows, which fill the screen's top left.
-        self.desktop.run("xdotool", "windowmove", "--sync", self.shell, "1000", "700")
+        self.desktop.move(self.shell, 1000, 700)
         self.desktop.harness = self.harness
         ready = self.desktop.start_recorder("--commands")
         check(ready == "ready input=ok", "the input listeners run: " + ready)
@@ -602,7 +653,7 @@ class Session:
         # private window's copy again once its browser ended.
         again = [event for event in events if event["kind"] == "clipboard.copy" and event["ts"] > self.phases[0][1]
                  and not any(begin <= event["ts"] <= finish for (_, begin, finish, _) in self.phases)]
-        if getattr(self, "manager_runs", False):
+        if self.manager_runs:
             check(again, "the clipboard manager offered private copies again")
         answers = ask(self.desktop, self.tessellon, [("search_activity", {"query": word}) for word in words], mode=("--explore",))
         for word, (text, _, _) in zip(words, answers):

@@ -43,7 +43,8 @@ def main():
     if absent:
         print("skipped: not installed:", ", ".join(absent), "(scripts/install-deps installs them)")
         return 77
-    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xdpyinfo", "xclip", "setpriv"))
+    failure = missing(("Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xterm", "xprop", "xwininfo", "xdpyinfo",
+                       "xclip", "setpriv"))
     if failure:
         print(failure)
         return 1
@@ -68,7 +69,7 @@ class TiedSession(Session):
         self.began = time.monotonic()
         self.serve()
         self.shell = self.desktop.xterm("build shell")
-        self.desktop.run("xdotool", "windowmove", "--sync", self.shell, "1000", "700")
+        self.desktop.move(self.shell, 1000, 700)
         self.desktop.harness = self.harness
         ready = self.desktop.start_recorder("--commands")
         check(ready == "ready input=ok", "the input listeners run: " + ready)
@@ -196,9 +197,12 @@ class TiedSession(Session):
         self.desktop.run("xdotool", "key", "ctrl+s")
         # Titled "All Files"; its file name field holds the page's title.
         found = []
-        self.desktop.wait(lambda: found.extend(self.desktop.run(
-            "xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk", check=False).split()) or found,
-            "the portal's file chooser", 30)
+
+        def shown():
+            found[:] = self.newest(self.desktop.run("xdotool", "search", "--onlyvisible", "--class", "xdg-desktop-portal-gtk",
+                                                    check=False).split())
+            return found
+        self.desktop.wait(shown, "the portal's file chooser", 30)
         chooser = found[-1]
         print("the file chooser:", self.desktop.run("xprop", "-id", chooser, "WM_CLASS", "WM_TRANSIENT_FOR", "_NET_WM_PID").strip())
         self.private("the desktop portal's file chooser of an incognito Chromium", secret, chooser, copies=False)
@@ -212,7 +216,7 @@ class TiedSession(Session):
         self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 5)
         begin = time.time() * 1000
         for attempt in range(4):
-            self.desktop.run("xdotool", "mousemove", "--window", window, "100", "100", "click", "1")
+            self.click(what, window, 100, 100)
             try:
                 self.desktop.wait(lambda: self.front() == window, f"{what} in front after the click", 5)
                 break
