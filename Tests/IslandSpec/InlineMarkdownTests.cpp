@@ -109,8 +109,8 @@ TEST(InlineMarkdownText, OverlongAddressIsNoLink)
 // test's time-out (the literal ones as they were written).
 TEST(InlineMarkdownText, HostileTextsStayLinear)
 {
-    const std::size_t n = 200000;
-    const auto repeat = [n](std::string_view unit) {
+    constexpr std::size_t n = 200000;
+    const auto repeat = [](std::string_view unit) {
         std::string text;
         while (text.size() < n)
             text += unit;

@@ -13,9 +13,10 @@
 using namespace tessellon::spec;
 using tessellon::core::JSONValue;
 using tessellon::testing::json;
-using Block = Rendered::Block;
 
 namespace {
+
+using Block = Rendered::Block;
 
 Component component(const std::string& text)
 {

@@ -1076,12 +1076,12 @@ TEST(SecretsTables, ANameBeforeANameLeavesTheSecondsValueToGo)
     const char* const firsts[] = {"pwd", "pwd77", "token", "secret", "passwd", "my_token", "PWD"};
     const char* const names[] = {"password: ", "Password: ", "passwd = ", "api_key: ", "token="};
     for (const char* first : firsts) {
-        for (const char* name : names) {
+        for (const char* second : names) {
             std::string value;
             for (int i = 0; i < 12; ++i)
                 value += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
             value += char('0' + random() % 10);
-            const std::string text = std::string(first) + " " + name + value;
+            const std::string text = std::string(first) + " " + second + value;
             EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text << " on screen";
         }
