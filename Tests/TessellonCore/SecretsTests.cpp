@@ -517,6 +517,33 @@ TEST(RecognizedText, MessagesAndCodeAroundASecretsWordStayWhileTheirSecretsGo)
     }
 }
 
+// Screen text reads a manual's font escapes as typesetting and a Texinfo anchor's escaped
+// underscore as part of a word: a placeholder between escapes and a constant's anchor stay, a
+// value between escapes goes. A generated run goes with the token's characters joined to it
+// ("yQCb.…", "…~46IvDyR") up to a blank, while a name's sign and a path before it stay.
+TEST(RecognizedText, EscapesAndTheCharactersJoinedToARunAreReadAsTheirText)
+{
+    const RedactCase rows[] = {
+        {"TexinfoAnchor", "<dt id=\"index-AES128_005fKEY_005fSIZE\">Constant: <strong>AES128_KEY_SIZE</strong></dt>",
+            "<dt id=\"index-AES128_005fKEY_005fSIZE\">Constant: <strong>AES128_KEY_SIZE</strong></dt>"},
+        {"PlaceholderInEscapes", "\\fIKEY=VAL\\fR", "\\fIKEY=VAL\\fR"},
+        {"OptionAndPlaceholder", "\\fB\\-\\-md5\\-authentication\\-key\\fR=\\fIMD5_AUTHENTICATION_KEY\\fR",
+            "\\fB\\-\\-md5\\-authentication\\-key\\fR=\\fIMD5_AUTHENTICATION_KEY\\fR"},
+        {"SynopsisOfLabels", "[\\fB\\-\\-update\\-labels\\fR=[\\fIKEY\\fR=\\fIVALUE\\fR,...]]",
+            "[\\fB\\-\\-update\\-labels\\fR=[\\fIKEY\\fR=\\fIVALUE\\fR,...]]"},
+        {"ValueInEscapes", "\\fIKEY\\fR=\\fIhunter2Xk29fjq\\fR", ""},
+        {"PasswordInEscapes", "DB_PASSWORD\\fR=\\fBXk29fjq8Lm\\fR", ""},
+        {"WordInEscapes", "\\fBpassword\\fR: \\fIhunter2Xk29\\fR", ""},
+        {"RunAfterSigns", "key: yQCb.E21Rz12j8ZRwfNPL27_yqBb1Q0mHkl", "key: [secret]"},
+        {"RunBeforeSigns", "password = R3uE2y9GW7m5yS6RS5Kv8lsD1~46IvDyR is set", "password = [secret] is set"},
+        {"RunAndPadding", "mac=\"bhCQXTVyfj5cmA9uKkPFx1zeOXM=\"", "mac=\"[secret]\""},
+        {"NameBeforeARun", "\\-\\-etag=ABcdO1Rf5clu7Yhlkwgelo7Vl4tiqd7Sy5iI5SdkSVU", "\\-\\-etag=[secret]"},
+        {"PathBeforeARun", "see https://asciinema.org/a/shV3YOFu74BcBakJcvY4USNqv here", "see https://asciinema.org/a/[secret] here"},
+    };
+    for (const RedactCase& row : rows)
+        EXPECT_EQ(redactRecognizedText(row.text), row.expected) << row.name;
+}
+
 // A secret's name before a value, its sign lost or misread by recognition: whatever the name's
 // case and whatever stands between them, the value does not stay. A value drawn with letters and
 // digits (signs that read as code's left out), or one of both cases and digits in turn where the
