@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
-
 #include <string>
 #include <vector>
 
@@ -101,14 +102,27 @@ const std::vector<Family>& families()
     return table;
 }
 
-// A password drawn for a told sentence ends before the sentence's own punctuation.
+// A password drawn for a told sentence ends before the sentence's own punctuation. Nor does its
+// first run of letters, digits, underscores and hyphens make, with the option's letters it is glued
+// to ("-p8macy…"), a run as long as the long-run rule's: that rule takes the option with it.
 std::string drawnFor(std::mt19937& random, const FamilyRow& row)
 {
     std::string excluded = row.excluded;
-    if (std::string(row.text).find(" is @V@") != std::string::npos || std::string(row.text).find(" ist @V@") != std::string::npos
-        || std::string(row.text).find(" est @V@") != std::string::npos || std::string(row.text).find(" es @V@") != std::string::npos)
+    const std::string text = row.text;
+    if (text.find(" is @V@") != std::string::npos || text.find(" ist @V@") != std::string::npos
+        || text.find(" est @V@") != std::string::npos || text.find(" es @V@") != std::string::npos)
         excluded += ".,;:!?)";
-    return drawPassword(random, excluded);
+    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; };
+    std::size_t glued = 0;
+    const std::size_t at = text.find("@V@");
+    while (at != std::string::npos && glued < at && isRun(text[at - glued - 1]))
+        ++glued;
+    for (;;) {
+        const std::string value = drawPassword(random, excluded);
+        const std::size_t head = std::find_if_not(value.begin(), value.end(), isRun) - value.begin();
+        if (glued == 0 || glued + head < 32)
+            return value;
+    }
 }
 
 TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)

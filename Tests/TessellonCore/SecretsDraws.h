@@ -39,14 +39,16 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
             result += alphabet[random() % alphabet.size()];
         const std::size_t scheme = result.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+.-");
         const bool address = scheme != std::string::npos && scheme > 0 && result.compare(scheme, 3, "://") == 0;
-        // Nor does it hold a secret's name and its sign ("cytPW:&kz", "xpass=1"): that is a name
-        // and value of their own, whose value runs on past the password.
+        // Nor does it hold a secret's name and its sign ("cytPW:&kz", "xpass=1", "~pw7=_A"): that
+        // is a name and value of their own, whose value runs on past the password.
         std::string lower = result;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
         bool named = false;
         for (const char* word : {"pw", "pass", "secret", "token", "key", "auth", "pin"}) {
             for (std::size_t at = lower.find(word); at != std::string::npos && !named; at = lower.find(word, at + 1)) {
-                const std::size_t after = at + std::string_view(word).size();
+                std::size_t after = at + std::string_view(word).size();
+                while (after < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[after])) != 0 || lower[after] == '_'))
+                    ++after;
                 named = after < lower.size() && (lower[after] == ':' || lower[after] == '=');
             }
         }
