@@ -703,35 +703,8 @@ bool showsKeyOrAddressCue(const icu::UnicodeString& line)
 // Whether a redacted line still shows a secret's cue without the mark in its place: a secret's
 // name whose value recognition may have misread (or whose sign it misread, so the exact rules saw
 // no value) with something after it that reads as a value.
-// The line without a manual's font escapes ("\fI", "\fR", "\f(CW", "\f[B]"): typesetting between a
-// name, its sign and its value ("\fIKEY\fR=\fIVALUE\fR"), not text.
-icu::UnicodeString withoutFontEscapes(const icu::UnicodeString& line)
+bool showsUnredactedCue(const icu::UnicodeString& line)
 {
-    if (line.indexOf(u"\\f") < 0)
-        return line;
-    icu::UnicodeString result;
-    for (int32_t i = 0; i < line.length();) {
-        if (line.charAt(i) != u'\\' || i + 2 >= line.length() || line.charAt(i + 1) != u'f') {
-            result.append(line.charAt(i++));
-            continue;
-        }
-        const char16_t kind = line.charAt(i + 2);
-        if (kind == u'(' && i + 4 < line.length()) {
-            i += 5;
-        } else if (kind == u'[' && line.indexOf(u']', i + 3) > 0) {
-            i = line.indexOf(u']', i + 3) + 1;
-        } else if (isUpper(kind) || isDigit(kind)) {
-            i += 3;
-        } else {
-            result.append(line.charAt(i++));
-        }
-    }
-    return result;
-}
-
-bool showsUnredactedCue(const icu::UnicodeString& given)
-{
-    const icu::UnicodeString line = withoutFontEscapes(given);
     return showsWordCue(line) || showsCapitalNameCue(line) || showsKeyOrAddressCue(line);
 }
 

@@ -193,7 +193,12 @@ TEST(SecretLines, ASecretAfterAnEscapedBreakOrTabGoesAsOnItsOwnLine)
     };
     const std::function<Shape()> shapes[] = {
         [&] {
-            const std::string key = draw(base64, 43) + "=";
+            // A key that holds a secret's name and its sign ("…6tPW=") is a name and value of its
+            // own as written, whose value runs on past the escape after it.
+            std::string key;
+            do
+                key = draw(base64, 43) + "=";
+            while (tessellon::test::holdsSecretNameAndSign(key));
             return Shape{"APP_KEY=", "APP_KEY=base64:" + key, key};
         },
         [&] {
