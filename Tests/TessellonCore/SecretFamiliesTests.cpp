@@ -165,8 +165,14 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
         {"mysql -u root -p@V@ shop", "mysql -u root -p[secret] shop"},
     };
     for (int draw = 0; draw < 200; ++draw) {
-        // Without the shell's own signs, as the family's rows draw them.
-        std::string value = drawPassword(random, shellSigns);
+        // Without the shell's own signs, as the family's rows draw them; nor a first run that the
+        // long-run rule joins to "-p" (it takes the option with it).
+        std::string value;
+        do
+            value = drawPassword(random, shellSigns);
+        while (std::find_if_not(value.begin(), value.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; })
+                - value.begin()
+            >= 30);
         value += "{[,:"[random() % 4];
         value += words[random() % std::size(words)];
         for (const auto& [form, expected] : forms) {
