@@ -383,11 +383,58 @@ bool endsInPasswordWord(const icu::UnicodeString& lowerName)
     return false;
 }
 
+// A word after a scheme's: prose about the scheme ("Bearer tokens expire"), never a credential.
+bool isWordAfterScheme(const icu::UnicodeString& value)
+{
+    bool letters = !value.isEmpty(), innerCapital = false, lower = false;
+    for (int32_t i = 0; letters && i < value.length(); ++i) {
+        letters = isLower(value.charAt(i)) || isUpper(value.charAt(i));
+        innerCapital = innerCapital || (i > 0 && isUpper(value.charAt(i)));
+        lower = lower || isLower(value.charAt(i));
+    }
+    return letters && !(innerCapital && lower);
+}
+
+// Whether an authorization scheme's word stands between the name and the value ("AuthToken =
+// Bearer …", "the token Bearer …"): the last word of what the match keeps, after the name's sign
+// and blanks, or after blanks alone when the word is no secret's name itself ("Access token\t…").
+bool endsInScheme(const icu::UnicodeString& assignment)
+{
+    int32_t end = assignment.length();
+    while (end > 0 && isBlank(assignment.charAt(end - 1)))
+        --end;
+    int32_t start = end;
+    while (start > 0 && (isLower(assignment.charAt(start - 1)) || isUpper(assignment.charAt(start - 1))))
+        --start;
+    int32_t sign = start;
+    while (sign > 0 && isBlank(assignment.charAt(sign - 1)))
+        --sign;
+    if (start == end || sign == start || sign == 0)
+        return false;
+    static const char16_t* const schemes[] = {u"bearer", u"basic", u"token", u"digest", u"negotiate"};
+    const icu::UnicodeString word = folded(icu::UnicodeString(assignment, start, end - start));
+    const bool afterSign = icu::UnicodeString(u":=>").indexOf(assignment.charAt(sign - 1)) >= 0;
+    return isOneOf(word, schemes) && (afterSign || word != u"token");
+}
+
+// A value after a scheme's word is a credential: only a placeholder or prose stays. The rules'
+// patterns pass over the word only before eight characters or more, as long as tokens are ("Token
+// PKCS#11 …" in a message is judged as any value is).
+bool isCredentialAfterScheme(const Found& found)
+{
+    return !isPlaceholder(unquoted(found.secret())) && !isWordAfterScheme(bareValue(found.secret()));
+}
+
+bool followsScheme(const Found& found) { return endsInScheme(found.kept()); }
+
 // An assignment to a name of a secret in any case: taken unless an exception keeps it. A
 // passphrase of words after a password's own name is taken before any exception reads it as
-// code's names.
+// code's names. After an authorization scheme's word the value is a credential whatever the name
+// says (a translation's message id, a name about the secret): only a placeholder or prose stays.
 bool isNamedSecret(const Found& found)
 {
+    if (followsScheme(found))
+        return isCredentialAfterScheme(found);
     NamedValue value(found);
     if (isPassphrase(bareValue(found.secret()))) {
         NamedAssignment assignment(found, std::move(value));
@@ -561,6 +608,8 @@ constexpr RuleException<LabelledValue> labelledSecretExceptions[] = {
 
 bool isLabelledSecret(const Found& found)
 {
+    if (followsScheme(found))
+        return isCredentialAfterScheme(found);
     LabelValue value(found);
     return takenUnlessKept(labelValueExceptions, value) && takenUnlessKept(labelledSecretExceptions, LabelledValue(found, std::move(value)));
 }

@@ -69,6 +69,8 @@ struct Credential {
     char16_t next;
     // The header's name in quotes and a colon or an equals sign after it: an entry of code.
     bool quotedName = false;
+    // A scheme's word before the value ("Bearer "): what follows it is the credentials, not code.
+    bool afterScheme = false;
 
     explicit Credential(const Found& found)
         : value(unquoted(found.secret()))
@@ -82,6 +84,7 @@ struct Credential {
             --sign;
         quotedName = nameEnd < kept.length() && (kept.charAt(nameEnd) == u'"' || kept.charAt(nameEnd) == u'\'')
             && (kept.charAt(sign) == u':' || kept.charAt(sign) == u'=');
+        afterScheme = isLower(kept.charAt(sign)) || isUpper(kept.charAt(sign));
     }
 };
 
@@ -91,7 +94,7 @@ constexpr RuleException<Credential> credentialExceptions[] = {
     {"code-reading-the-header", [](const Credential& m) {
          const bool call = m.value.endsWith(icu::UnicodeString(u"(")) || m.next == u'[';
          const icu::UnicodeString code = call ? icu::UnicodeString(m.value, 0, m.value.length() - (m.next == u'[' ? 0 : 1)) : m.value;
-         return isPlainlyCode(code, call ? u'(' : m.next, false) && !looksGenerated(m.value); },
+         return !m.afterScheme && isPlainlyCode(code, call ? u'(' : m.next, false) && !looksGenerated(m.value); },
         "A call, an index or a member of code reads the header; it holds no credentials.",
         "    authorization = headers.get('authorization')"},
     // A header's text has no quotes, and a string would quote the value too.

@@ -332,14 +332,74 @@ Label labelOf(const icu::UnicodeString& rawLine)
     return Label::none;
 }
 
+// Whether letters in small letters without a vowel are code's abbreviations joined ("sshpwd",
+// "httpdsn") rather than a generator's ("fdsnsphws"): any six or more are, only so.
+bool readsAsAbbreviationsIfVowelless(const icu::UnicodeString& letters)
+{
+    if (letters.length() < 6 || std::any_of(letters.getBuffer(), letters.getBuffer() + letters.length(), secretdetail::isVowel))
+        return true;
+    // Whether the letters up to each place are abbreviations joined.
+    std::vector<bool> joined(std::size_t(letters.length()) + 1, false);
+    joined[0] = true;
+    for (int32_t end = 1; end <= letters.length(); ++end) {
+        for (int32_t start = std::max(0, end - 5); start < end && !joined[std::size_t(end)]; ++start) {
+            const icu::UnicodeString piece(letters, start, end - start);
+            joined[std::size_t(end)] = joined[std::size_t(start)]
+                && (secretdetail::isShortenedWord(piece) || piece == u"pw" || piece == u"dsn" || piece == u"db" || piece == u"pg");
+        }
+    }
+    return joined.back();
+}
+
+// Whether a word of a name, in small letters, reads as one: a word or code's abbreviation
+// ("mysql", "smtp"), or a secret's word joined to such pieces ("dbpassword", "sshpass",
+// "userpwd"). A piece of one or two letters is an abbreviation; a longer one is joined where
+// words join, unless code shortens it. A generator's letters before a secret's word ("hfjmqpwd",
+// "baqpw") read as none.
+bool readsAsNameWord(const icu::UnicodeString& word)
+{
+    using secretdetail::isShortenedWord;
+    using secretdetail::readsAsWordAndAbbreviation;
+    if (!readsAsAbbreviationsIfVowelless(word))
+        return false;
+    if (word.length() <= 3 || isShortenedWord(word) || readsAsWordAndAbbreviation(word))
+        return true;
+    static const char16_t* const joinedWords[] = {u"password", u"passphrase", u"passwd", u"credentials", u"credential", u"secret",
+        u"token", u"pass", u"pwd", u"key", u"auth", u"dsn", u"pw"};
+    for (const char16_t* part : joinedWords) {
+        const int32_t at = word.indexOf(part);
+        if (at < 0)
+            continue;
+        const int32_t end = at + icu::UnicodeString(part).length();
+        const auto piece = [&](int32_t from, int32_t to, char16_t joinFirst, char16_t joinSecond) {
+            const icu::UnicodeString letters(word, from, to - from);
+            return letters.length() <= 2 || isShortenedWord(letters)
+                || (readsAsNameWord(letters) && secretdetail::isWordLetterPair(joinFirst, joinSecond));
+        };
+        return (at == 0 || piece(0, at, word.charAt(at - 1), word.charAt(at)))
+            && (end == word.length() || piece(end, word.length(), word.charAt(end - 1), word.charAt(end)));
+    }
+    return false;
+}
+
 // Whether a line is a label rather than a value: a name alone counts only without digits, which
-// a generated value ending in a secret's word ("b26Cdtpw") holds.
+// a generated value ending in a secret's word ("b26Cdtpw") holds, and with words a name has
+// (parted by signs and where a capital follows a small letter).
 bool isLabelLine(const icu::UnicodeString& line, Label label)
 {
     if (label != Label::name)
         return label != Label::none;
-    for (int32_t i = 0; i < line.length(); ++i) {
+    for (int32_t i = 0; i < line.length();) {
         if (u_isdigit(line.charAt(i)))
+            return false;
+        if (!u_isalpha(line.charAt(i))) {
+            ++i;
+            continue;
+        }
+        const int32_t start = i++;
+        while (i < line.length() && u_isalpha(line.charAt(i)) && !(u_isupper(line.charAt(i)) && u_islower(line.charAt(i - 1))))
+            ++i;
+        if (!readsAsNameWord(lowered(icu::UnicodeString(line, start, i - start))))
             return false;
     }
     return true;
@@ -515,13 +575,18 @@ bool readsAsCode(const icu::UnicodeString& value, bool besideCode)
 
 // Another name where a value would go, a string's signs after it aside: a capital name without
 // digits that holds a secret's word ("AUTH" then "DATABASE_URL\","; "DSNW_782608" is a
-// generator's), or a command's long option ("chpasswd" then "--stdin").
+// generator's), or a command's long option ("chpasswd" then "--stdin"). A string ends in one
+// comma or semicolon after its quote; two signs in a row ("QKEYZ,;") are a generator's, and so
+// are capitals that hold a secret's word by chance among letters no name has: six or more
+// between underscores without a vowel that are no abbreviations joined ("FDSNSPHWS").
 bool isNameOrOption(const icu::UnicodeString& value)
 {
     using secretdetail::isLower;
     using secretdetail::isUpper;
     int32_t end = value.length();
-    while (end > 0 && icu::UnicodeString(u"\"',;").indexOf(value.charAt(end - 1)) >= 0)
+    if (end > 0 && (value.charAt(end - 1) == u',' || value.charAt(end - 1) == u';'))
+        --end;
+    while (end > 0 && (value.charAt(end - 1) == u'"' || value.charAt(end - 1) == u'\''))
         --end;
     const icu::UnicodeString name(value, 0, end);
     if (name.length() > 2 && name.startsWith(u"--") && isLower(name.charAt(2))) {
@@ -533,8 +598,15 @@ bool isNameOrOption(const icu::UnicodeString& value)
     }
     if (name.isEmpty() || !isUpper(name.charAt(0)))
         return false;
-    for (int32_t i = 0; i < name.length(); ++i) {
-        if (!isUpper(name.charAt(i)) && name.charAt(i) != u'_')
+    for (int32_t i = 0; i < name.length();) {
+        if (name.charAt(i) == u'_') {
+            ++i;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < name.length() && isUpper(name.charAt(i)))
+            ++i;
+        if (i == start || !readsAsAbbreviationsIfVowelless(lowered(icu::UnicodeString(name, start, i - start))))
             return false;
     }
     for (const char16_t* word : {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"}) {

@@ -190,13 +190,27 @@ void markGeneratedRuns(icu::UnicodeString& line)
             const bool words = std::all_of(chain.begin(), chain.end(), isNameOrNumber)
                 || isKeyFingerprint(line, chain.front().start, chain.back().end);
             if (joined.length() >= recognizedRun && looksRandom(joined, 0, joined.length()) && !words) {
-                result.append(line, copied, chain.front().start - copied).append(mark);
-                copied = chain.back().end;
+                // A token's other characters joined to the run are the same value ("yQCb.…",
+                // "…D1~46IvDy/Rk+0="): they go with it, up to a blank or another sign. A slash or an
+                // equals sign before the run ends a path or a name, which stay.
+                const auto tokenCharacter = [](char16_t c) { return isRunCharacter(c) || c == u'.' || c == u'~' || c == u'+'; };
+                int32_t start = chain.front().start, end = chain.back().end;
+                while (start > copied && tokenCharacter(line.charAt(start - 1)))
+                    --start;
+                while (end < line.length() && (tokenCharacter(line.charAt(end)) || line.charAt(end) == u'/' || line.charAt(end) == u'='))
+                    ++end;
+                result.append(line, copied, start - copied).append(mark);
+                copied = end;
             }
         }
         chain.clear();
     };
     for (int32_t i = 0; i < line.length();) {
+        // What a marked run took with it is read no more.
+        if (i < copied) {
+            i = copied;
+            continue;
+        }
         if (!isRunCharacter(line.charAt(i))) {
             if (!isBlank(line.charAt(i)))
                 closeChain();
@@ -573,9 +587,12 @@ bool showsCapitalNameCue(const icu::UnicodeString& line)
         while (i < length && isCapitalCharacter(line.charAt(i)))
             ++i;
         // A manual's font escape before a name ("\fIKEY") is no part of it; before a small letter
-        // the last capital begins the next word ("SECRETKey").
+        // the last capital begins the next word ("SECRETKey"), and a digit or an underscore there
+        // makes the run part of a word in both cases ("KEY_005fSIZE", a Texinfo anchor's escape).
         if (start >= 2 && line.charAt(start - 1) == u'f' && line.charAt(start - 2) == u'\\' && i - start > 1)
             ++start;
+        if (i < length && isLower(line.charAt(i)) && !isUpper(line.charAt(i - 1)))
+            continue;
         const int32_t end = i < length && isLower(line.charAt(i)) && i - start > 1 ? i - 1 : i;
         const icu::UnicodeString run(line, start, end - start);
         if (!holdsAny(utf8(run), cueWords))

@@ -76,7 +76,7 @@ constexpr std::array<Rule, 72> ruleTable{{
         .why = "An assignment to a name of a secret in any case, the name perhaps quoted (\"db_password=\", \"\\\"api_key\\\": \"), "
             "its value on the same line after a sign, a tab or a blank. An ampersand ends a bare value only where a query's "
             "next name or an entity follows it; inside a password it is one of its characters.",
-        .pattern = R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)))"
+        .pattern = R"((?i)((?<![\w.\-$])(["']?)(?=[\w.\-]*?(?:pass(?:word|wd|phrase)|pwd|secret|token|api[_\-]?key|access[_\-]?key|private[_\-]?key))[\w.\-]++\2(?:[ \t]*+(?:=>|[:=])(?![:=])[ \t]*+|[ ]*+\t[ \t]*+|[ ]++)(?:(?:bearer|basic|token|digest|negotiate)[ \t]++(?=[^\s"']{8}))?+))"
         R"((?:"(?:[^"\n\\]|\\[\s\S])*+"?|'[^'\n]*+'?|[„“][^„“”\n]*+[“”]|)" TESSELLON_FRAME R"(|[^\s"'„“(\[{](?:[^\s"',;&()\[\]{}„“]|&(?![\w.\-]*+[=;]))*+(?!(?![ \t]++(?:>>|\|\||//|[>|][ \t]))[ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         .cues = "pass\npwd\nsecret\ntoken\napi_key\napi-key\napikey\naccess_key\naccess-key\naccesskey\nprivate_key\nprivate-key\nprivatekey",
         .foldedCues = true,
@@ -112,7 +112,7 @@ constexpr std::array<Rule, 72> ruleTable{{
         .why = "A secret's name written as words, a prompt's or a label's, in the languages whose words for a password the "
             "rules know: \"Client Secret: …\", \"Enter vault password (echo on): …\", \"[sudo] password for ann: …\", \"Mot de "
             "passe : …\".",
-        .pattern = R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)))"
+        .pattern = R"((?i)((?<![\p{Latin}\p{Cyrillic}0-9_\-])(?:pass(?:word|phrase)|passcode|passwort|kennwort|mot[ ]de[ ]passe|contrase[ñn]a|пароль|パスワード|密码|密碼|(?:api|app|client|private|secret(?:[ ]access)?|access|auth|master|account|encryption|signing|refresh|session|bearer)[ ]++(?:key|secret|token))(?:[ \t]++(?:for|of)[ \t]++[^\s:()]++)?(?:[ \t]*+\([^()\n]*+\))?(?:[ \t]*+[:=](?![:=])[ \t]*+|[ ]*+\t[ \t]*+)(?:(?:bearer|basic|token|digest|negotiate)[ \t]++(?=[^\s"']{8}))?+))"
         R"((?:"[^"\n]++"|'[^'\n]++'|[„“][^„“”\n]++[“”]|[^\s"'„“]++(?![ \t]*+(?:[=!<>]=?|[?+*/%|^]))))",
         .cues = "pass\nkennwort\ncontrase\nароль\nАРОЛЬ\nパスワード\n密码\n密碼\nkey\nsecret\ntoken",
         .foldedCues = true,

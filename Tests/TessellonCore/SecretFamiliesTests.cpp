@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -101,26 +102,25 @@ const std::vector<Family>& families()
     return table;
 }
 
-// A password drawn for a told sentence ends before the sentence's own punctuation.
+// A password drawn for a told sentence ends before the sentence's own punctuation. Nor does its
+// first run of letters, digits, underscores and hyphens make, with the option's letters it is glued
+// to ("-p8macy…"), a run as long as the long-run rule's: that rule takes the option with it.
 std::string drawnFor(std::mt19937& random, const FamilyRow& row)
 {
     std::string excluded = row.excluded;
-    if (std::string(row.text).find(" is @V@") != std::string::npos || std::string(row.text).find(" ist @V@") != std::string::npos
-        || std::string(row.text).find(" est @V@") != std::string::npos || std::string(row.text).find(" es @V@") != std::string::npos)
+    const std::string text = row.text;
+    if (text.find(" is @V@") != std::string::npos || text.find(" ist @V@") != std::string::npos
+        || text.find(" est @V@") != std::string::npos || text.find(" es @V@") != std::string::npos)
         excluded += ".,;:!?)";
-    // A value glued to an option ("-p@V@") whose first run, with the option's letters, is a long run
-    // is taken by the long-run rule whole, the option with it: not this row's shape.
-    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
-    const std::string_view text = row.text;
-    std::size_t before = 0;
-    for (std::size_t at = text.find("@V@"); at != std::string_view::npos && at > before && isRun(text[at - before - 1]);)
-        ++before;
+    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; };
+    std::size_t glued = 0;
+    const std::size_t at = text.find("@V@");
+    while (at != std::string::npos && glued < at && isRun(text[at - glued - 1]))
+        ++glued;
     for (;;) {
-        std::string value = drawPassword(random, excluded);
-        std::size_t run = 0;
-        while (run < value.size() && isRun(value[run]))
-            ++run;
-        if (before == 0 || before + run < 32)
+        const std::string value = drawPassword(random, excluded);
+        const std::size_t head = std::find_if_not(value.begin(), value.end(), isRun) - value.begin();
+        if (glued == 0 || glued + head < 32)
             return value;
     }
 }
@@ -165,8 +165,14 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
         {"mysql -u root -p@V@ shop", "mysql -u root -p[secret] shop"},
     };
     for (int draw = 0; draw < 200; ++draw) {
-        // Without the shell's own signs, as the family's rows draw them.
-        std::string value = drawPassword(random, shellSigns);
+        // Without the shell's own signs, as the family's rows draw them; nor a first run that the
+        // long-run rule joins to "-p" (it takes the option with it).
+        std::string value;
+        do
+            value = drawPassword(random, shellSigns);
+        while (std::find_if_not(value.begin(), value.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; })
+                - value.begin()
+            >= 30);
         value += "{[,:"[random() % 4];
         value += words[random() % std::size(words)];
         for (const auto& [form, expected] : forms) {

@@ -193,7 +193,12 @@ TEST(SecretLines, ASecretAfterAnEscapedBreakOrTabGoesAsOnItsOwnLine)
     };
     const std::function<Shape()> shapes[] = {
         [&] {
-            const std::string key = draw(base64, 43) + "=";
+            // A key that holds a secret's name and its sign ("…6tPW=") is a name and value of its
+            // own as written, whose value runs on past the escape after it.
+            std::string key;
+            do
+                key = draw(base64, 43) + "=";
+            while (tessellon::test::holdsSecretNameAndSign(key));
             return Shape{"APP_KEY=", "APP_KEY=base64:" + key, key};
         },
         [&] {
@@ -243,6 +248,48 @@ TEST(SecretLines, ASecretAfterAnEscapedBreakOrTabGoesAsOnItsOwnLine)
                     }
                 }
             }
+        }
+    }
+}
+
+// Letters that hold a secret's word by chance are a generator's value, not a name where the value
+// goes: capitals without a vowel ("FDSNSPHWS,"), a name and two signs after it ("QKEYZ,;"),
+// letters with a pair no word holds before a password's word ("Hfjmqpwd."). Names that hold the
+// word as names do stay: words, abbreviations joined, a string's quote and comma.
+TEST(SecretLines, LettersHoldingASecretsWordByChanceAreNoName)
+{
+    struct Row {
+        const char* text;
+        const char* value;
+        bool goes;
+    };
+    const Row rows[] = {
+        {"Password *\nFDSNSPHWS,", "FDSNSPHWS", true},
+        {"Password:\nQDSNBC", "QDSNBC", true},
+        {"rootpw FDSNSPHWS", "FDSNSPHWS", true},
+        {"influx -username ann -password QDSNBC;", "QDSNBC", true},
+        {"rootpw QKEYZ,;", "QKEYZ", true},
+        {"Password\nHfjmqpwd.", "Hfjmqpwd", true},
+        {"Password\nxqzbtoken", "xqzbtoken", true},
+        {"Password\nDB_PASSWORD", "DB_PASSWORD", false},
+        {"Password:\nPGDSN", "PGDSN", false},
+        {"rootpw SENTRY_DSN", "SENTRY_DSN", false},
+        {"rootpw HTTPDSN", "HTTPDSN", false},
+        {"influx -username ann -password XAUTHORITY", "XAUTHORITY", false},
+        {"ann * PASSWORD_CONFIRM *", "PASSWORD_CONFIRM", false},
+        {"Password:\nmysqlpwd", "mysqlpwd", false},
+        {"Password\nsshpwd", "sshpwd", false},
+        {"Password *\nconfirmPassword", "confirmPassword", false},
+        {"Password\ndb_password", "db_password", false},
+    };
+    for (const Row& row : rows) {
+        if (row.goes) {
+            EXPECT_EQ(redactSecrets(row.text).find(row.value), std::string::npos) << row.text;
+            EXPECT_EQ(redactRecognizedText(row.text).find(row.value), std::string::npos) << row.text;
+        } else {
+            // Screen text drops a capital secret's name without its mark, as any line showing one.
+            EXPECT_EQ(redactSecrets(row.text), row.text);
+            EXPECT_EQ(redactRecognizedText(row.text).find("[secret]"), std::string::npos) << row.text;
         }
     }
 }

@@ -15,6 +15,24 @@
 
 namespace tessellon::test {
 
+// Whether a drawn value holds a secret's name and its sign ("cytPW:&kz", "xpass=1", "6tPW="), perhaps
+// with letters or digits between them ("~pw7=_A").
+inline bool holdsSecretNameAndSign(std::string_view value)
+{
+    std::string lower(value);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
+    for (const char* word : {"pw", "pass", "secret", "token", "key", "auth", "pin"}) {
+        for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+            std::size_t after = at + std::string_view(word).size();
+            while (after < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[after])) != 0 || lower[after] == '_'))
+                ++after;
+            if (after < lower.size() && (lower[after] == ':' || lower[after] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A password of 8 to 40 characters. Its first character does not read as the start of a path, a
 // member, a variable, a shell's substitution, an option or a second sign ("/usr", "~/x", ".name",
 // "$X", "`x", "-x", "=x", ":x", ">x"), and it does not begin as an address does ("p8x://…").
@@ -39,17 +57,9 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
             result += alphabet[random() % alphabet.size()];
         const std::size_t scheme = result.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+.-");
         const bool address = scheme != std::string::npos && scheme > 0 && result.compare(scheme, 3, "://") == 0;
-        // Nor does it hold a secret's name and its sign ("cytPW:&kz", "xpass=1"): that is a name
-        // and value of their own, whose value runs on past the password.
-        std::string lower = result;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-        bool named = false;
-        for (const char* word : {"pw", "pass", "secret", "token", "key", "auth", "pin"}) {
-            for (std::size_t at = lower.find(word); at != std::string::npos && !named; at = lower.find(word, at + 1)) {
-                const std::size_t after = at + std::string_view(word).size();
-                named = after < lower.size() && (lower[after] == ':' || lower[after] == '=');
-            }
-        }
+        // Nor does it hold a secret's name and its sign ("cytPW:&kz", "xpass=1", "~pw7=_A"): that
+        // is a name and value of their own, whose value runs on past the password.
+        const bool named = holdsSecretNameAndSign(result);
         if (!address && !named && std::any_of(result.begin(), result.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })
             && std::any_of(result.begin(), result.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)) == 0; }))
             return result;

@@ -255,6 +255,62 @@ TEST(Secrets, AKeyWithSignsAfterDigitsEndsInBothRedactions)
     }
 }
 
+// After an authorization scheme's word the value is a credential, whatever names it and whatever
+// stands before the name: a translation's message id ("AuthToken = Bearer …" was kept as a
+// message's text), a name about the secret, a label, a name in any case. The scheme's word stays
+// beside the mark; prose about a scheme and a placeholder after it stay. Both redactions, tokens
+// drawn per run as RFC 6750 writes them (a digit or a sign among letters).
+TEST(Secrets, ACredentialAfterASchemesWordGoesWhateverNamesIt)
+{
+    const RedactCase shapes[] = {
+        {"MessageId", "AuthToken = Bearer @V@", "AuthToken = Bearer [secret]"},
+        {"MessageIdBeforeWords", "AuthToken = Bearer @V@ is set", "AuthToken = Bearer [secret] is set"},
+        {"MessageIdOfWords", "some-password-message-id = Bearer @V@", "some-password-message-id = Bearer [secret]"},
+        {"SmallName", "auth-token = Bearer @V@", "auth-token = Bearer [secret]"},
+        {"JoinedNameAndColon", "AuthToken: Bearer @V@", "AuthToken: Bearer [secret]"},
+        {"SchemeInSmallLetters", "token = bearer @V@", "token = bearer [secret]"},
+        {"NameOfAToken", "access_token: Bearer @V@", "access_token: Bearer [secret]"},
+        {"NameAboutTheSecret", "token_name = Token @V@", "token_name = Token [secret]"},
+        {"Quoted", "\"token\": \"Bearer @V@\"", "\"token\": [secret]"},
+        {"Label", "Access token: Bearer @V@", "Access token: Bearer [secret]"},
+        {"LabelAndBasic", "auth token = Basic @V@", "auth token = Basic [secret]"},
+        {"CapitalName", "AUTH_TOKEN = Bearer @V@", "AUTH_TOKEN = [secret]"},
+        {"Header", "Authorization: Bearer @V@", "Authorization: Bearer [secret]"},
+        {"InASentence", "the token Bearer @V@", "the token Bearer [secret]"},
+    };
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::mt19937 random(seed);
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const std::string signs = "0123456789-._~+/";
+    for (int draw = 0; draw < 40; ++draw) {
+        std::string token(1, letters[random() % letters.size()]);
+        for (std::size_t i = 1, n = 8 + random() % 33; i < n; ++i)
+            token += random() % 3 == 0 ? signs[random() % signs.size()] : letters[random() % letters.size()];
+        if (token.find_first_of(signs) == std::string::npos)
+            token += signs[random() % 10];
+        for (const RedactCase& shape : shapes) {
+            const std::string text = tessellon::test::withValue(shape.text, token);
+            EXPECT_EQ(redactSecrets(text), shape.expected) << shape.name << ": " << text;
+            // Screen text may take the pieces of a line for one generated run, the name with them;
+            // no piece of the token stays.
+            const std::string screen = redactRecognizedText(text);
+            for (std::size_t at = 0; at < token.size();) {
+                const std::size_t end = std::min(token.find_first_of("-._~+/", at), token.size());
+                if (end - at >= 5) {
+                    EXPECT_EQ(screen.find(token.substr(at, end - at)), std::string::npos) << shape.name << " on screen: " << text << "  ->  " << screen;
+                }
+                at = end + 1;
+            }
+        }
+    }
+    for (const std::string text : {"token: Bearer tokens expire after an hour", "token: Bearer $API_TOKEN", "Access token: Bearer <token>",
+             "token_type = Bearer", "Password: Basic authentication", "Authorization: Bearer"}) {
+        EXPECT_EQ(redactSecrets(text), text);
+        EXPECT_EQ(redactRecognizedText(text), text);
+    }
+}
+
 // Terminal screens full of secrets as Tesseract read them from a real xterm, at three font sizes:
 // underscores read as blanks, blanks put into long runs, "://" read as ": //", the key block's
 // dashes read as letters.
@@ -519,6 +575,29 @@ TEST(RecognizedText, MessagesAndCodeAroundASecretsWordStayWhileTheirSecretsGo)
             EXPECT_EQ(redactRecognizedText(text).find(generated), std::string::npos) << text;
         }
     }
+}
+
+// Screen text reads a Texinfo anchor's escaped underscore as part of a word: a constant's anchor
+// stays, while a manual's name and value between font escapes go. A generated run goes with the
+// token's characters joined to it ("yQCb.…", "…~46IvDyR") up to a blank, while a name's sign and a
+// path before it stay.
+TEST(RecognizedText, AnAnchorsEscapeAndTheCharactersJoinedToARunAreReadAsTheirText)
+{
+    const RedactCase rows[] = {
+        {"TexinfoAnchor", "<dt id=\"index-AES128_005fKEY_005fSIZE\">Constant: <strong>AES128_KEY_SIZE</strong></dt>",
+            "<dt id=\"index-AES128_005fKEY_005fSIZE\">Constant: <strong>AES128_KEY_SIZE</strong></dt>"},
+        {"SynopsisOfLabels", "[\\fB\\-\\-update\\-labels\\fR=[\\fIKEY\\fR=\\fIVALUE\\fR,...]]",
+            "[\\fB\\-\\-update\\-labels\\fR=[\\fIKEY\\fR=\\fIVALUE\\fR,...]]"},
+        {"ValueInEscapes", "\\fIKEY\\fR=\\fIhunter2Xk29fjq\\fR", ""},
+        {"PasswordInEscapes", "DB_PASSWORD\\fR=\\fBXk29fjq8Lm\\fR", ""},
+        {"RunAfterSigns", "key: yQCb.E21Rz12j8ZRwfNPL27_yqBb1Q0mHkl", "key: [secret]"},
+        {"RunBeforeSigns", "password = R3uE2y9GW7m5yS6RS5Kv8lsD1~46IvDyR is set", "password = [secret] is set"},
+        {"RunAndPadding", "mac=\"bhCQXTVyfj5cmA9uKkPFx1zeOXM=\"", "mac=\"[secret]\""},
+        {"NameBeforeARun", "\\-\\-etag=ABcdO1Rf5clu7Yhlkwgelo7Vl4tiqd7Sy5iI5SdkSVU", "\\-\\-etag=[secret]"},
+        {"PathBeforeARun", "see https://asciinema.org/a/shV3YOFu74BcBakJcvY4USNqv here", "see https://asciinema.org/a/[secret] here"},
+    };
+    for (const RedactCase& row : rows)
+        EXPECT_EQ(redactRecognizedText(row.text), row.expected) << row.name;
 }
 
 // A secret's name before a value, its sign lost or misread by recognition: whatever the name's
