@@ -148,8 +148,10 @@ const Family familyTable[] = {
     // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
+    // After a plus or slash that follows a letter or digit it is a piece of a base64 run ("…Hk+Q4pw6="),
+    // whose padding is no sign.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![\\w.\\-$])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        u"(?<![\\w.\\-$])(?<![\\p{L}\\p{N}][+/])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
         nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},

@@ -16,6 +16,7 @@
 using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
 using tessellon::test::drawPassword;
+using tessellon::test::drawPasswordGluedAfter;
 using tessellon::test::seedForThisRun;
 using tessellon::test::withValue;
 
@@ -108,21 +109,13 @@ std::string drawnFor(std::mt19937& random, const FamilyRow& row)
     if (std::string(row.text).find(" is @V@") != std::string::npos || std::string(row.text).find(" ist @V@") != std::string::npos
         || std::string(row.text).find(" est @V@") != std::string::npos || std::string(row.text).find(" es @V@") != std::string::npos)
         excluded += ".,;:!?)";
-    // A value glued to an option ("-p@V@") whose first run, with the option's letters, is a long run
-    // is taken by the long-run rule whole, the option with it: not this row's shape.
-    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
     const std::string_view text = row.text;
+    const std::size_t at = text.find("@V@");
     std::size_t before = 0;
-    for (std::size_t at = text.find("@V@"); at != std::string_view::npos && at > before && isRun(text[at - before - 1]);)
+    while (at != std::string_view::npos && before < at
+        && (std::isalnum(static_cast<unsigned char>(text[at - before - 1])) || text[at - before - 1] == '_' || text[at - before - 1] == '-'))
         ++before;
-    for (;;) {
-        std::string value = drawPassword(random, excluded);
-        std::size_t run = 0;
-        while (run < value.size() && isRun(value[run]))
-            ++run;
-        if (before == 0 || before + run < 32)
-            return value;
-    }
+    return drawPasswordGluedAfter(random, excluded, before);
 }
 
 TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
@@ -166,7 +159,8 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
     };
     for (int draw = 0; draw < 200; ++draw) {
         // Without the shell's own signs, as the family's rows draw them.
-        std::string value = drawPassword(random, shellSigns);
+        // "-p@V@" is one of the forms.
+        std::string value = drawPasswordGluedAfter(random, shellSigns, 2);
         value += "{[,:"[random() % 4];
         value += words[random() % std::size(words)];
         for (const auto& [form, expected] : forms) {
