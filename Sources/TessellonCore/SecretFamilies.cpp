@@ -465,6 +465,9 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
     const bool nameLine = std::string_view(family.name) == "password-name-line";
     if (U_FAILURE(status) || (nameLine && isPlainWord(name)) || !isFamilyName(name))
         return false;
+    // A long generated run may end in the word by chance, as a base64 key's does: a key, no name.
+    if (name.length() >= 16 && secretdetail::looksRandom(name, 0, name.length()))
+        return false;
     // A class's name where it is declared ("class RegionInfoPass : public FunctionPass").
     const int32_t nameStart = found.start(family.nameGroup, status);
     const icu::UnicodeString before(text, std::max(0, nameStart - 7), std::min(nameStart, 7));
