@@ -115,10 +115,11 @@ const Family familyTable[] = {
         u"(?i)[ \\t]{0,8}(?:account|host|user|username|from|auth|port|tls[a-z_]{0,20}|protocol|defaults|login|server)[ \\t][^\\n]{0,200}"},
     // The pooler's user list, and PPP's secrets: "user" "password", "user" * "password" *. A user is
     // a name with a letter in it; a build file's quoted arguments ("lib" "lib/${ARCH}", "/Zi",
-    // "ARGS;TYPE" "CONDITION" ${ARGN}) hold paths, lists and variables of names.
+    // "ARGS;TYPE" "CONDITION" ${ARGN}) hold paths, lists and variables of names (see
+    // holdsVariablesOfAPath).
 #define TESSELLON_USER u"(?=[^\"\\n]*?[A-Za-z])[\\w.@+\\-]++"
     {"quoted-user-list", {u"\""},
-        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++)(?!\\[secret\\])(\"(?![^\"\\n]*?\\$(?:\\{\\w{3,}+\\}|\\(\\w{3,}+\\)))[^\"\\n]++\")[ \\t]*+$", Judge::lone},
+        u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++)(?!\\[secret\\])(\"[^\"\\n]++\")[ \\t]*+$", Judge::lone},
     {"ppp-secrets", {u"\""},
         u"(?m)^([ \\t]*+\"" TESSELLON_USER u"\"[ \\t]++(?:\\*|\"[^\"\\n$(){};]*+\")[ \\t]++)(?!\\[secret\\]|\\$[{(])(\"[^\"\\n]*+\"|[^\\s\"#,\\\\][^\\s\"#,]*+)(?=(?:[ \\t]++(?:\\*|-|\"[^\"\\n]*+\"|[\\d.:/]++))?[ \\t]*+$)",
         Judge::lone},
@@ -148,8 +149,10 @@ const Family familyTable[] = {
     // Names that say pass, pw, passwd or authtok in any case and place, after the shapes above,
     // whose values may hold such a name: "smtpPass", "bindpw",
     // "ansible_ssh_pass", "ldap_default_authtok", "<Server Pass=…>"; a scheme's "://" is an address's.
+    // After a plus or slash glued to a letter, a digit or a mark it is a piece of a base64 run
+    // ("…Hk+Q4pw6=", "[secret]+Q4pw6=" once a pass took the run's head), whose padding is no sign.
     {"password-name", {u"pass", u"pw", u"authtok"},
-        u"(?<![\\w.\\-$])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
+        u"(?<![\\w.\\-$])(?<![\\p{L}\\p{N}\\]][+/])((\"|')?(\\$?)(" TESSELLON_NAME u")\\2?([ \\t]*+(?:=>|[:=])(?![:=]|//)[ \\t]*+))" TESSELLON_VALUE, Judge::named, 4,
         nullptr, {u":", u"="}},
     {"password-name-line", {u"pass", u"pw", u"authtok"},
         u"(?m)^([ \\t]*+(" TESSELLON_NAME u")([ \\t]++))" TESSELLON_VALUE u"[ \\t]*+$", Judge::lone, 2},
@@ -462,6 +465,9 @@ bool nameAllows(const Family& family, icu::RegexMatcher& found, const icu::Unico
     const bool nameLine = std::string_view(family.name) == "password-name-line";
     if (U_FAILURE(status) || (nameLine && isPlainWord(name)) || !isFamilyName(name))
         return false;
+    // A long generated run may end in the word by chance, as a base64 key's does: a key, no name.
+    if (name.length() >= 16 && secretdetail::looksRandom(name, 0, name.length()))
+        return false;
     // A class's name where it is declared ("class RegionInfoPass : public FunctionPass").
     const int32_t nameStart = found.start(family.nameGroup, status);
     const icu::UnicodeString before(text, std::max(0, nameStart - 7), std::min(nameStart, 7));
@@ -540,6 +546,35 @@ bool isListItem(const icu::UnicodeString& text, int32_t valueStart, const icu::U
     // A password that begins with the whole user's name ("ann2024!") is still one.
     const int32_t shared = std::max(prefix, suffix);
     return shared >= 4 && shared < before.length();
+}
+
+// Whether a quoted value holds a variable of make or a shell ("lib/${ARCH}", "$(DESTDIR)/usr") and
+// around it only a path's or a list's letters and signs: it stands for a value. A password's
+// signs, or capitals, small letters and digits mixed, around one ("Xstx$(F2KD2plz)3Y#67") are a
+// password's.
+bool holdsVariablesOfAPath(const icu::UnicodeString& value)
+{
+    bool variable = false, upper = false, lower = false, digit = false;
+    for (int32_t i = 0; i < value.length();) {
+        const char16_t open = i + 1 < value.length() && value.charAt(i) == u'$' ? value.charAt(i + 1) : u'\0';
+        if (open == u'{' || open == u'(') {
+            int32_t end = i + 2;
+            while (end < value.length() && (u_isalnum(value.charAt(end)) || value.charAt(end) == u'_'))
+                ++end;
+            if (end - (i + 2) >= 3 && end < value.length() && value.charAt(end) == (open == u'{' ? u'}' : u')')) {
+                i = end + 1;
+                variable = true;
+                continue;
+            }
+        }
+        const char16_t c = value.charAt(i++);
+        upper |= u_isupper(c) != 0;
+        lower |= u_islower(c) != 0;
+        digit |= u_isdigit(c) != 0;
+        if (!u_isalnum(c) && icu::UnicodeString(u"\"/._-:;,=@+ ").indexOf(c) < 0)
+            return false;
+    }
+    return variable && !(upper && lower && digit);
 }
 
 bool isLineEnd(char16_t c) { return (c >= u'\n' && c <= u'\r') || c == 0x85 || c == 0x2028 || c == 0x2029; }
@@ -696,6 +731,8 @@ bool takeFamily(const Family& family, const icu::RegexPattern& pattern, const ic
             continue;
         if ((std::string_view(family.name) == "quoted-user-list" || std::string_view(family.name) == "ppp-secrets")
             && isListItem(text, value.start, shown))
+            continue;
+        if (std::string_view(family.name) == "quoted-user-list" && holdsVariablesOfAPath(shown))
             continue;
         if (!judgedOnce(judge, shown, sign)) {
             resumeInValue(value);

@@ -382,6 +382,52 @@ bool readsAsNameWord(const icu::UnicodeString& word)
     return false;
 }
 
+// Whether capitals and underscores are a name that holds a secret's word ("DB_PASSWORD"), or any
+// name of them that is no generator's when the word is not needed.
+bool isCapitalSecretsName(const icu::UnicodeString& name, bool wordNeeded = true)
+{
+    if (name.isEmpty() || !secretdetail::isUpper(name.charAt(0)))
+        return false;
+    for (int32_t i = 0; i < name.length(); ++i) {
+        if (!secretdetail::isUpper(name.charAt(i)) && name.charAt(i) != u'_')
+            return false;
+    }
+    // The letters glued to a secret's word, each piece between underscores and the words: two
+    // letters ("PGPASS", "PASSWD"), a plural's "S", or a word or an abbreviation ("MYSQLPASSWORD",
+    // "PASSPHRASE"); other capitals ("FGGAIKEYM", "FDSNSPHWS", "XKEYQ") are a generator's.
+    static constexpr std::u16string_view words[] = {u"DATABASE_URL", u"CREDENTIAL", u"SECRET", u"OAUTH", u"AUTHN", u"AUTHZ", u"TOKEN", u"PASS", u"AUTH", u"KEY", u"DSN"};
+    bool named = false;
+    for (int32_t i = 0; i < name.length();) {
+        if (name.charAt(i) == u'_') {
+            ++i;
+            continue;
+        }
+        const auto wordAt = [&](int32_t at) {
+            for (const auto word : words) {
+                if (name.compare(at, int32_t(word.size()), word.data(), 0, int32_t(word.size())) == 0)
+                    return int32_t(word.size());
+            }
+            return 0;
+        };
+        if (const int32_t length = wordAt(i)) {
+            named = true;
+            i += length;
+            continue;
+        }
+        const int32_t start = i;
+        while (i < name.length() && name.charAt(i) != u'_' && !wordAt(i))
+            ++i;
+        const bool glued = (start > 0 && name.charAt(start - 1) != u'_') || (i < name.length() && name.charAt(i) != u'_');
+        if (!glued || i - start == 2)
+            continue;
+        const icu::UnicodeString piece = icu::UnicodeString(name, start, i - start).toLower();
+        if (i - start == 1 ? piece != u"s" || start == 0 || name.charAt(start - 1) == u'_'
+                           : !secretdetail::readsAsWordAndAbbreviation(piece) && !secretdetail::isShortenedWord(piece))
+            return false;
+    }
+    return named || !wordNeeded;
+}
+
 // Whether a line is a label rather than a value: a name alone counts only without digits, which
 // a generated value ending in a secret's word ("b26Cdtpw") holds, and with words a name has
 // (parted by signs and where a capital follows a small letter).
@@ -402,7 +448,17 @@ bool isLabelLine(const icu::UnicodeString& line, Label label)
         if (!readsAsNameWord(lowered(icu::UnicodeString(line, start, i - start))))
             return false;
     }
-    return true;
+    // Nor is one a generator's capitals around a secret's word ("TNPNXXMTOKEN.:").
+    int32_t start = 0, end = line.length();
+    while (start < end && !u_isalpha(line.charAt(start)))
+        ++start;
+    while (end > start && !u_isalnum(line.charAt(end - 1)) && line.charAt(end - 1) != u'_')
+        --end;
+    const icu::UnicodeString name(line, start, end - start);
+    bool capitals = !name.isEmpty();
+    for (int32_t i = 0; capitals && i < name.length(); ++i)
+        capitals = secretdetail::isUpper(name.charAt(i)) || name.charAt(i) == u'_';
+    return !capitals || isCapitalSecretsName(name, false);
 }
 
 // A piece recognition or a generator may have split off a generated value: one with digits or
@@ -578,7 +634,8 @@ bool readsAsCode(const icu::UnicodeString& value, bool besideCode)
 // generator's), or a command's long option ("chpasswd" then "--stdin"). A string ends in one
 // comma or semicolon after its quote; two signs in a row ("QKEYZ,;") are a generator's, and so
 // are capitals that hold a secret's word by chance among letters no name has: six or more
-// between underscores without a vowel that are no abbreviations joined ("FDSNSPHWS").
+// between underscores without a vowel that are no abbreviations joined ("FDSNSPHWS"), or letters
+// glued to the word that read as no word ("FGGAIKEYM").
 bool isNameOrOption(const icu::UnicodeString& value)
 {
     using secretdetail::isLower;
@@ -609,11 +666,7 @@ bool isNameOrOption(const icu::UnicodeString& value)
         if (i == start || !readsAsAbbreviationsIfVowelless(lowered(icu::UnicodeString(name, start, i - start))))
             return false;
     }
-    for (const char16_t* word : {u"KEY", u"SECRET", u"TOKEN", u"PASS", u"DSN", u"CREDENTIAL", u"AUTH", u"DATABASE_URL"}) {
-        if (name.indexOf(word) >= 0)
-            return true;
-    }
-    return false;
+    return isCapitalSecretsName(name);
 }
 
 } // namespace

@@ -44,8 +44,9 @@ constexpr std::array<Rule, 72> ruleTable{{
             "\"XAUTH_TOKEN\", \"AUTH_HEADER\"): the name and the sign stay, the value goes to its end (a blank outside quotes, "
             "or the line's end when a quote is left open). Every value goes, a variable or a template too, whatever the name's "
             "other words say: the defined pattern names them all. A value on a later line is the defined pattern's. A quote "
-            "after the sign that closes the string the name stands in (\"print(\\\"DB_TOKEN=\\\" + t)\") holds no value.",
-        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?!["'](?:[ \t+,);.]|\n|$))(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
+            "after the sign that closes the string the name stands in (\"print(\\\"DB_TOKEN=\\\" + t)\") holds no value; one "
+            "whose closer a password's letters follow (\"\\\";bvyaSvb@iPU0…\\\"\") opens it.",
+        .pattern = R"(\b((?=[A-Z])(?=[A-Z0-9_]*?(?:KEY|SECRET|TOKEN|PASS|DSN|CREDENTIAL|AUTH|DATABASE_URL))[A-Z0-9_]++[ \t]*+[=:][ \t]*+)(?!["'](?:[ \t+]|[,);](?=[\s,);]|$)|\.(?=[A-Za-z_])|\n|$))(?:(?i:bearer|basic|token|digest|negotiate)[ \t]++(?=\S))?(?:)" TESSELLON_FRAME R"(|)" TESSELLON_VALUE R"())",
         .cues = "KEY\nSECRET\nTOKEN\nPASS\nDSN\nCREDENTIAL\nAUTH\nDATABASE_URL",
         .confirms = isCapitalAssignmentSecret,
         .starts = startsOfCapitalNames,

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -17,6 +16,7 @@
 using tessellon::core::redactRecognizedText;
 using tessellon::core::redactSecrets;
 using tessellon::test::drawPassword;
+using tessellon::test::drawPasswordGluedAfter;
 using tessellon::test::seedForThisRun;
 using tessellon::test::withValue;
 
@@ -112,17 +112,12 @@ std::string drawnFor(std::mt19937& random, const FamilyRow& row)
     if (text.find(" is @V@") != std::string::npos || text.find(" ist @V@") != std::string::npos
         || text.find(" est @V@") != std::string::npos || text.find(" es @V@") != std::string::npos)
         excluded += ".,;:!?)";
-    const auto isRun = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; };
-    std::size_t glued = 0;
     const std::size_t at = text.find("@V@");
-    while (at != std::string::npos && glued < at && isRun(text[at - glued - 1]))
-        ++glued;
-    for (;;) {
-        const std::string value = drawPassword(random, excluded);
-        const std::size_t head = std::find_if_not(value.begin(), value.end(), isRun) - value.begin();
-        if (glued == 0 || glued + head < 32)
-            return value;
-    }
+    std::size_t before = 0;
+    while (at != std::string::npos && before < at
+        && (std::isalnum(static_cast<unsigned char>(text[at - before - 1])) || text[at - before - 1] == '_' || text[at - before - 1] == '-'))
+        ++before;
+    return drawPasswordGluedAfter(random, excluded, before);
 }
 
 TEST(SecretFamilies, EachFamilyTakesRandomPasswordsInBothRedactions)
@@ -165,14 +160,8 @@ TEST(SecretFamilies, AnOptionsWordInsideAPasswordBeginsNoOption)
         {"mysql -u root -p@V@ shop", "mysql -u root -p[secret] shop"},
     };
     for (int draw = 0; draw < 200; ++draw) {
-        // Without the shell's own signs, as the family's rows draw them; nor a first run that the
-        // long-run rule joins to "-p" (it takes the option with it).
-        std::string value;
-        do
-            value = drawPassword(random, shellSigns);
-        while (std::find_if_not(value.begin(), value.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-'; })
-                - value.begin()
-            >= 30);
+        // Without the shell's own signs, as the family's rows draw them; "-p@V@" is one of the forms.
+        std::string value = drawPasswordGluedAfter(random, shellSigns, 2);
         value += "{[,:"[random() % 4];
         value += words[random() % std::size(words)];
         for (const auto& [form, expected] : forms) {

@@ -151,6 +151,20 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
             EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
         }
     }
+    // A secret's word among capitals that read as no word, then signs as above ("FGGAIKEYM;,"): a
+    // generator's, not another name where the value would go ("PGPASSWORD", "OAUTH_TOKEN" below).
+    for (int draw = 0; draw < 50; ++draw) {
+        const char* const words[] = {"KEY", "DSN", "AUTH", "PASS", "TOKEN", "SECRET"};
+        std::string ends = "?:,;!.";
+        std::shuffle(ends.begin(), ends.end(), random);
+        const std::string value = letters("BCDFGHJKLMNPQRSTVWXZ", 5 + random() % 3) + words[random() % std::size(words)]
+            + letters("BCDFGHJKLMNPQRSTVWXZ", random() % 3) + ends.substr(0, 2 + random() % 2);
+        for (const char* form : {"Password *\n@V@", "influx -username ann -password @V@"}) {
+            const std::string text = withValue(form, value);
+            EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+            EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+        }
+    }
     // A label's word called as code ("pin(iaZYfcZHkUs)"), as a generator's name is: no label of
     // its own, whose hint would follow it after a blank ("PIN (4 digits)").
     for (int draw = 0; draw < 50; ++draw) {
@@ -166,7 +180,8 @@ TEST(SecretLines, AWordOrNameWithAGeneratorsSignsGoes)
         }
     }
     for (const char* text : {"Password\nWillkommen!", "Password:\nForgotten?", "Password:\nPIN (4 digits)", "Password:\nREQUIRED.", "Password:\nHELLO...", "Password *\nRequired!", "Password\nINVALID", "Password\nSTRONG!", "Password:\nCHANGEME", "influx -username ann -password XXXXXXXX",
-             "Password:\nPASSWORT", "Password:\n*createAAEvalPass();",
+             "Password:\nPASSWORT", "Password:\n*createAAEvalPass();", "influx -username ann -password PGPASSWORD", "Password:\nOAUTH_TOKEN,",
+             "Password *\nMYSQLPASSWORD;", "Password:\nSECRET_KEY_BASE,", "influx -username ann -password PASSPHRASE",
              "Password:\nreq.body.toString();", "Password:\nSHA256;", "Password:\nX509;", "Password:\nCP1252;", "Password:\nAES_128;"})
         EXPECT_EQ(redactSecrets(text), text);
 }

@@ -66,6 +66,20 @@ inline std::string drawPassword(std::mt19937& random, std::string_view excluded)
     }
 }
 
+// A password glued to `before` letters, digits, underscores or hyphens ("-p@V@"): one whose first run
+// makes a long run with them is taken whole by the long-run rule, the option's letters too, as it
+// must be, so it is drawn again.
+inline std::string drawPasswordGluedAfter(std::mt19937& random, std::string_view excluded, std::size_t before)
+{
+    for (;;) {
+        std::string value = drawPassword(random, excluded);
+        const std::size_t run = std::min(value.size(),
+            value.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-"));
+        if (before == 0 || before + run < 32)
+            return value;
+    }
+}
+
 // A generated run of the given length (seven or more): capitals, small letters and digits in random
 // order, at least two capitals, two small letters and three digits, as a key's or a token's piece
 // holds; letters and digits that read alike are left out.

@@ -228,7 +228,14 @@ INSTANTIATE_TEST_SUITE_P(LinesWhoseShapeNamesTheSecret, ShapeTable,
         ShapeCase{"PasswordsBeginningWithASign", "psk=\"&x9Hunter2\"\npg.local:5432:app:ann:*Tr0ub4dor\npsk=*Tr0ub4dor",
             "psk=[secret]\npg.local:5432:app:ann:[secret]\npsk=[secret]"},
         ShapeCase{"MaskedAndTemplatesInASentenceStay", "use host:5432:db:user:* or psk=\"********\" or psk=${WIFI_KEY} or psk=%s",
-            "use host:5432:db:user:* or psk=\"********\" or psk=${WIFI_KEY} or psk=%s"}),
+            "use host:5432:db:user:* or psk=\"********\" or psk=${WIFI_KEY} or psk=%s"},
+        // A variable among a password's signs or its mixed letters and digits is a piece of it; a
+        // build file's path or list around one stands for a value.
+        ShapeCase{"UserListPasswordHoldingAVariablesShape",
+            "\"ann\" \"Xstx$(F2KD2plz)3YEtLE#67;Wm3w\"\n\"bob\" \"aB3k9xyz${HOST}\"", "\"ann\" [secret]\n\"bob\" [secret]"},
+        ShapeCase{"BuildFilesQuotedPathsAroundVariablesStay",
+            "\"lib\" \"lib64/${ARCH}\"\n\"x\" \"${CMAKE_CURRENT_BINARY_DIR}/gen_${NAME}.h\"\n\"ann\" \"-DFOO=${BAR} $(DESTDIR)\"",
+            "\"lib\" \"lib64/${ARCH}\"\n\"x\" \"${CMAKE_CURRENT_BINARY_DIR}/gen_${NAME}.h\"\n\"ann\" \"-DFOO=${BAR} $(DESTDIR)\""}),
     name);
 
 INSTANTIATE_TEST_SUITE_P(ValuesBeforeAShellOperator, ShapeTable,

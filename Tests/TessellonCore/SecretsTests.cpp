@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"PasswordInAddressHoldingAnAssignment", "postgres://app:DSN=h9B*PZ<R%z:~@db/app", "postgres://app:[secret]@[secret]"},
         RedactCase{"RunTakenInTwoPiecesIsOneMark", "/srv/7p_PTVM-y-PiqQb0vDNqcmaU_EmuA_vXCQQuwfTruPwylR982Cqdh4pQJNI3mp-LY28XZ093FTMQSQ9QURX/data",
             "/srv/[secret]/data"},
+        // "pw6=" inside a base64 key is no name, nor once a pass has taken the run before it: the
+        // setting after it stays. A name of its own keeps its value.
+        RedactCase{"PasswordsWordInsideABase64Key", "APP_KEY=base64:dIUofv8bQtBO5ZSeigvwB74zwspoxNOosvjHk+Q4pw6= NEXT=1",
+            "APP_KEY=[secret] NEXT=1"},
+        RedactCase{"PasswordsWordAfterATakenRun", "x [secret]+Q4pw6= NEXT=1", "x [secret]+Q4pw6= NEXT=1"},
+        RedactCase{"Base64KeyEndingInAPasswordsWord", "APP_KEY=base64:rdiMECQ9Y9fp4lRVghPTYEj9mizBAgnxfyLN9Z4PW68= NEXT=1",
+            "APP_KEY=[secret] NEXT=1"},
+        RedactCase{"PasswordsNameAfterAPathsSlashStillNamed", "ldap /bindpw= Hunter2x9", "ldap /bindpw= [secret]"},
+        RedactCase{"PasswordsNameWithADigitStillNamed", "db2pw = Hunter2x9", "db2pw = [secret]"},
+        // A quote, a statement's sign, then a password's letters: the quote opens the value. Code
+        // that closes the string the name stands in stays.
+        RedactCase{"QuotedValueBeginningWithAStatementsSign", "AUTH_STATUS: ';V<(XR}PW=?XkQ}sYc%hE^3-Ativi)*'\nCREDENTIALS_POLICY:\t\";bvyaSvb@iPU0rPW=P\"",
+            "AUTH_STATUS: [secret]\nCREDENTIALS_POLICY:\t[secret]"},
+        RedactCase{"StringsClosedAfterACapitalNameStay", "x = \"API_KEY=\";\nf(\"API_KEY=\", t)\ns = \"SECRET_KEY=\".format(x)",
+            "x = \"API_KEY=\";\nf(\"API_KEY=\", t)\ns = \"SECRET_KEY=\".format(x)"},
         RedactCase{"ModelProviderKey", "key sk-abcdefghijklmnopqrstuvwx end", "key [secret] end"},
         RedactCase{"ShortProviderKeyStays", "sk-abcdefghijklmnopqrs", "sk-abcdefghijklmnopqrs"},
         RedactCase{"CodeHostingToken", "token ghp_abcdefghijklmnopqrstuvwxyz0123456789 used",
@@ -387,6 +402,10 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RecognizedTable,
     ::testing::Values(
         RedactCase{"TextWithoutSecretsStays", "Build 2041 of Tessellon — 3 warnings\nsee https://example.com:8080/a@b",
             "Build 2041 of Tessellon — 3 warnings\nsee https://example.com:8080/a@b"},
+        // Recognition takes the key's run first; "pw6=" after it is still no name.
+        RedactCase{"PasswordsWordInsideAnEscapedLinesBase64Key",
+            "{\"env\": \"FIRST=1\\nAPP_KEY=base64:dIUofv8bQtBO5ZSeigvwB74zwspoxNOosvjHk+Q4pw6=\\nNEXT=1\"}",
+            "{\"env\": \"FIRST=1\\nAPP_KEY=[secret]\\nNEXT=1\"}"},
         RedactCase{"AssignmentValueWithBlanksIsTakenWhole", "AUTH TOKEN = \"a b\" c9 d8", "AUTH_TOKEN = [secret]"},
         RedactCase{"KeyBlockWithoutItsEndRunsToTheEnd", "before\n—-—--BEGIN RSA PRIVATE KEY\nMIIEow IBAAK\nmore", "before\n[secret]"},
         RedactCase{"KeyRunsFromItsPrefixToTheLineEnd", "token ghp_R4ndOmTOk3nV4lu3X yz12£3456 used\nnext", "token [secret]\nnext"},
