@@ -356,12 +356,12 @@ class Desktop:
         self.wait(shown, what)
         return found[-1]
 
-    def activate(self, window):
+    def activate(self, window, within=30):
         self.wait(lambda: window in self.managed(), f"the window manager to take up window {window}", 30)
         self.run("xdotool", "windowactivate", "--sync", window)
         # xdotool gives up its wait quietly: the window manager's word is waited for.
         self.wait(lambda: self.run("xdotool", "getactivewindow", check=False).strip() == window,
-                  f"window {window} in front", 30)
+                  f"window {window} in front", within)
         time.sleep(0.3)
 
     def move(self, window, x, y):

@@ -289,8 +289,8 @@ class Session:
         # A browser still starting may take the focus back once: the shell is activated again
         # until it stays in front.
         for attempt in range(4):
-            self.desktop.activate(self.shell)
             try:
+                self.desktop.activate(self.shell, 10)
                 self.desktop.wait(lambda: self.front() == self.shell, "the shell in front", 5)
                 break
             except AssertionError:
