@@ -321,6 +321,11 @@ def trees(desktop, relayed, attempt, shell):
             process.stdin.flush()
             assert process.stdout.readline().strip() == b"hanging"
         desktop.activate(window)
+        if hangs:
+            # Until its tree's time runs out the window counts as private, and typing then is not
+            # kept: the typing waits for the recorder's word that the window is taken as normal.
+            recorded(desktop, lambda event: event["kind"] == "app.activate" and event["window"] == title,
+                     f"{what}: its window is taken up once its tree's time ran out")
         use(desktop, window, keys)
         recorded(desktop, lambda event: event["kind"] == "input.typing" and event["window"] == title,
                  f"{what}: typing in its window is recorded")
