@@ -393,6 +393,18 @@ void eachWord(const icu::UnicodeString& line, int32_t from, const auto& visit)
     }
 }
 
+// The word that begins after the blanks at `from`: its start and end.
+std::pair<int32_t, int32_t> wordFrom(const icu::UnicodeString& line, int32_t from)
+{
+    int32_t start = from;
+    while (start < line.length() && isBlank(line.charAt(start)))
+        ++start;
+    int32_t end = start;
+    while (end < line.length() && !isBlank(line.charAt(end)))
+        ++end;
+    return {start, end};
+}
+
 // Where a translation's message id ends when the line is one: "PEMQUnexpectedToken = Unexpected
 // token", "change-password-token = Dispositiu de seguretat". The id starts the line, a blank stands
 // on both sides of its sign, and it is joined words or small words with hyphens; its value is a
@@ -506,12 +518,7 @@ bool showsWordCue(const icu::UnicodeString& line)
             if (end < length && line.charAt(end) == u',' && nameStart > 0
                 && (icu::UnicodeString(u"($@").indexOf(line.charAt(nameStart - 1)) >= 0
                     || (nameStart > 1 && line.charAt(nameStart - 1) == u' ' && line.charAt(nameStart - 2) == u','))) {
-                int32_t next = end + 1;
-                while (next < length && isBlank(line.charAt(next)))
-                    ++next;
-                int32_t nextEnd = next;
-                while (nextEnd < length && !isBlank(line.charAt(nextEnd)))
-                    ++nextEnd;
+                const auto [next, nextEnd] = wordFrom(line, end + 1);
                 const icu::UnicodeString following(line, next, nextEnd - next);
                 const icu::UnicodeString shown = bareValue(following);
                 if (looksGenerated(shown) || isNoName(shown)
@@ -532,12 +539,7 @@ bool showsWordCue(const icu::UnicodeString& line)
             }
             // After one blank a word with a digit is prose's as likely ("password hunter2"); after
             // a gap (a table's columns) or a sign ("password; hunter2x") it is the value.
-            int32_t next = glued;
-            while (next < length && isBlank(line.charAt(next)))
-                ++next;
-            int32_t nextEnd = next;
-            while (nextEnd < length && !isBlank(line.charAt(nextEnd)))
-                ++nextEnd;
+            const auto [next, nextEnd] = wordFrom(line, glued);
             const icu::UnicodeString following(line, next, nextEnd - next);
             const bool gap = glued > end || next - glued != 1 || line.charAt(glued) == u'\t' || shownBy(following, password) == Shown::Signs;
             // After one blank: a value that looks generated, or one of signs or a generator's pieces.
