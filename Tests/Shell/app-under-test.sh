@@ -2,6 +2,22 @@
 # Sourced by the scripts that start the real application: they set program, work, settings and
 # app, and define fail.
 
+# A program the test needs and that is not installed fails the test by its name (scripts/install-deps
+# installs every one of them).
+needs() {
+  local needed
+  for needed in "$@"; do
+    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
+  done
+}
+# Runs the sourcing script again on an X server (screen geometry $1) and a session bus of its own,
+# with the other arguments and --inside last: the island never shows in another test's pictures.
+again_on_own_desktop() {
+  local screen=$1
+  shift
+  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 $screen" dbus-run-session -- "$0" "$@" --inside
+}
+
 # A private home, data, settings and runtime folder under $1 for the application under test: sets
 # settings and database, and writes settings that skip the welcome window.
 private_home() {

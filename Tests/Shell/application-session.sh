@@ -9,13 +9,10 @@
 # about a database it cannot open.
 set -u
 program=$1
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${2:-}" != --inside ]; then
-  # scripts/install-deps installs every one of them: a missing one fails the test by its name.
-  for needed in Xvfb xauth dbus-run-session dbus-send xdotool xwininfo python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  # An X server of its own, so the island never shows in another test's pictures.
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
+  needs Xvfb xauth dbus-run-session dbus-send xdotool xwininfo python3
+  again_on_own_desktop 1280x800x24 "$program"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-session.XXXXXX")
@@ -26,7 +23,6 @@ fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log"; exit 
 
 # A home of its own too: nothing started here reads the user's start-up files or settings, nor
 # the machine's desktop entries (an installed browser is not the test's).
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 
 # A window of the application with exactly this title (xdotool's search ignores case).

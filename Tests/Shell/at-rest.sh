@@ -10,11 +10,10 @@
 set -u
 program=$1
 window=${2:-10}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${3:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send openbox; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$program" "$window" --inside
+  needs Xvfb xauth dbus-run-session dbus-send openbox
+  again_on_own_desktop 1920x1080x24 "$program" "$window"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-at-rest.XXXXXX")
@@ -28,7 +27,6 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 openbox >/dev/null 2>&1 &
 manager=$!
 

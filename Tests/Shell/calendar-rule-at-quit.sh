@@ -10,11 +10,10 @@
 set -u
 program=$1
 limit_ms=${2:-1000}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${3:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send xwininfo import python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$limit_ms" --inside
+  needs Xvfb xauth dbus-run-session dbus-send xwininfo import python3
+  again_on_own_desktop 1280x800x24 "$program" "$limit_ms"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-calendar-rule.XXXXXX")
@@ -23,7 +22,6 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 mkdir -p "$work/calendars"
 printf '{"onboarded": true, "widgetSwitches": {"next-meeting": true}, "calendarFolders": ["%s"]}\n' "$work/calendars" > "$settings"

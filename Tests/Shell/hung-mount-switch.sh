@@ -12,16 +12,15 @@
 set -u
 program=$1
 limit_ms=${2:-1000}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${3:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send xdotool xprop xterm openbox bindfs fusermount3 python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
+  needs Xvfb xauth dbus-run-session dbus-send xdotool xprop xterm openbox bindfs fusermount3 python3
   device=/dev/fuse
   if [ ! -r "$device" ] || [ ! -w "$device" ]; then
     echo "left out: this user can't open /dev/fuse (no FUSE here)"
     exit 77
   fi
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$limit_ms" --inside
+  again_on_own_desktop 1280x800x24 "$program" "$limit_ms"
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -44,7 +43,6 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$here/app-under-test.sh"
 private_home "$work"
 openbox --config-file /dev/null >"$work/wm.log" 2>&1 &
 wm=$!

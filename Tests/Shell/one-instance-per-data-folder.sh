@@ -8,12 +8,10 @@
 # locked (a link in its place) ends a launch with what to do.
 set -u
 program=$1
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${2:-}" != --inside ]; then
-  # scripts/install-deps installs every one of them: a missing one fails the test by its name.
-  for needed in Xvfb xauth dbus-run-session dbus-send xwininfo python3 timeout; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" --inside
+  needs Xvfb xauth dbus-run-session dbus-send xwininfo python3 timeout
+  again_on_own_desktop 1280x800x24 "$program"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-instance.XXXXXX")
@@ -22,7 +20,6 @@ cleanup() { for pid in "${running[@]}"; do kill -KILL "$pid" 2>/dev/null; done; 
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for log in "$work"/*.log; do echo "--- $log"; cat "$log"; done; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 # A bus address that reaches nothing: the launch runs without a session bus.
 nowhere="unix:path=$work/no-bus"

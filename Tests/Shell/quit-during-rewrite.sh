@@ -13,11 +13,10 @@ set -u
 program=$1
 events=${2:-400000}
 limit_ms=${3:-2000}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${4:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$events" "$limit_ms" --inside
+  needs Xvfb xauth dbus-run-session dbus-send python3
+  again_on_own_desktop 1280x800x24 "$program" "$events" "$limit_ms"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-quit-rewrite.XXXXXX")
@@ -26,7 +25,6 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 
 # A first launch makes the store; then it is filled and the rewrite made due again.

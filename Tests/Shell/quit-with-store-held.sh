@@ -8,11 +8,10 @@
 set -u
 program=$1
 limit_ms=${2:-1000}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${3:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$limit_ms" --inside
+  needs Xvfb xauth dbus-run-session dbus-send python3
+  again_on_own_desktop 1280x800x24 "$program" "$limit_ms"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-store-held.XXXXXX")
@@ -22,7 +21,6 @@ cleanup() { [ -n "$app" ] && kill -KILL "$app" 2>/dev/null; [ -n "$holder" ] && 
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 aside="$XDG_DATA_HOME/Tessellon/unwritten-tessellon.sqlite"
 

@@ -14,11 +14,10 @@ set -u
 program=$1
 events=${2:-300000}
 limit_ms=${3:-1000}
+. "$(dirname "$0")/app-under-test.sh"
 if [ "${4:-}" != --inside ]; then
-  for needed in Xvfb xauth dbus-run-session dbus-send python3; do
-    command -v "$needed" >/dev/null || { echo "FAIL: needs $needed, which is not installed (scripts/install-deps installs it)"; exit 1; }
-  done
-  exec "$(dirname "$0")/../Support/with-xvfb" -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$program" "$events" "$limit_ms" --inside
+  needs Xvfb xauth dbus-run-session dbus-send python3
+  again_on_own_desktop 1280x800x24 "$program" "$events" "$limit_ms"
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessellon-store-launch.XXXXXX")
@@ -32,7 +31,6 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- application log"; cat "$work/app.log" 2>/dev/null; exit 1; }
 
-. "$(dirname "$0")/app-under-test.sh"
 private_home "$work"
 # The recorder says when the rewrite waits for the store.
 export QT_LOGGING_RULES="sh.tessellon.app.recorder.info=true"
