@@ -5,6 +5,8 @@
 # second argument; 1000 unless given) with status 0 whatever the other process does, and no event
 # may be lost: what the store would not take then is kept aside (a private file beside it) and is
 # in the store after the next launch, each session ending with its recorder.stop.
+# Then quits at moments drawn across the launch's steps after the bus claim (TESSELLON_SEED
+# replays them): each ends within LIMIT_MS, and every session that recorded its start has its stop.
 set -u
 program=$1
 limit_ms=${2:-1000}
@@ -86,4 +88,19 @@ done
 terminate "after taking in"
 expected=$(for _ in $(seq "$sessions"); do printf 'recorder.start recorder.stop '; done)
 [ "$(kinds) " = "$expected" ] || fail "a session's events were lost: $(kinds)"
+
+seed=${TESSELLON_SEED:-$(( (RANDOM << 15) | RANDOM ))}
+echo "seed $seed (TESSELLON_SEED repeats the run)"
+RANDOM=$seed
+for _ in $(seq 8); do
+  delay_ms=$(( RANDOM % 1500 ))
+  launch
+  sleep "$((delay_ms / 1000)).$(printf %03d $((delay_ms % 1000)))"
+  terminate "$delay_ms ms after the bus claim; seed $seed"
+  echo "sigterm_to_exit_ms $elapsed_ms ($delay_ms ms after the bus claim)"
+  [ "$elapsed_ms" -le "$limit_ms" ] || fail "SIGTERM took $elapsed_ms ms, $delay_ms ms after the bus claim (at most $limit_ms; TESSELLON_SEED=$seed repeats the run)"
+done
+python3 -c 'import re, sys
+sys.exit(0 if re.fullmatch(r"(recorder\.start recorder\.stop ?)*", sys.argv[1]) else 1)' "$(kinds)" ||
+  fail "a session quit in its launch lost its stop: $(kinds) (TESSELLON_SEED=$seed repeats the run)"
 echo "PASS"

@@ -277,6 +277,12 @@ void AppDelegate::willFinishLaunching()
     m_launchedQuietly = LaunchOptions::isQuiet(relaunching, m_arguments);
 }
 
+void AppDelegate::nextLaunchStep()
+{
+    if (betweenLaunchSteps)
+        betweenLaunchSteps();
+}
+
 bool AppDelegate::didFinishLaunching()
 {
     auto& defaults = *m_platform.defaults;
@@ -304,6 +310,8 @@ bool AppDelegate::didFinishLaunching()
         return false;
     }
 
+    nextLaunchStep();
+
     // 8. The agent settings, and the search for installed agents in the background. The search
     // starts a login shell: it begins once the launch is done, not while the island is being
     // put up.
@@ -313,6 +321,8 @@ bool AppDelegate::didFinishLaunching()
     // 9–10. The widget side, paused until onboarding is done.
     wireWidgets();
 
+    nextLaunchStep();
+
     // 11–12. The main window's model and the update checks.
     makeMainWindowModel();
     // Shared widgets are unpacked where only we can read; what an earlier run left there goes now.
@@ -321,6 +331,8 @@ bool AppDelegate::didFinishLaunching()
 
     // 13. The island runs once onboarding is done.
     updatePause();
+
+    nextLaunchStep();
 
     // 14–17. The recording starts: the front application, "recorder.start", the heartbeat, the
     // retention pass and the screen text. Not before the user has seen, in onboarding, what is
@@ -334,8 +346,11 @@ bool AppDelegate::didFinishLaunching()
         });
     }
 
+    nextLaunchStep();
+
     // 19. The tray item.
     setUpStatusItem();
+    nextLaunchStep();
 
     // 20–23. What the command line asks for, then the first window.
     m_router->handleCommandLine(m_arguments, m_launchedQuietly);

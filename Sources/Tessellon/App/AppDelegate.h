@@ -104,6 +104,9 @@ public:
     std::function<void(const QString& message, const QString& detail)> alert;
     // Ends the application; replaced by tests.
     std::function<void()> quit;
+    // Run between the launch's steps: a quit asked meanwhile (a signal) may end the process there,
+    // as it cannot wait for the whole launch on a busy machine. Need not return.
+    std::function<void()> betweenLaunchSteps;
 
     // For tests and the benchmark.
     bool launchedQuietly() const { return m_launchedQuietly; }
@@ -162,6 +165,7 @@ private:
     void startRecording();
     void wireWidgets();
     void setUpStatusItem();
+    void nextLaunchStep();
     void makeMainWindowModel();
     void makeSuggestions();
     void makeWindows();

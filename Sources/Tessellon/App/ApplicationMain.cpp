@@ -189,6 +189,16 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     app::LinuxPlatform desktop = app::makeLinuxPlatform(std::move(instance));
     app::PlatformBundle& platform = desktop.bundle;
     app::AppDelegate delegate(platform, arguments);
+    // A signal that came during the launch ends it at the next step, before what is left is made:
+    // on a busy machine the whole launch takes seconds. Nothing is torn down: that would wait for
+    // what the workers prepare (the symbols, the secret patterns), much of a second there too.
+    const auto endIfAsked = [&delegate] {
+        if (signalled) {
+            delegate.willTerminate();
+            endAfterLastWrites(0);
+        }
+    };
+    delegate.betweenLaunchSteps = endIfAsked;
     QObject::connect(claimed, &platform::SingleInstance::activated, &delegate, &app::AppDelegate::handleLaunch);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::willTerminate);
     // The session is ending: record the end now, the session manager may not wait for more.
@@ -198,8 +208,10 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
+    endIfAsked();
     // The island first, then the rest of the platform and the launch.
     delegate.showIsland();
+    endIfAsked();
     // The symbol set takes a good while to read. The island draws with it from its first paint,
     // which comes once the launch is done: a worker reads it meanwhile.
     platform::longWork().start([] { app::SymbolSet::standard(); });
@@ -210,13 +222,7 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     desktop.finish(platform);
     if (database.valid())
         database.wait();
-    // A signal that came while the platform was made ends the launch before the store, the
-    // recording and the widgets are opened. Nothing is torn down: that would wait for what the
-    // workers prepare (the symbols, the secret patterns), which is much of a second on a busy machine.
-    if (signalled) {
-        delegate.willTerminate();
-        endAfterLastWrites(0);
-    }
+    endIfAsked();
     if (!delegate.didFinishLaunching())
         return 1;
     // The flag, not the event loop's read of the signal: the loop would first run what the launch
