@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include <time.h>
+
 using namespace tessellon::platform;
 
 namespace qutebrowser_config {
@@ -219,12 +221,19 @@ TEST(Qutebrowser, ConfigPyCostsLittleWhateverItHolds)
         {"config.source(" + line + "'" + longWord + "'" + line + "\n", true},
         {"config.load_autoconfig(" + line + "\nc.tabs.position = 'left'\n", false},
     };
+    // The reader's own processor time: on a busy machine the time that passes holds the other
+    // programs' turns too.
+    const auto threadTime = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
     for (const auto& [text, private_] : cases) {
         reads.clear();
-        const auto begun = std::chrono::steady_clock::now();
+        const auto begun = threadTime();
         EXPECT_EQ(QutebrowserConfig::configPyPrivate(text, source), private_) << text.substr(0, 80);
         (void)QutebrowserConfig::configPyLoadsAutoconfig(text);
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(500)) << text.substr(0, 80);
+        EXPECT_LT(threadTime() - begun, std::chrono::milliseconds(500)) << text.substr(0, 80);
         for (const auto& [file, count] : reads)
             EXPECT_LE(count, 2) << file.toStdString() << " was read again";
     }

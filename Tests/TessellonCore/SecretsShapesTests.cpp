@@ -595,13 +595,19 @@ TEST(SecretsTwice, LaterReplacementsInsideAnEarlierRulesReachChangeNothingMore)
     }
 }
 
-// Processor time of a redaction, for ratios measured in one test.
+// This thread's processor time of a redaction, for ratios measured in one test: the process's
+// would count its other threads' work too.
 template <typename Function>
 double processorSeconds(Function&& function)
 {
-    const std::clock_t started = std::clock();
+    const auto now = [] {
+        timespec time{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+    };
+    const double started = now();
     function();
-    return double(std::clock() - started) / CLOCKS_PER_SEC;
+    return now() - started;
 }
 
 std::string repeatedLines(const std::string& line, std::size_t length)
@@ -641,12 +647,13 @@ TEST(SecretsLinear, HostileLinesCostAsLittleAsProse)
         for (const auto& shape : shapes) {
             // On a busy machine a second's processor time can double from one moment to the
             // next: prose is timed right beside each shape, and a shape over the bound is timed
-            // again, a few times at most. A cost that grows with the text fails every time.
-            double cost = 0;
-            double reference = 0;
-            for (int attempt = 0; attempt < 3; ++attempt) {
-                reference = processorSeconds([&] { redact(prose); });
-                cost = processorSeconds([&] { redact(shape.text); });
+            // again, a few times at most, the least of each kept (the machine's noise only adds).
+            // A cost that grows with the text fails every time.
+            double cost = 1e9;
+            double reference = 1e9;
+            for (int attempt = 0; attempt < 5; ++attempt) {
+                reference = std::min(reference, processorSeconds([&] { redact(prose); }));
+                cost = std::min(cost, processorSeconds([&] { redact(shape.text); }));
                 if (cost < 4 * reference + 0.05)
                     break;
             }
