@@ -74,7 +74,7 @@ protected:
         const spec::WidgetSpec widget = shipped(folder);
         show(folder, state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue());
     }
-    void show(const std::string& folder, const std::string& state, const core::JSONValue& data)
+    void show(const std::string& folder, const std::string& state, const core::JSONValue& data, bool open = true)
     {
         const spec::WidgetSpec widget = shipped(folder);
         const auto rendered = spec::render(widget, state, data);
@@ -84,7 +84,7 @@ protected:
         content.base = QString::fromStdString(std::string(SHIPPED_WIDGETS) + "/" + folder);
         content.key = QString::fromStdString(folder + "." + state);
         model.setContent(content);
-        model.setExpanded(true);
+        model.setExpanded(open);
         view->settle();
     }
 
@@ -191,6 +191,45 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         ASSERT_TRUE(waitForEvents([&] { return !clicks.empty(); }, 5000)) << "the press reached the widget";
         ASSERT_FALSE(clicks.front().actions.empty());
         EXPECT_EQ(clicks.front().actions.front().kind(), c.action);
+    }
+}
+
+// Folded, the island reads as it is drawn beside the notch: each shipped widget's compact texts
+// and percentages, so that a screen reader tells the meeting's time or the charge left without
+// the card being opened.
+TEST_F(IslandOnAtspi, TheFoldedIslandReadsItsCompactGlyphs)
+{
+    ASSERT_TRUE(waitForEvents([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
+    AtspiReader reader;
+    ASSERT_TRUE(reader.connected()) << "no accessibility bus";
+    ASSERT_TRUE(reader.findBridge()) << "this process is not on the accessibility bus";
+    struct Case {
+        const char* folder;
+        const char* state;
+        std::vector<Seen> seen;
+    };
+    const Case cases[] = {
+        {"library/next-meeting", "main", {{"label", QStringLiteral("in 5 min")}}},
+        {"library/battery", "main", {{"label", QStringLiteral("18%")}}},
+        {"library/timer", "running", {{"label", QStringLiteral("36%")}, {"label", QStringLiteral("3:12")}}},
+        {"library/system-load", "main", {{"label", QStringLiteral("37%")}}},
+        {"library/clipboard", "copied", {{"label", QStringLiteral("Copied")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.state);
+        const spec::WidgetSpec widget = shipped(c.folder);
+        show(c.folder, c.state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue(), false);
+        std::vector<AtspiReader::Node> nodes;
+        EXPECT_TRUE(waitForEvents([&] {
+            nodes = reader.tree(view.get());
+            return std::all_of(c.seen.begin(), c.seen.end(), [&](const Seen& seen) { return find(nodes, seen) != nullptr; });
+        }, 10000)) << [&] {
+            std::string listed;
+            for (const auto& node : nodes)
+                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
+            return listed;
+        }();
+        EXPECT_EQ(find(nodes, {"push button", QStringLiteral("Close")}), nullptr) << "folded, nothing of a card";
     }
 }
 
