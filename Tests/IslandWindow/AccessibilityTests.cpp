@@ -74,7 +74,7 @@ protected:
         const spec::WidgetSpec widget = shipped(folder);
         show(folder, state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue());
     }
-    void show(const std::string& folder, const std::string& state, const core::JSONValue& data)
+    void show(const std::string& folder, const std::string& state, const core::JSONValue& data, bool open = true)
     {
         const spec::WidgetSpec widget = shipped(folder);
         const auto rendered = spec::render(widget, state, data);
@@ -84,7 +84,7 @@ protected:
         content.base = QString::fromStdString(std::string(SHIPPED_WIDGETS) + "/" + folder);
         content.key = QString::fromStdString(folder + "." + state);
         model.setContent(content);
-        model.setExpanded(true);
+        model.setExpanded(open);
         view->settle();
     }
 
@@ -107,8 +107,8 @@ protected:
     std::vector<Clicked> clicks;
 };
 
-// Every shipped card reads whole: texts, named buttons that press, and its key hints; the press
-// reaches the widget as the click does.
+// Every shipped card reads whole: texts, named buttons that press, named text fields and its key
+// hints; the press reaches the widget as the click does.
 TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
 {
     ASSERT_TRUE(waitForEvents([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
@@ -122,7 +122,7 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         std::vector<Seen> seen;
         QString pressed;              // the button pressed through AT-SPI
         spec::Action::Kind action;    // the first action the press sends
-        bool field = false;           // a text field is there too
+        QString field = {};           // the name of the card's text field; empty: it has none
     };
     const Case cases[] = {
         {"system/ai", "answered",
@@ -130,7 +130,10 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
                 {"label", QStringLiteral("The CI image has CMake 3.25, but CMakePresets.json asks for 3.28. Lower cmakeMinimumRequired or update the image.")},
                 {"push button", QStringLiteral("Copy")}, {"push button", QStringLiteral("New question")},
                 {"push button", QStringLiteral("Close")}, {"label", QStringLiteral(": New question")}},
-            QStringLiteral("Copy"), spec::Action::Kind::copy, true},
+            QStringLiteral("Copy"), spec::Action::Kind::copy, QStringLiteral("Ask a follow-up")},
+        {"library/timer", "idle",
+            {{"label", QStringLiteral("Timer")}, {"push button", QStringLiteral("5 min")}, {"push button", QStringLiteral("25 min")}},
+            QStringLiteral("5 min"), spec::Action::Kind::set, QStringLiteral("5m, 90s, 1h30m or 25")},
         {"library/timer", "running",
             {{"label", QStringLiteral("Ends at 14:05")}, {"label", QStringLiteral("3:12")}, {"label", QStringLiteral("36%")},
                 {"push button", QStringLiteral("1 min")}, {"push button", QStringLiteral("Stop")},
@@ -149,7 +152,7 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         {"library/app-notes", "note",
             {{"label", QStringLiteral("Notes for Files")}, {"label", QStringLiteral("Ctrl+L types a path\nF9 shows the sidebar")},
                 {"push button", QStringLiteral("Copy")}, {"push button", QStringLiteral("Clear")}},
-            QStringLiteral("Copy"), spec::Action::Kind::copy, true},
+            QStringLiteral("Copy"), spec::Action::Kind::copy, QStringLiteral("Add a line for Files")},
         {"library/clipboard", "history",
             {{"label", QStringLiteral("Copied lately")}, {"push button", QStringLiteral("git rebase -i HEAD~3")},
                 {"push button", QStringLiteral("Thanks, that fixed it!")}, {"push button", QStringLiteral("Clear")},
@@ -175,7 +178,12 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
                 EXPECT_TRUE(node.actions.contains(press)) << node.name.toStdString();
             }
         }
-        EXPECT_EQ(std::any_of(nodes.begin(), nodes.end(), [](const auto& node) { return node.role == QLatin1String("text"); }), c.field);
+        // A field reads by what its placeholder asks for, as a sighted user reads it.
+        std::vector<std::string> fields;
+        for (const auto& node : nodes)
+            if (node.role == QLatin1String("text"))
+                fields.push_back(node.name.toStdString());
+        EXPECT_EQ(fields, c.field.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{c.field.toStdString()});
         const AtspiReader::Node* button = find(nodes, {"push button", c.pressed});
         ASSERT_NE(button, nullptr);
         clicks.clear();
@@ -183,6 +191,45 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         ASSERT_TRUE(waitForEvents([&] { return !clicks.empty(); }, 5000)) << "the press reached the widget";
         ASSERT_FALSE(clicks.front().actions.empty());
         EXPECT_EQ(clicks.front().actions.front().kind(), c.action);
+    }
+}
+
+// Folded, the island reads as it is drawn beside the notch: each shipped widget's compact texts
+// and percentages, so that a screen reader tells the meeting's time or the charge left without
+// the card being opened.
+TEST_F(IslandOnAtspi, TheFoldedIslandReadsItsCompactGlyphs)
+{
+    ASSERT_TRUE(waitForEvents([] { return QAccessible::isActive(); })) << "Qt's accessibility did not come on";
+    AtspiReader reader;
+    ASSERT_TRUE(reader.connected()) << "no accessibility bus";
+    ASSERT_TRUE(reader.findBridge()) << "this process is not on the accessibility bus";
+    struct Case {
+        const char* folder;
+        const char* state;
+        std::vector<Seen> seen;
+    };
+    const Case cases[] = {
+        {"library/next-meeting", "main", {{"label", QStringLiteral("in 5 min")}}},
+        {"library/battery", "main", {{"label", QStringLiteral("18%")}}},
+        {"library/timer", "running", {{"label", QStringLiteral("36%")}, {"label", QStringLiteral("3:12")}}},
+        {"library/system-load", "main", {{"label", QStringLiteral("37%")}}},
+        {"library/clipboard", "copied", {{"label", QStringLiteral("Copied")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.state);
+        const spec::WidgetSpec widget = shipped(c.folder);
+        show(c.folder, c.state, widget.preview && widget.preview->data ? *widget.preview->data : core::JSONValue(), false);
+        std::vector<AtspiReader::Node> nodes;
+        EXPECT_TRUE(waitForEvents([&] {
+            nodes = reader.tree(view.get());
+            return std::all_of(c.seen.begin(), c.seen.end(), [&](const Seen& seen) { return find(nodes, seen) != nullptr; });
+        }, 10000)) << [&] {
+            std::string listed;
+            for (const auto& node : nodes)
+                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
+            return listed;
+        }();
+        EXPECT_EQ(find(nodes, {"push button", QStringLiteral("Close")}), nullptr) << "folded, nothing of a card";
     }
 }
 

@@ -18,6 +18,9 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimeZone>
 #include <QTest>
 
@@ -77,6 +80,38 @@ TEST_F(OnboardingWindowTest, ContinueWalksEveryStepWithItsTitleAndBackGoesBack)
     settle();
     EXPECT_EQ(shown.model().step(), Step::shortcut);
     EXPECT_EQ(defaults.string(OnboardingModel::stepKey), QStringLiteral("shortcut"));
+}
+
+// On a screen with fewer lines than the window has (run again on one of 540 lines), the window
+// leaves room for its title bar, each step's Continue is on the screen, and a step taller than
+// the room scrolls to its end; where the screen has room, the window keeps its size.
+TEST_F(OnboardingWindowTest, EveryStepFitsTheScreenWithContinueInReach)
+{
+    install("gemini");
+    detectAgents();
+    grant(true);
+    auto& shown = makeWindow();
+    const QRect room = shown.screen()->availableGeometry();
+    const int titleBar = shown.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &shown);
+    if (room.height() >= 620 + titleBar && room.width() >= 600) {
+        EXPECT_EQ(shown.size(), QSize(600, 620));
+    }
+    while (true) {
+        SCOPED_TRACE(OnboardingModel::name(shown.model().step()).toStdString());
+        EXPECT_TRUE(room.contains(shown.frameGeometry())) << room.height() << " lines";
+        EXPECT_LE(shown.height() + titleBar, room.height()) << "room for the title bar";
+        const QWidget* next = shown.continueButton();
+        EXPECT_TRUE(room.contains(QRect(next->mapToGlobal(QPoint()), next->size())));
+        QWidget* step = shown.stepView();
+        const auto* scroll = qobject_cast<const QScrollArea*>(step->parentWidget()->parentWidget()->parentWidget());
+        const int shownLines = scroll ? scroll->viewport()->height() : step->parentWidget()->height();
+        const int reach = shownLines + (scroll ? scroll->verticalScrollBar()->maximum() : 0);
+        EXPECT_GE(reach, step->parentWidget()->minimumSizeHint().height()) << "the whole step can be seen";
+        if (shown.model().step() == Step::done)
+            break;
+        QTest::mouseClick(shown.continueButton(), Qt::LeftButton);
+        settle();
+    }
 }
 
 TEST_F(OnboardingWindowTest, ReturnMovesOnOnlyWhileContinueIsEnabled)

@@ -21,7 +21,9 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tessellon::app {
@@ -93,7 +95,18 @@ OnboardingWindow::OnboardingWindow(OnboardingParts parts, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Welcome to Tessellon"));
     setFont(systemFont(13));
-    setFixedSize(600, 620);
+    // Where the screen has too few lines for the whole window (768 lines at 125 %, 1080 at
+    // 200 %), it takes what the screen has, title bar included, and its step scrolls above the
+    // bar: a window taller than the screen hides its Continue below the screen's edge.
+    const QSize wanted(600, 620);
+    QSize size = wanted;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(QSize(room.width(), room.height() - titleBar));
+    }
+    setFixedSize(size);
     setAutoFillBackground(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -103,7 +116,15 @@ OnboardingWindow::OnboardingWindow(OnboardingParts parts, QWidget* parent)
     auto* area = new QVBoxLayout(m_stepArea);
     area->setContentsMargins(40, 44, 40, 0);
     area->setSpacing(0);
-    layout->addWidget(m_stepArea, 1);
+    if (size == wanted) {
+        layout->addWidget(m_stepArea, 1);
+    } else {
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(m_stepArea);
+        layout->addWidget(scroll, 1);
+    }
 
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
@@ -141,8 +162,9 @@ OnboardingWindow::OnboardingWindow(OnboardingParts parts, QWidget* parent)
     connect(&m_parts.agents, &AgentSettings::detectingChanged, this, &OnboardingWindow::updateBar);
     showStep();
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
+    // Centred with its title bar, which the window manager adds above the position asked for.
+    if (screen) {
+        QRect frame(QPoint(), size + QSize(0, titleBar));
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }

@@ -949,12 +949,8 @@ public:
     void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override
     {
         QString name = m_button.label ? qs(*m_button.label) : QString();
-        if (name.isEmpty() && m_button.symbol) {
-            QStringList words = qs(*m_button.symbol).split(QLatin1Char('.'), Qt::SkipEmptyParts);
-            words.removeAll(QStringLiteral("fill"));
-            words.removeAll(QStringLiteral("circle"));
-            name = words.join(QLatin1Char(' '));
-        }
+        if (name.isEmpty() && m_button.symbol)
+            name = symbolWords(qs(*m_button.symbol));
         parts.push_back({prefix + identity(), AccessiblePart::Kind::button, name, {}, m_frame, this});
     }
     void press(QPointF, const ViewEnv&) override { m_pressed = true; }

@@ -209,4 +209,24 @@ void GlyphItem::forEachChild(const std::function<void(ViewItem&)>& visit)
     m_members.forEach(visit);
 }
 
+// The folded island read as it is drawn: its texts, a ring's percentage and its buttons; symbols
+// and pictures alone say nothing.
+void GlyphItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)
+{
+    const std::string key = prefix + identity();
+    QString text;
+    if (const auto* written = std::get_if<spec::Glyph::Text>(&m_glyph.payload))
+        text = qs(written->text);
+    else if (const auto* keycap = std::get_if<spec::Glyph::Keycap>(&m_glyph.payload))
+        text = qs(keycap->text);
+    else if (const auto* ring = std::get_if<spec::Glyph::Ring>(&m_glyph.payload))
+        text = geometry::percentText(ring->fraction);
+    else if (const auto* button = std::get_if<spec::Glyph::Button>(&m_glyph.payload))
+        parts.push_back({key, AccessiblePart::Kind::button, symbolWords(qs(button->symbol)), {}, m_frame, this});
+    else if (m_glyph.kind() == spec::Glyph::Kind::group)
+        ViewItem::accessibleParts(parts, prefix);
+    if (!text.isEmpty())
+        parts.push_back({key, AccessiblePart::Kind::text, text, {}, m_frame, this});
+}
+
 } // namespace tessellon::app

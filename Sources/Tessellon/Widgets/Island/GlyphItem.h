@@ -32,6 +32,7 @@ public:
     bool takesPointer() const override;
     void release(QPointF point, bool inside, const ViewEnv& env) override;
     void forEachChild(const std::function<void(ViewItem&)>& visit) override;
+    void accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix) override;
 
 private:
     double height() const;

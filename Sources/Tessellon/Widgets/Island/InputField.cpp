@@ -723,8 +723,14 @@ void InputFieldItem::update(const Block& block, const ViewEnv& env)
     s.input = std::get<Block::Input>(block.payload);
     s.env = env;
     s.makeField();
-    if (s.field)
-        s.field->setPlaceholderText(QString::fromStdString(s.input.placeholder.str()));
+    if (s.field) {
+        const QString placeholder = QString::fromStdString(s.input.placeholder.str());
+        s.field->setPlaceholderText(placeholder);
+        // A screen reader reads a line edit's name, never its placeholder: without this the
+        // field is an unnamed text box. Set only on a change: each setting is announced.
+        if (s.field->accessibleName() != placeholder)
+            s.field->setAccessibleName(placeholder);
+    }
     // The results follow what the finder knows now, as at every evaluation of the card.
     if (!s.filling())
         s.search();

@@ -788,6 +788,12 @@ const std::vector<AccessiblePart>& IslandView::accessibleParts()
     for (const auto& card : m_cards.live())
         if (!card->isLeaving())
             card->accessibleParts(parts, {});
+    // Folded, the island is its two compact glyphs; open, the leading one is the card's icon.
+    if (!geometry::openCard(m_model))
+        for (const KeyedChildren* side : {&m_leading, &m_trailing})
+            for (const auto& glyph : side->live())
+                if (!glyph->isLeaving())
+                    glyph->accessibleParts(parts, "compact.");
     const QRectF rect = islandRect();
     const QPointF origin(rect.center().x() - m_targetWidth / 2, rect.top());
     m_partIndex.clear();

@@ -92,6 +92,14 @@ QString ViewItem::toolTip(QPointF) const
     return {};
 }
 
+QString symbolWords(const QString& symbol)
+{
+    QStringList words = symbol.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    words.removeAll(QStringLiteral("fill"));
+    words.removeAll(QStringLiteral("circle"));
+    return words.join(QLatin1Char(' '));
+}
+
 void ViewItem::forEachChild(const std::function<void(ViewItem&)>&) {}
 
 void ViewItem::accessibleParts(std::vector<AccessiblePart>& parts, const std::string& prefix)

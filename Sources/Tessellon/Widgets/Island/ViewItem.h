@@ -90,6 +90,10 @@ struct AccessiblePart {
     class ViewItem* item = nullptr;
 };
 
+// The words a screen reader says for a button that shows only a symbol ("backward.fill":
+// backward).
+QString symbolWords(const QString& symbol);
+
 // One node of the island's retained view tree. It is kept while its identity stays the same
 // across renderings (so hover, drag and loading state survive a new value) and replaced with a
 // fade when the identity changes. Coordinates are the island's, y downwards.
