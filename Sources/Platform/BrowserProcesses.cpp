@@ -2,6 +2,7 @@
 #include "Platform/BrowserProcesses.h"
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ListenerRegistry.h"
 #include "Platform/ProcessFiles.h"
 #include "Platform/ProcessRun.h"
 #include "TessellonCore/ProcessStat.h"
@@ -395,24 +396,15 @@ constexpr int maxThreadsLooked = 1024;
 
 // Told when a read its asker left answered, so that what asked may look again; called outside the
 // answers' lock.
-struct Listeners {
-    std::mutex mutex;
-    std::uint64_t last = 0;
-    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
-};
-
-Listeners& listeners()
+ListenerRegistry<qint64>& listeners()
 {
-    static auto* kept = new Listeners; // left at exit: a reader left in a read may still tell
+    static auto* kept = new ListenerRegistry<qint64>;
     return *kept;
 }
 
 void tell(qint64 pid)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    for (const auto& [handle, listener] : kept.byHandle)
-        listener(pid);
+    listeners().tell(pid);
 }
 
 ProcessAnswers& processAnswers()
@@ -850,17 +842,12 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
 
 std::uint64_t addListener(std::function<void(qint64 pid)> listener)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.emplace(++kept.last, std::move(listener));
-    return kept.last;
+    return listeners().add(std::move(listener));
 }
 
 void removeListener(std::uint64_t handle)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.erase(handle);
+    listeners().remove(handle);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

@@ -3,6 +3,7 @@
 
 #include "IslandSpec/FileBytes.h"
 #include "Platform/BrowserProcesses.h"
+#include "Platform/ListenerRegistry.h"
 #include "Platform/ProcessRun.h"
 #include "Platform/QutebrowserConfig.h"
 #include "TessellonCore/ProcessStat.h"
@@ -646,17 +647,11 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
     return true;
 }
 
-// Listeners are called outside the answers' lock: one may ask again at once.
-struct Listeners {
-    std::mutex mutex;
-    std::uint64_t last = 0;
-    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
-};
-
-Listeners& listeners()
+// Called outside the answers' lock: one may ask again at once.
+ListenerRegistry<qint64>& listeners()
 {
-    static Listeners kept;
-    return kept;
+    static auto* kept = new ListenerRegistry<qint64>;
+    return *kept;
 }
 
 } // namespace
@@ -694,10 +689,7 @@ bool neverRemembersHistory(qint64 pid)
             }
             if (!answered)
                 return;
-            Listeners& told = listeners();
-            std::lock_guard telling(told.mutex);
-            for (const auto& [handle, listener] : told.byHandle)
-                listener(pid);
+            listeners().tell(pid);
         });
     }
     return true;
@@ -719,17 +711,12 @@ bool awaitAnswer(qint64 pid, std::chrono::milliseconds limit)
 
 std::uint64_t addListener(std::function<void(qint64 pid)> listener)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.emplace(++kept.last, std::move(listener));
-    return kept.last;
+    return listeners().add(std::move(listener));
 }
 
 void removeListener(std::uint64_t handle)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.erase(handle);
+    listeners().remove(handle);
 }
 
 } // namespace tessellon::platform::FirefoxProfiles
