@@ -438,17 +438,13 @@ struct CommandLine {
     bool cut = false;
 };
 
+// The command line of a process up the line or started by one, as read with its run (once per look).
 std::optional<CommandLine> readCommandLine(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto run = readProcessRun(pid);
+    if (!run || run->commandLine.isEmpty())
         return std::nullopt;
-    QByteArray bytes = file.read(maxCommandLineBytes + 1);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    const bool cut = bytes.size() > maxCommandLineBytes;
-    bytes.truncate(maxCommandLineBytes);
-    return CommandLine{commandLineWords(bytes), cut};
+    return CommandLine{commandLineWords(run->commandLine), run->commandLineCut};
 }
 
 // The process's command line, as read with its run; none when it shows none (a kernel thread, or
@@ -547,7 +543,7 @@ bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine,
             unanswered = unanswered || !beside;
         }
     }
-    if (const auto stat = core::readProcessStat(long(pid))) {
+    if (const auto stat = processStat(pid)) {
         if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
             return true;
     }
@@ -734,7 +730,7 @@ std::optional<bool> runsBrowserProgram(qint64 pid, const QStringList& words)
 // None when a program's files up the line did not answer in time.
 std::optional<bool> ancestorsPrivate(core::BrowserFamily family, qint64 pid)
 {
-    auto stat = core::readProcessStat(long(pid));
+    auto stat = processStat(pid);
     for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
         const qint64 parent = stat->parent;
         if (const auto line = readCommandLine(parent)) {
@@ -753,7 +749,7 @@ std::optional<bool> ancestorsPrivate(core::BrowserFamily family, qint64 pid)
                 return true;
             }
         }
-        stat = core::readProcessStat(long(parent));
+        stat = processStat(parent);
     }
     return false;
 }

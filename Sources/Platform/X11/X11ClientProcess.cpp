@@ -160,7 +160,7 @@ Sockets socketsOf(qint64 pid)
     };
     static std::mutex mutex;
     static std::map<qint64, Kept> kept;
-    const auto stat = core::readProcessStat(long(pid));
+    const auto stat = processStat(pid);
     if (!stat)
         return {};
     const auto now = std::chrono::steady_clock::now();
@@ -284,7 +284,7 @@ qint64 parentProcess(qint64 pid)
 {
     if (pid <= 1)
         return 0;
-    const auto stat = core::readProcessStat(pid);
+    const auto stat = processStat(pid);
     return stat ? stat->parent : 0;
 }
 
@@ -331,7 +331,7 @@ WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, con
         return {};
     const qint64 pid = *serverPid;
     const QString program = executableOf(pid);
-    const bool claimsOther = claimedPid > 0 && core::readProcessStat(long(claimedPid)) && !sameProcess(pid, claimedPid);
+    const bool claimsOther = claimedPid > 0 && processStat(claimedPid) && !sameProcess(pid, claimedPid);
     const qint64 claimed = claimsOther ? claimedPid : 0;
     if (named(program, std::begin(viewerPrograms), std::end(viewerPrograms)))
         return {0, 0, true};
@@ -377,12 +377,13 @@ std::uint64_t bootTicksNow()
 
 ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const ApplicationIds& ids, std::uint64_t noticedTicks)
 {
+    const ProcessLook look;
     qint64 pid = clientPid(x, window);
     // The process that connected has ended (xclip's parent, once its child holds the clipboard),
     // or its number belongs to a process started since: its line of parents is no longer the
     // owner's.
     if (pid > 0) {
-        const auto stat = core::readProcessStat(long(pid));
+        const auto stat = processStat(pid);
         if (!stat || (noticedTicks && stat->startTime > noticedTicks))
             pid = 0;
     }
