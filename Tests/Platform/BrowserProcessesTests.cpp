@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 #include <string>
@@ -158,36 +159,48 @@ void installAsChromiumBuild(const QTemporaryDir& root, QString& program)
 }
 
 // A process read as normal that runs its program again with a private option is read again: exec
-// keeps its id and start time, not its command line.
+// keeps its id and start time, not its command line. So is it by a later window look: what one look
+// read of the process serves that look only.
 TEST(BrowserEngines, ReadAgainAfterAnExec)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QString program;
     ASSERT_NO_FATAL_FAILURE(installAsChromiumBuild(root, program));
-    QProcess process;
-    // Says "ready", waits for a line, then runs its program again with --incognito, which says
-    // "ready" again.
-    process.start(program, {QStringLiteral("-c"),
-        QStringLiteral("import os, sys\n"
-                       "print('ready', flush=True)\n"
-                       "sys.stdin.readline()\n"
-                       "os.execv(sys.executable, [sys.executable, '-c', "
-                       "\"import sys; print('ready', flush=True); sys.stdin.readline()\", '--incognito'])\n"),
-        QStringLiteral("https://example.com")});
-    ASSERT_TRUE(process.waitForReadyRead());
-    process.readAll();
-    const qint64 pid = process.processId();
-    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
-    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
-    process.write("go\n");
-    QByteArray said;
-    while (!said.contains("ready")) {
+    for (const bool inLooks : {false, true}) {
+        SCOPED_TRACE(inLooks ? "each asked in a look of its own" : "asked outside looks");
+        QProcess process;
+        // Says "ready", waits for a line, then runs its program again with --incognito, which says
+        // "ready" again.
+        process.start(program, {QStringLiteral("-c"),
+            QStringLiteral("import os, sys\n"
+                           "print('ready', flush=True)\n"
+                           "sys.stdin.readline()\n"
+                           "os.execv(sys.executable, [sys.executable, '-c', "
+                           "\"import sys; print('ready', flush=True); sys.stdin.readline()\", '--incognito'])\n"),
+            QStringLiteral("https://example.com")});
         ASSERT_TRUE(process.waitForReadyRead());
-        said += process.readAll();
+        process.readAll();
+        const qint64 pid = process.processId();
+        {
+            std::optional<tessellon::platform::ProcessLook> look;
+            if (inLooks)
+                look.emplace();
+            EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+            EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+        }
+        process.write("go\n");
+        QByteArray said;
+        while (!said.contains("ready")) {
+            ASSERT_TRUE(process.waitForReadyRead());
+            said += process.readAll();
+        }
+        std::optional<tessellon::platform::ProcessLook> look;
+        if (inLooks)
+            look.emplace();
+        EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
+        end(process);
     }
-    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
-    end(process);
 }
 
 // A process that set its own title shows its whole command line as one string, its words between
