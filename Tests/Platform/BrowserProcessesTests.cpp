@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Support/TestSeed.h"
 
@@ -201,6 +202,51 @@ TEST(BrowserEngines, ReadAgainAfterAnExec)
         EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
         end(process);
     }
+}
+
+// Whether anything is kept of the process's run now.
+bool kept(qint64 pid)
+{
+    bool found = false;
+    tessellon::platform::ProcessFacts::withKnown(pid, [&](const auto&) { found = true; });
+    return found;
+}
+
+// What is kept of program runs stays within one bound however many are asked about (here the
+// threads of one process, each read as a process of its own): the run asked about longest ago goes,
+// and is read anew, with the same answers, when asked again.
+TEST(BrowserEngines, WhatIsKeptOfRunsStaysWithinItsBound)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto browser = runShaped(root, QStringLiteral("install"), QStringLiteral("thorium"), shapes[0], {QStringLiteral("--incognito")});
+    const qint64 pid = browser->processId();
+    ASSERT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    EXPECT_TRUE(kept(pid));
+    constexpr int threads = int(tessellon::platform::ProcessFacts::maxKept) + 44;
+    QProcess many;
+    many.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+        QStringLiteral("import sys, threading\n"
+                       "for _ in range(%1): threading.Thread(target=sys.stdin.readline, daemon=True).start()\n"
+                       "print('ready', flush=True)\n"
+                       "sys.stdin.readline()\n")
+            .arg(threads)});
+    ASSERT_TRUE(many.waitForReadyRead(20000));
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(many.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_GT(tasks.size(), threads);
+    int keptTasks = 0;
+    for (const QString& task : tasks)
+        EXPECT_EQ(BrowserProcesses::programEngine(task.toLongLong()), Engine::none);
+    for (const QString& task : tasks)
+        keptTasks += kept(task.toLongLong()) ? 1 : 0;
+    EXPECT_EQ(keptTasks, int(tessellon::platform::ProcessFacts::maxKept));
+    EXPECT_FALSE(kept(pid)) << "asked about longest ago";
+    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    EXPECT_TRUE(kept(pid));
+    end(many);
+    end(*browser);
 }
 
 // A process that set its own title shows its whole command line as one string, its words between
