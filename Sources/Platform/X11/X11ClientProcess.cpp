@@ -343,6 +343,7 @@ WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, con
 
 qint64 clientPid(X11Connection& x, xcb_window_t window)
 {
+    const ProcessLook look;
     // Where the server can tell, a client it does not know locally has no process here, whatever
     // the window claims; nor has one whose connection another process carries.
     const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
