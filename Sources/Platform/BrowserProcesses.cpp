@@ -2,6 +2,8 @@
 #include "Platform/BrowserProcesses.h"
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ListenerRegistry.h"
+#include "Platform/ProcessFacts.h"
 #include "Platform/ProcessFiles.h"
 #include "Platform/ProcessRun.h"
 #include "TessellonCore/ProcessStat.h"
@@ -351,43 +353,18 @@ bool windowClassPrivate(const QString& instance, const QString& windowClass)
 
 namespace {
 
-// What the files of a process's program tell, read outside every lock (they may hang).
-struct ProgramFiles {
-    Engine engine = Engine::none;
-    bool gecko = false;  // Gecko's library beside its program, a browser or not
-    bool hidden = false; // its program's file, or the folder it lies in, can't be read (or did not answer)
-};
+using ProcessFacts::ProgramFiles;
+using Known = ProcessFacts::Entry;
+using Executable = ProcessFacts::Beside;
 
-// What is kept per process, for the one program it runs: a window's information is read on the
-// shared X thread at every look, and a command line may hold many thousands of words. The mutex
-// is held only to look up and store, never across a read.
-struct ProcessAnswers {
+// What lies beside each executable file, by its device, inode and change time, and its folder's
+// device and inode (one file may be bound into several folders): a fact of the file, which many
+// runs share. The mutex is held only to look up and store, never across a read.
+struct Executables {
     std::mutex mutex;
-    struct Executable {
-        Engine engine = Engine::none;
-        bool gecko = false;
-    };
-    struct Known {
-        ProcessRun run;
-        std::optional<QStringList> commandLine;
-        std::array<std::optional<bool>, 5> privateBy;        // by family
-        std::array<std::optional<bool>, 5> ancestorsPrivate; // by family
-        std::optional<ProgramFiles> files;
-        // What lies beside its program, from a read that answered after its asker left (outer:
-        // whether one did; inner: none when the program or its folder can't be read).
-        std::optional<std::optional<Executable>> besideLate;
-        std::optional<bool> qutebrowser;
-        std::uint64_t used = 0;
-    };
-    std::unordered_map<qint64, Known> known;
-    // What lies beside each executable file, by its device, inode and change time, and its
-    // folder's device and inode (one file may be bound into several folders).
-    std::map<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t, dev_t, ino_t>, Executable> executables;
-    std::uint64_t uses = 0;
+    std::map<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t, dev_t, ino_t>, Executable> beside;
 };
 
-// Far more than the processes with windows a session runs; past them a process is read again.
-constexpr std::size_t maxKnownProcesses = 256;
 constexpr std::size_t maxKnownExecutables = 256;
 constexpr qint64 maxMapsBytes = 16 * 1024 * 1024;
 constexpr int maxAncestors = 64;
@@ -395,50 +372,22 @@ constexpr int maxThreadsLooked = 1024;
 
 // Told when a read its asker left answered, so that what asked may look again; called outside the
 // answers' lock.
-struct Listeners {
-    std::mutex mutex;
-    std::uint64_t last = 0;
-    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
-};
-
-Listeners& listeners()
+ListenerRegistry<qint64>& listeners()
 {
-    static auto* kept = new Listeners; // left at exit: a reader left in a read may still tell
+    static auto* kept = new ListenerRegistry<qint64>;
     return *kept;
 }
 
 void tell(qint64 pid)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    for (const auto& [handle, listener] : kept.byHandle)
-        listener(pid);
+    listeners().tell(pid);
 }
 
-ProcessAnswers& processAnswers()
+Executables& executables()
 {
     // Left at exit: a reader thread left waiting on a hung file system may still use it.
-    static auto* answers = new ProcessAnswers;
-    return *answers;
-}
-
-// The process's entry for this run, new when it is not known or the id now names another run (a
-// later process, or an exec: its program and command line may be others). The mutex is held.
-ProcessAnswers::Known& knownProcess(ProcessAnswers& answers, qint64 pid, const ProcessRun& run)
-{
-    auto found = answers.known.find(pid);
-    if (found == answers.known.end() || found->second.run != run) {
-        if (answers.known.size() >= maxKnownProcesses && found == answers.known.end()) {
-            const auto oldest = std::min_element(answers.known.begin(), answers.known.end(),
-                [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-            answers.known.erase(oldest);
-        }
-        ProcessAnswers::Known fresh;
-        fresh.run = run;
-        found = answers.known.insert_or_assign(pid, std::move(fresh)).first;
-    }
-    found->second.used = ++answers.uses;
-    return found->second;
+    static auto* kept = new Executables;
+    return *kept;
 }
 
 struct CommandLine {
@@ -446,22 +395,18 @@ struct CommandLine {
     bool cut = false;
 };
 
+// The command line of a process up the line or started by one, as read with its run (once per look).
 std::optional<CommandLine> readCommandLine(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+    const auto run = readProcessRun(pid);
+    if (!run || run->commandLine.isEmpty())
         return std::nullopt;
-    QByteArray bytes = file.read(maxCommandLineBytes + 1);
-    if (bytes.isEmpty())
-        return std::nullopt;
-    const bool cut = bytes.size() > maxCommandLineBytes;
-    bytes.truncate(maxCommandLineBytes);
-    return CommandLine{commandLineWords(bytes), cut};
+    return CommandLine{commandLineWords(run->commandLine), run->commandLineCut};
 }
 
 // The process's command line, as read with its run; none when it shows none (a kernel thread, or
 // one that ended or is still starting: its next run, with words, is another entry).
-const QStringList* commandLineOf(ProcessAnswers::Known& known)
+const QStringList* commandLineOf(Known& known)
 {
     if (known.commandLine)
         return &*known.commandLine;
@@ -555,7 +500,7 @@ bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine,
             unanswered = unanswered || !beside;
         }
     }
-    if (const auto stat = core::readProcessStat(long(pid))) {
+    if (const auto stat = processStat(pid)) {
         if (core::browserProgramFamily(QString::fromStdString(stat->name).toLower().toStdString()) != core::BrowserFamily::none)
             return true;
     }
@@ -564,7 +509,7 @@ bool looksLikeBrowser(qint64 pid, const std::optional<QStringList>& commandLine,
 
 // What lies beside the process's program where the process sees it; none when its program or
 // its folder can't be read. Reads the program's own file system: run through readProcessFiles.
-std::optional<ProcessAnswers::Executable> readBeside(qint64 pid, const ProcessRun& run)
+std::optional<Executable> readBeside(qint64 pid, const ProcessRun& run)
 {
     const auto file = executableStatus(pid);
     // Another user's process, or one that made itself non-dumpable: its program can't be known.
@@ -587,24 +532,24 @@ std::optional<ProcessAnswers::Executable> readBeside(qint64 pid, const ProcessRu
         return std::nullopt;
     const auto key = std::tuple(file->st_dev, file->st_ino, std::int64_t(file->st_ctim.tv_sec),
         std::int64_t(file->st_ctim.tv_nsec), folderStatus->st_dev, folderStatus->st_ino);
-    ProcessAnswers& answers = processAnswers();
+    Executables& kept = executables();
     {
-        std::lock_guard lock(answers.mutex);
-        if (const auto found = answers.executables.find(key); found != answers.executables.end())
+        std::lock_guard lock(kept.mutex);
+        if (const auto found = kept.beside.find(key); found != kept.beside.end())
             return found->second;
     }
-    ProcessAnswers::Executable beside;
+    Executable beside;
     beside.engine = engineIn(folder, [&](const QString& path) { return root.isFile(path); },
         [&](const QString& path) { return root.isFolder(path); });
     beside.gecko = root.isFile(folder + QStringLiteral("libxul.so"));
-    std::lock_guard lock(answers.mutex);
-    if (answers.executables.size() >= maxKnownExecutables)
-        answers.executables.clear();
-    answers.executables.emplace(key, beside);
+    std::lock_guard lock(kept.mutex);
+    if (kept.beside.size() >= maxKnownExecutables)
+        kept.beside.clear();
+    kept.beside.emplace(key, beside);
     return beside;
 }
 
-using Beside = std::optional<ProcessAnswers::Executable>;
+using Beside = std::optional<Executable>;
 
 // The process's engine, by the files beside its program where the process sees them (none: its
 // program can't be read). `unanswered` is set when a read it took did not answer in time.
@@ -626,72 +571,73 @@ ProgramFiles programFiles(qint64 pid, const Beside& beside, const std::optional<
 // Keeps what lies beside a run's program, read after its asker left, and tells the listeners.
 void keepLate(qint64 pid, const ProcessRun& run, const Beside& beside)
 {
-    {
-        ProcessAnswers& answers = processAnswers();
-        std::lock_guard lock(answers.mutex);
-        const auto found = answers.known.find(pid);
-        if (found == answers.known.end() || found->second.run != run)
+    bool kept = false;
+    ProcessFacts::withKnown(pid, [&](Known& known) {
+        if (known.run != run)
             return;
-        found->second.besideLate = beside;
-    }
-    tell(pid);
+        known.besideLate = beside;
+        kept = true;
+    });
+    if (kept)
+        tell(pid);
 }
 
 // The process's entry with what its program's files tell, as a copy; none when the process can't
 // be read. Reads happen outside the lock; what they tell is kept for the run once they answered.
 // One that did not answer in time gives "can't be read" for now (`answered` false); its answer,
 // when it comes, is kept and told (listeners).
-std::optional<ProcessAnswers::Known> knownWithFiles(qint64 pid, bool* answered = nullptr)
+std::optional<Known> knownWithFiles(qint64 pid, bool* answered = nullptr)
 {
     if (answered)
         *answered = true;
     if (pid <= 0)
         return std::nullopt;
     const auto run = readProcessRun(pid);
-    ProcessAnswers& answers = processAnswers();
+    if (!run) {
+        ProcessFacts::forget(pid);
+        return std::nullopt;
+    }
     std::optional<QStringList> commandLine;
     std::optional<Beside> beside;
-    {
-        std::lock_guard lock(answers.mutex);
-        if (!run) {
-            answers.known.erase(pid);
-            return std::nullopt;
-        }
-        auto& known = knownProcess(answers, pid, *run);
+    std::optional<Known> ready = ProcessFacts::with(pid, *run, [&](Known& known) -> std::optional<Known> {
         if (known.files)
             return known;
         if (const auto* words = commandLineOf(known))
             commandLine = *words;
         beside = known.besideLate;
-    }
+        return std::nullopt;
+    });
+    if (ready)
+        return ready;
     if (!beside) {
         beside = readProcessFiles<Beside>(pid, [pid, run = *run] { return readBeside(pid, run); },
             [pid, run = *run](Beside late) { keepLate(pid, run, late); });
     }
     bool unanswered = !beside;
     const ProgramFiles files = programFiles(pid, beside.value_or(std::nullopt), commandLine, unanswered);
-    std::lock_guard lock(answers.mutex);
-    auto& known = knownProcess(answers, pid, *run);
-    commandLineOf(known);
-    if (known.files)
-        return known;
-    if (!unanswered) {
-        known.files = files;
-        return known;
-    }
+    bool kept = true;
+    auto now = ProcessFacts::with(pid, *run, [&](Known& known) {
+        commandLineOf(known);
+        if (known.files)
+            return known;
+        if (!unanswered) {
+            known.files = files;
+            return known;
+        }
+        kept = false;
+        auto unkept = known;
+        unkept.files = files;
+        return unkept;
+    });
     if (answered)
-        *answered = false;
-    auto now = known;
-    now.files = files;
+        *answered = kept;
     return now;
 }
 
 // Keeps an answer worked out for a run outside the lock.
 template <typename Store> void keep(qint64 pid, const ProcessRun& run, Store store)
 {
-    ProcessAnswers& answers = processAnswers();
-    std::lock_guard lock(answers.mutex);
-    store(knownProcess(answers, pid, run));
+    ProcessFacts::with(pid, run, [&](Known& entry) { store(entry); });
 }
 
 bool isInterpreter(const QString& program)
@@ -742,7 +688,7 @@ std::optional<bool> runsBrowserProgram(qint64 pid, const QStringList& words)
 // None when a program's files up the line did not answer in time.
 std::optional<bool> ancestorsPrivate(core::BrowserFamily family, qint64 pid)
 {
-    auto stat = core::readProcessStat(long(pid));
+    auto stat = processStat(pid);
     for (int depth = 0; stat && stat->parent > 1 && depth < maxAncestors; ++depth) {
         const qint64 parent = stat->parent;
         if (const auto line = readCommandLine(parent)) {
@@ -761,7 +707,7 @@ std::optional<bool> ancestorsPrivate(core::BrowserFamily family, qint64 pid)
                 return true;
             }
         }
-        stat = core::readProcessStat(long(parent));
+        stat = processStat(parent);
     }
     return false;
 }
@@ -850,17 +796,12 @@ bool runsPrivately(core::BrowserFamily family, qint64 pid)
 
 std::uint64_t addListener(std::function<void(qint64 pid)> listener)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.emplace(++kept.last, std::move(listener));
-    return kept.last;
+    return listeners().add(std::move(listener));
 }
 
 void removeListener(std::uint64_t handle)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.erase(handle);
+    listeners().remove(handle);
 }
 
 } // namespace tessellon::platform::BrowserProcesses

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Platform/BrowserTrees.h"
 
+#include "Platform/ListenerRegistry.h"
 #include "Platform/ProcessRun.h"
 
 #include <QThreadPool>
@@ -35,14 +36,17 @@ struct Answers {
     Reader reader;
     std::map<Key, Entry> known;
     std::condition_variable answered;
-    std::mutex listenersMutex;
-    std::uint64_t lastListener = 0;
-    std::map<std::uint64_t, std::function<void(quint64)>> listeners;
     // Last: ended first at exit, waiting for the questions that use the rest.
     QThreadPool workers;
 
     Answers() { workers.setMaxThreadCount(2); }
 };
+
+ListenerRegistry<quint64>& listeners()
+{
+    static auto* kept = new ListenerRegistry<quint64>;
+    return *kept;
+}
 
 Answers& answers()
 {
@@ -80,9 +84,7 @@ void ask(Answers& kept, Entry& entry, const Key& key, quint64 window, const QStr
             }
         }
         kept.answered.notify_all();
-        std::lock_guard telling(kept.listenersMutex);
-        for (const auto& [handle, listener] : kept.listeners)
-            listener(window);
+        listeners().tell(window);
     });
 }
 
@@ -139,17 +141,12 @@ bool awaitAnswer(quint64 window, qint64 pid, std::chrono::milliseconds limit)
 
 std::uint64_t addListener(std::function<void(quint64 window)> listener)
 {
-    Answers& kept = answers();
-    std::lock_guard lock(kept.listenersMutex);
-    kept.listeners.emplace(++kept.lastListener, std::move(listener));
-    return kept.lastListener;
+    return listeners().add(std::move(listener));
 }
 
 void removeListener(std::uint64_t handle)
 {
-    Answers& kept = answers();
-    std::lock_guard lock(kept.listenersMutex);
-    kept.listeners.erase(handle);
+    listeners().remove(handle);
 }
 
 } // namespace tessellon::platform::BrowserTrees

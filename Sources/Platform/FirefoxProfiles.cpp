@@ -3,6 +3,8 @@
 
 #include "IslandSpec/FileBytes.h"
 #include "Platform/BrowserProcesses.h"
+#include "Platform/ListenerRegistry.h"
+#include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Platform/QutebrowserConfig.h"
 #include "TessellonCore/ProcessStat.h"
@@ -31,7 +33,6 @@ namespace {
 constexpr std::uintmax_t maxProcFileBytes = 256 * 1024;
 constexpr std::uintmax_t maxIniBytes = 256 * 1024;
 constexpr std::uintmax_t maxPrefsBytes = 16 * 1024 * 1024;
-constexpr std::size_t maxRemembered = 256;
 constexpr std::string_view preference = "browser.privatebrowsing.autostart";
 
 std::optional<std::string> bytesOf(const QString& path, std::uintmax_t cap)
@@ -81,10 +82,10 @@ QList<IniSection> parseIni(const std::string& text)
     return sections;
 }
 
-// The answers kept per process, and the thread that reads no profile.
+// The reads under way, and the folders watched for what was read; the answers are kept with the
+// rest of what is known of each run (ProcessFacts).
 struct Answers {
     std::mutex mutex;
-    std::unordered_map<qint64, std::pair<ProcessRun, bool>> known; // by pid: its run, answer
     std::unordered_set<qint64> reading;                             // read on a worker now
     std::unordered_set<qint64> askedAgain;                          // asked about while read
     std::condition_variable readEnded;                              // a pid left `reading`
@@ -103,6 +104,22 @@ Answers& answers()
 
 constexpr std::size_t maxWatched = 256;
 
+// The answer kept for the process's run, if any.
+std::optional<bool> keptAnswer(qint64 pid, const ProcessRun& run)
+{
+    std::optional<bool> answer;
+    ProcessFacts::withKnown(pid, [&](ProcessFacts::Entry& entry) {
+        if (entry.run == run)
+            answer = entry.neverRemembersHistory;
+    });
+    return answer;
+}
+
+void forgetAnswer(qint64 pid)
+{
+    ProcessFacts::withKnown(pid, [](ProcessFacts::Entry& entry) { entry.neverRemembersHistory.reset(); });
+}
+
 // Drops the answers read from a folder that changed since; the mutex is held. Reads the kernel's
 // queue of changes only, never a file.
 void dropChanged(Answers& kept)
@@ -111,7 +128,7 @@ void dropChanged(Answers& kept)
         return;
     const auto drop = [&](const std::unordered_set<qint64>& pids) {
         for (const qint64 pid : pids) {
-            kept.known.erase(pid);
+            forgetAnswer(pid);
             if (kept.reading.contains(pid))
                 kept.changed.insert(pid);
         }
@@ -147,7 +164,7 @@ void watchFolder(Answers& kept, qint64 pid, const QString& folder)
         // Past the cap every watch goes, and with them the answers they kept current.
         for (const auto& [watch, pids] : kept.watched) {
             for (const qint64 watchedPid : pids)
-                kept.known.erase(watchedPid);
+                forgetAnswer(watchedPid);
         }
         kept.watched.clear();
         ::close(kept.changes);
@@ -640,23 +657,15 @@ bool readAndKeep(qint64 pid, const ProcessRun& started)
         kept.askedAgain.insert(pid);
         return false;
     }
-    if (kept.known.size() >= maxRemembered)
-        kept.known.clear();
-    kept.known.insert_or_assign(pid, std::pair(started, answer));
+    ProcessFacts::with(pid, started, [&](ProcessFacts::Entry& entry) { entry.neverRemembersHistory = answer; });
     return true;
 }
 
-// Listeners are called outside the answers' lock: one may ask again at once.
-struct Listeners {
-    std::mutex mutex;
-    std::uint64_t last = 0;
-    std::map<std::uint64_t, std::function<void(qint64)>> byHandle;
-};
-
-Listeners& listeners()
+// Called outside the answers' lock: one may ask again at once.
+ListenerRegistry<qint64>& listeners()
 {
-    static Listeners kept;
-    return kept;
+    static auto* kept = new ListenerRegistry<qint64>;
+    return *kept;
 }
 
 } // namespace
@@ -671,8 +680,8 @@ bool neverRemembersHistory(qint64 pid)
     Answers& kept = answers();
     std::lock_guard lock(kept.mutex);
     dropChanged(kept);
-    if (const auto found = kept.known.find(pid); found != kept.known.end() && found->second.first == *started)
-        return found->second.second;
+    if (const auto answer = keptAnswer(pid, *started))
+        return *answer;
     // No thread that asks waits for the files: X's and the GUI's must not, and a long prefs.js
     // would hold whatever lock the asker holds.
     if (!kept.reading.insert(pid).second) {
@@ -694,10 +703,7 @@ bool neverRemembersHistory(qint64 pid)
             }
             if (!answered)
                 return;
-            Listeners& told = listeners();
-            std::lock_guard telling(told.mutex);
-            for (const auto& [handle, listener] : told.byHandle)
-                listener(pid);
+            listeners().tell(pid);
         });
     }
     return true;
@@ -713,23 +719,17 @@ bool awaitAnswer(qint64 pid, std::chrono::milliseconds limit)
     Answers& kept = answers();
     std::unique_lock lock(kept.mutex);
     kept.readEnded.wait_for(lock, limit, [&] { return !kept.reading.contains(pid); });
-    const auto found = kept.known.find(pid);
-    return found != kept.known.end() && found->second.first == *started;
+    return keptAnswer(pid, *started).has_value();
 }
 
 std::uint64_t addListener(std::function<void(qint64 pid)> listener)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.emplace(++kept.last, std::move(listener));
-    return kept.last;
+    return listeners().add(std::move(listener));
 }
 
 void removeListener(std::uint64_t handle)
 {
-    Listeners& kept = listeners();
-    std::lock_guard lock(kept.mutex);
-    kept.byHandle.erase(handle);
+    listeners().remove(handle);
 }
 
 } // namespace tessellon::platform::FirefoxProfiles

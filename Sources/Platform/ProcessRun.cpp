@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -17,11 +19,27 @@
 
 namespace tessellon::platform {
 
+struct ProcessLook::Facts {
+    // Outer: whether it was read in this look; inner: its answer.
+    std::optional<std::optional<ProcessRun>> run;
+    std::optional<std::optional<core::ProcessStat>> stat;
+    std::optional<QString> executable;
+};
+
 namespace {
 
-std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
+// The facts read in the calling thread's look, by process; none outside a look.
+thread_local std::unordered_map<qint64, ProcessLook::Facts>* lookFacts = nullptr;
+
+ProcessLook::Facts* lookedAt(qint64 pid)
 {
-    const auto before = core::readProcessStat(long(pid));
+    return lookFacts ? &(*lookFacts)[pid] : nullptr;
+}
+
+// `stat`: a line read just before, if any (the look's); then the line read last.
+std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed, std::optional<core::ProcessStat>& stat)
+{
+    const auto before = stat ? stat : core::readProcessStat(long(pid));
     if (!before)
         return std::nullopt;
     ProcessRun run;
@@ -40,6 +58,7 @@ std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
     }
     // An exec between the reads would join one program's file to another's words.
     const auto after = core::readProcessStat(long(pid));
+    stat = after;
     if (!after)
         return std::nullopt;
     if (core::processImage(*after) != run.image) {
@@ -54,6 +73,32 @@ std::optional<ProcessRun> readProcessRunOnce(qint64 pid, bool& changed)
 constexpr int maxReads = 4;
 
 } // namespace
+
+ProcessLook::ProcessLook()
+{
+    if (lookFacts)
+        return;
+    lookFacts = new std::unordered_map<qint64, Facts>;
+    m_outer = true;
+}
+
+ProcessLook::~ProcessLook()
+{
+    if (!m_outer)
+        return;
+    delete lookFacts;
+    lookFacts = nullptr;
+}
+
+std::optional<core::ProcessStat> processStat(qint64 pid)
+{
+    auto* facts = lookedAt(pid);
+    if (!facts)
+        return core::readProcessStat(long(pid));
+    if (!facts->stat)
+        facts->stat = core::readProcessStat(long(pid));
+    return *facts->stat;
+}
 
 std::optional<struct stat> executableStatus(qint64 pid)
 {
@@ -75,26 +120,45 @@ std::optional<struct stat> executableStatus(qint64 pid)
 
 QString processLink(qint64 pid, const char* name)
 {
+    const bool executable = std::strcmp(name, "exe") == 0;
+    auto* facts = executable ? lookedAt(pid) : nullptr;
+    if (facts && facts->executable)
+        return *facts->executable;
     // readlink(2) of a /proc link names its target from the kernel's own record; QFileInfo would
     // also stat the target, reaching into the program's file system.
     const QByteArray link = QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)).toLocal8Bit();
     char target[4096];
     const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-    if (length <= 0 || std::size_t(length) >= sizeof target)
-        return {};
-    return QFile::decodeName(QByteArray(target, qsizetype(length)));
+    QString named;
+    if (length > 0 && std::size_t(length) < sizeof target)
+        named = QFile::decodeName(QByteArray(target, qsizetype(length)));
+    if (facts)
+        facts->executable = named;
+    return named;
 }
 
 std::optional<ProcessRun> readProcessRun(qint64 pid)
 {
+    auto* facts = lookedAt(pid);
+    if (facts && facts->run)
+        return *facts->run;
+    std::optional<ProcessRun> run;
+    // The line the look read already serves as the one before.
+    std::optional<core::ProcessStat> stat = facts && facts->stat ? *facts->stat : std::nullopt;
     for (int read = 0; read < maxReads; ++read) {
         bool changed = false;
-        auto run = readProcessRunOnce(pid, changed);
+        run = readProcessRunOnce(pid, changed, stat);
         if (run || !changed)
-            return run;
+            break;
+        stat.reset();
         ::sched_yield();
     }
-    return std::nullopt;
+    if (facts) {
+        facts->run = run;
+        // The line its run was told by, read last: what the look's other verdicts judge.
+        facts->stat = stat;
+    }
+    return run;
 }
 
 QStringList commandLineWords(QByteArray bytes)

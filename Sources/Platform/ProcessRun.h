@@ -39,6 +39,27 @@ inline constexpr qint64 maxCommandLineBytes = 256 * 1024;
 // Reads only what the kernel answers itself (no request to the program's file system). Any thread.
 std::optional<ProcessRun> readProcessRun(qint64 pid);
 
+// One look at windows, on the thread that makes it: while it lasts, each process's run, stat line
+// and program link are read once on that thread, whoever asks (readProcessRun, processStat,
+// processLink's "exe"), so every verdict of the look judges the same facts. Looks nest: an inner
+// one takes the outer's. Outside a look each ask reads anew; a later look reads anew, so a process
+// that ran another program since (same id, new run) is read as it is then.
+class ProcessLook {
+public:
+    ProcessLook();
+    ~ProcessLook();
+    ProcessLook(const ProcessLook&) = delete;
+    ProcessLook& operator=(const ProcessLook&) = delete;
+
+    struct Facts;
+
+private:
+    bool m_outer = false;
+};
+
+// The process's /proc/PID/stat line, once per look. Any thread.
+std::optional<core::ProcessStat> processStat(qint64 pid);
+
 // The status of the process's executable as the kernel's cache holds it (device, inode, mode, size
 // and times), without asking its file system, which may not answer; none when it can't be read
 // (another user's process, one that made itself non-dumpable, one gone). Any thread.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Support/TestSeed.h"
 
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 #include <string>
@@ -158,36 +160,93 @@ void installAsChromiumBuild(const QTemporaryDir& root, QString& program)
 }
 
 // A process read as normal that runs its program again with a private option is read again: exec
-// keeps its id and start time, not its command line.
+// keeps its id and start time, not its command line. So is it by a later window look: what one look
+// read of the process serves that look only.
 TEST(BrowserEngines, ReadAgainAfterAnExec)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QString program;
     ASSERT_NO_FATAL_FAILURE(installAsChromiumBuild(root, program));
-    QProcess process;
-    // Says "ready", waits for a line, then runs its program again with --incognito, which says
-    // "ready" again.
-    process.start(program, {QStringLiteral("-c"),
-        QStringLiteral("import os, sys\n"
-                       "print('ready', flush=True)\n"
-                       "sys.stdin.readline()\n"
-                       "os.execv(sys.executable, [sys.executable, '-c', "
-                       "\"import sys; print('ready', flush=True); sys.stdin.readline()\", '--incognito'])\n"),
-        QStringLiteral("https://example.com")});
-    ASSERT_TRUE(process.waitForReadyRead());
-    process.readAll();
-    const qint64 pid = process.processId();
-    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
-    EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
-    process.write("go\n");
-    QByteArray said;
-    while (!said.contains("ready")) {
+    for (const bool inLooks : {false, true}) {
+        SCOPED_TRACE(inLooks ? "each asked in a look of its own" : "asked outside looks");
+        QProcess process;
+        // Says "ready", waits for a line, then runs its program again with --incognito, which says
+        // "ready" again.
+        process.start(program, {QStringLiteral("-c"),
+            QStringLiteral("import os, sys\n"
+                           "print('ready', flush=True)\n"
+                           "sys.stdin.readline()\n"
+                           "os.execv(sys.executable, [sys.executable, '-c', "
+                           "\"import sys; print('ready', flush=True); sys.stdin.readline()\", '--incognito'])\n"),
+            QStringLiteral("https://example.com")});
         ASSERT_TRUE(process.waitForReadyRead());
-        said += process.readAll();
+        process.readAll();
+        const qint64 pid = process.processId();
+        {
+            std::optional<tessellon::platform::ProcessLook> look;
+            if (inLooks)
+                look.emplace();
+            EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+            EXPECT_FALSE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+        }
+        process.write("go\n");
+        QByteArray said;
+        while (!said.contains("ready")) {
+            ASSERT_TRUE(process.waitForReadyRead());
+            said += process.readAll();
+        }
+        std::optional<tessellon::platform::ProcessLook> look;
+        if (inLooks)
+            look.emplace();
+        EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
+        end(process);
     }
-    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid)) << "the answer kept from before the exec";
-    end(process);
+}
+
+// Whether anything is kept of the process's run now.
+bool kept(qint64 pid)
+{
+    bool found = false;
+    tessellon::platform::ProcessFacts::withKnown(pid, [&](const auto&) { found = true; });
+    return found;
+}
+
+// What is kept of program runs stays within one bound however many are asked about (here the
+// threads of one process, each read as a process of its own): the run asked about longest ago goes,
+// and is read anew, with the same answers, when asked again.
+TEST(BrowserEngines, WhatIsKeptOfRunsStaysWithinItsBound)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto browser = runShaped(root, QStringLiteral("install"), QStringLiteral("thorium"), shapes[0], {QStringLiteral("--incognito")});
+    const qint64 pid = browser->processId();
+    ASSERT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    EXPECT_TRUE(kept(pid));
+    constexpr int threads = int(tessellon::platform::ProcessFacts::maxKept) + 44;
+    QProcess many;
+    many.start(QStringLiteral("python3"), {QStringLiteral("-c"),
+        QStringLiteral("import sys, threading\n"
+                       "for _ in range(%1): threading.Thread(target=sys.stdin.readline, daemon=True).start()\n"
+                       "print('ready', flush=True)\n"
+                       "sys.stdin.readline()\n")
+            .arg(threads)});
+    ASSERT_TRUE(many.waitForReadyRead(20000));
+    const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(many.processId())).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_GT(tasks.size(), threads);
+    int keptTasks = 0;
+    for (const QString& task : tasks)
+        EXPECT_EQ(BrowserProcesses::programEngine(task.toLongLong()), Engine::none);
+    for (const QString& task : tasks)
+        keptTasks += kept(task.toLongLong()) ? 1 : 0;
+    EXPECT_EQ(keptTasks, int(tessellon::platform::ProcessFacts::maxKept));
+    EXPECT_FALSE(kept(pid)) << "asked about longest ago";
+    EXPECT_EQ(BrowserProcesses::programEngine(pid), Engine::blink);
+    EXPECT_TRUE(BrowserProcesses::runsPrivately(BrowserFamily::chromium, pid));
+    EXPECT_TRUE(kept(pid));
+    end(many);
+    end(*browser);
 }
 
 // A process that set its own title shows its whole command line as one string, its words between

@@ -31,6 +31,9 @@ namespace {
 
 QCoreApplication& notificationsApplication()
 {
+    // One application per process: the binary run whole makes another suite's first.
+    if (auto* made = QCoreApplication::instance())
+        return *made;
     static int argc = 1;
     static char name[] = "PlatformTests";
     static char* argv[] = {name, nullptr};

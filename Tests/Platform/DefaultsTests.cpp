@@ -5,6 +5,7 @@
 #include "Support/TemporaryFolder.h"
 
 #include <QLockFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <future>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using tessellon::core::JSONValue;
@@ -245,20 +245,11 @@ TEST_F(DefaultsTest, AnotherProcessSeesChangesAfterSync)
     Defaults defaults(settingsPath());
     defaults.setString(QStringLiteral("mine"), QStringLiteral("1"));
     defaults.sync();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Defaults other(settingsPath());
-        other.sync();
-        const bool sawMine = other.string(QStringLiteral("mine")) == QStringLiteral("1");
-        other.setString(QStringLiteral("theirs"), QStringLiteral("2"));
-        other.sync();
-        ::_exit(sawMine ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QProcess other;
+    other.start(QStringLiteral(TESSELLON_DEFAULTS_WRITER_PROBE), {QStringLiteral("answer"), settingsPath()});
+    ASSERT_TRUE(other.waitForFinished(20000));
+    ASSERT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << "the other process did not see the synced change";
     defaults.sync();
     EXPECT_EQ(defaults.string(QStringLiteral("theirs")), QStringLiteral("2"));
     EXPECT_EQ(defaults.string(QStringLiteral("mine")), QStringLiteral("1"));
@@ -314,19 +305,11 @@ TEST_F(DefaultsTest, AChangeRightBeforeTheProcessEndsIsWritten)
         Defaults first(settingsPath());
         first.setString(QStringLiteral("before"), QStringLiteral("1"));
     }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        {
-            Defaults defaults(settingsPath());
-            for (int i = 0; i <= 20; ++i)
-                defaults.setNumber(QStringLiteral("last"), i);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
+    QProcess quitting;
+    quitting.start(QStringLiteral(TESSELLON_DEFAULTS_WRITER_PROBE), {QStringLiteral("quit"), settingsPath()});
+    ASSERT_TRUE(quitting.waitForFinished(20000));
+    ASSERT_EQ(quitting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quitting.exitCode(), 0);
     EXPECT_EQ(fileValues(settingsPath()), JSONValue::object({{"before", "1"}, {"last", 20}}));
 }
 

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -194,6 +195,79 @@ TEST(X11BrowserWindows, ABrowserOfAnotherUserByItsTitle)
         EXPECT_FALSE(own.front().privateBrowsing);
         windows.close(window);
     }
+}
+
+// What a program run had read of it in one trace: the opens and looks at its /proc entries, by name.
+std::map<QString, int> procReads(const QString& trace, qint64 pid)
+{
+    std::map<QString, int> reads;
+    QFile file(trace);
+    if (!file.open(QIODevice::ReadOnly))
+        return reads;
+    const QByteArray prefix = "\"/proc/" + QByteArray::number(pid) + '/';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const auto at = line.indexOf(prefix);
+        if (at < 0)
+            continue;
+        const auto begin = at + prefix.size();
+        const auto end = line.indexOf('"', begin);
+        const QString entry = QString::fromLatin1(line.mid(begin, end - begin));
+        // The call too: statx of its program is another fact than the link's name.
+        const QString call = QString::fromLatin1(line.mid(0, line.indexOf('(')).split(' ').last());
+        ++reads[entry.startsWith(QLatin1String("fd/")) ? QStringLiteral("fd/N") : call + QLatin1Char(' ') + entry];
+    }
+    return reads;
+}
+
+// Each look at a browser's window reads each fact of its process once (its run: the stat line
+// before and after, its program's file and link, its command line), however many verdicts ask:
+// several looks, as the window tracker makes them, cost that many times one read, and what is
+// read once per run (the files beside its program, its sockets) no more.
+TEST(X11BrowserWindows, EachLookReadsAProcessOnce)
+{
+    REQUIRE_X_SESSION();
+    if (!works(QStringLiteral("strace"), {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}))
+        GTEST_SKIP() << "no strace, or no tracing allowed here";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString program = pythonCopy(root.filePath(QStringLiteral("install")), QStringLiteral("thorium"), true);
+    const ApplicationIds ids(QStringList{});
+    x11::X11WindowTracker tracker(ids, std::make_shared<x11::X11SharedConnection>(x11::X11SharedConnection::Events::Later));
+    QProcess browser;
+    browser.start(program, {QStringLiteral(TESSELLON_GTK_WINDOW), QStringLiteral("https://example.com")});
+    ASSERT_TRUE(browser.waitForReadyRead(20000)) << browser.readAllStandardError().toStdString();
+    const qint64 pid = browser.processId();
+    xcb_window_t window = XCB_NONE;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const auto& info : tracker.windows()) {
+                if (info.pid == pid && info.title == QLatin1String("GTK test window"))
+                    window = info.id;
+            }
+            return window != XCB_NONE;
+        },
+        std::chrono::seconds(20)));
+    constexpr int looks = 4;
+    const QString trace = root.filePath(QStringLiteral("trace"));
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
+                                              QStringLiteral("-e"), QStringLiteral("trace=open,openat,statx,newfstatat,readlink,readlinkat"),
+                                              QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(window),
+                                              QStringLiteral("--looks"), QString::number(looks)});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), "0 0 0 0") << probe.readAllStandardError().toStdString();
+    auto reads = procReads(trace, pid);
+    std::string seen;
+    for (const auto& [entry, count] : reads)
+        seen += entry.toStdString() + " " + std::to_string(count) + "; ";
+    SCOPED_TRACE(seen);
+    EXPECT_EQ(reads[QStringLiteral("openat cmdline")], looks);
+    EXPECT_EQ(reads[QStringLiteral("openat stat")], 2 * looks);
+    EXPECT_EQ(reads[QStringLiteral("readlink exe")], looks + 1) << "one more by the files beside it";
+    EXPECT_EQ(reads[QStringLiteral("statx exe")], looks + 1) << "one more by the files beside it";
+    EXPECT_LE(reads[QStringLiteral("openat maps")], 1);
+    EXPECT_LE(reads[QStringLiteral("openat net/unix")], 1);
+    end(browser);
 }
 
 } // namespace browser_windows

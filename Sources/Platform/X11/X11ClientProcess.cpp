@@ -2,6 +2,7 @@
 #include "Platform/X11/X11ClientProcess.h"
 
 #include "Platform/ApplicationIds.h"
+#include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11WindowInfo.h"
@@ -60,11 +61,7 @@ bool named(const QString& program, const std::string_view* begin, const std::str
     return std::find(begin, end, name) != end;
 }
 
-// What a process does with its sockets, as /proc shows them.
-struct Sockets {
-    bool listensOnDisplay = false; // a stream socket listening on a display's address
-    bool viewsRemoteScreen = false; // connected to a remote screen's port (VNC, RDP)
-};
+using ProcessFacts::Sockets;
 
 constexpr qint64 maxNetBytes = 8 * 1024 * 1024;
 constexpr int maxFds = 4096;
@@ -153,28 +150,20 @@ Sockets readSockets(qint64 pid)
 // The process's sockets as read lately: a window list reads every client at each look.
 Sockets socketsOf(qint64 pid)
 {
-    struct Kept {
-        std::uint64_t start = 0;
-        std::chrono::steady_clock::time_point readAt;
-        Sockets sockets;
-    };
-    static std::mutex mutex;
-    static std::map<qint64, Kept> kept;
-    const auto stat = core::readProcessStat(long(pid));
-    if (!stat)
+    const auto run = readProcessRun(pid);
+    if (!run)
         return {};
     const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(mutex);
-        if (const auto found = kept.find(pid);
-            found != kept.end() && found->second.start == stat->startTime && now - found->second.readAt < std::chrono::seconds(2))
-            return found->second.sockets;
-    }
+    const auto kept = ProcessFacts::with(pid, *run, [&](const ProcessFacts::Entry& entry) {
+        return entry.sockets && now - entry.socketsReadAt < std::chrono::seconds(2) ? entry.sockets : std::nullopt;
+    });
+    if (kept)
+        return *kept;
     const Sockets sockets = readSockets(pid);
-    std::lock_guard lock(mutex);
-    if (kept.size() >= 256)
-        kept.clear();
-    kept.insert_or_assign(pid, Kept{stat->startTime, now, sockets});
+    ProcessFacts::with(pid, *run, [&](ProcessFacts::Entry& entry) {
+        entry.sockets = sockets;
+        entry.socketsReadAt = now;
+    });
     return sockets;
 }
 
@@ -284,7 +273,7 @@ qint64 parentProcess(qint64 pid)
 {
     if (pid <= 1)
         return 0;
-    const auto stat = core::readProcessStat(pid);
+    const auto stat = processStat(pid);
     return stat ? stat->parent : 0;
 }
 
@@ -331,7 +320,7 @@ WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, con
         return {};
     const qint64 pid = *serverPid;
     const QString program = executableOf(pid);
-    const bool claimsOther = claimedPid > 0 && core::readProcessStat(long(claimedPid)) && !sameProcess(pid, claimedPid);
+    const bool claimsOther = claimedPid > 0 && processStat(claimedPid) && !sameProcess(pid, claimedPid);
     const qint64 claimed = claimsOther ? claimedPid : 0;
     if (named(program, std::begin(viewerPrograms), std::end(viewerPrograms)))
         return {0, 0, true};
@@ -354,6 +343,7 @@ WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, con
 
 qint64 clientPid(X11Connection& x, xcb_window_t window)
 {
+    const ProcessLook look;
     // Where the server can tell, a client it does not know locally has no process here, whatever
     // the window claims; nor has one whose connection another process carries.
     const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
@@ -377,12 +367,13 @@ std::uint64_t bootTicksNow()
 
 ClientApplication clientApplication(X11Connection& x, xcb_window_t window, const ApplicationIds& ids, std::uint64_t noticedTicks)
 {
+    const ProcessLook look;
     qint64 pid = clientPid(x, window);
     // The process that connected has ended (xclip's parent, once its child holds the clipboard),
     // or its number belongs to a process started since: its line of parents is no longer the
     // owner's.
     if (pid > 0) {
-        const auto stat = core::readProcessStat(long(pid));
+        const auto stat = processStat(pid);
         if (!stat || (noticedTicks && stat->startTime > noticedTicks))
             pid = 0;
     }

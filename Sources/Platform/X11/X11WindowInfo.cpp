@@ -3,6 +3,7 @@
 
 #include "Platform/BrowserProcesses.h"
 #include "Platform/BrowserTrees.h"
+#include "Platform/ProcessRun.h"
 #include "Platform/X11/X11ClientProcess.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11TextProperty.h"
@@ -222,7 +223,7 @@ bool claimedPrivately(const QString& applicationId, qint64 claimed)
 // The process behind a window, as the owner of what is learned of it.
 core::AliasOwner ownerOf(qint64 pid)
 {
-    const auto stat = core::readProcessStat(long(pid));
+    const auto stat = processStat(pid);
     return stat ? core::AliasOwner{stat->pid, stat->startTime} : core::AliasOwner{};
 }
 
@@ -398,6 +399,8 @@ void discard(X11Connection& x, const Cookies& c)
 std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_window_t>& windows, const ApplicationIds& ids,
     X11WindowIdentities* identities)
 {
+    // A process with several windows, or one that window names for another, is read once.
+    const ProcessLook look;
     std::vector<Cookies> cookies;
     cookies.reserve(windows.size());
     for (const auto window : windows)
@@ -413,6 +416,7 @@ std::vector<WindowInfo> readWindowInfos(X11Connection& x, const std::vector<xcb_
 std::optional<WindowInfo> readWindowAtGuess(X11Connection& x, QPoint point, const WindowPlacement* guess, xcb_window_t& topLevel,
     const ApplicationIds& ids, X11WindowIdentities* identities)
 {
+    const ProcessLook look;
     auto* c = x.get();
     const auto at = xcb_translate_coordinates(c, x.root(), x.root(), std::int16_t(point.x()), std::int16_t(point.y()));
     std::optional<Cookies> cookies;

@@ -4,6 +4,7 @@
 #include "Platform/BrowserProcesses.h"
 #include "Platform/BrowserTrees.h"
 #include "Platform/FirefoxProfiles.h"
+#include "Platform/ProcessRun.h"
 #include "Platform/X11/X11Connection.h"
 #include "Platform/X11/X11SharedConnection.h"
 #include "Platform/X11/X11WindowInfo.h"
@@ -179,6 +180,7 @@ void X11WindowTracker::followClicked(const WindowPlacement& placement, QPoint po
     if (placement.topLevel != placement.client)
         xcb_change_window_attributes(x.get(), placement.topLevel, XCB_CW_EVENT_MASK, frame);
     m_clicked = Clicked{placement, {}, {}};
+    const ProcessLook look;
     const auto geometryCookie = xcb_get_geometry(x.get(), placement.topLevel);
     xcb_window_t topLevel = XCB_NONE;
     auto info = readWindowAtGuess(x, point, &placement, topLevel, m_ids, &m_identities);
