@@ -779,9 +779,10 @@ private:
 };
 
 // A stand-in window made over `client`: its class, title, a process it claims and, when given,
-// the machine its program says it runs on.
+// the machine its program says it runs on, as a property of `machineType` (32-bit numbers for
+// "CARDINAL").
 xcb_window_t openStandIn(xcb_connection_t* client, const std::string& instance, const std::string& windowClass, const std::string& title,
-    const std::string& machine = {})
+    const std::string& machine = {}, const char* machineType = "STRING")
 {
     const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
     const auto atom = [&](const char* name) {
@@ -802,9 +803,14 @@ xcb_window_t openStandIn(xcb_connection_t* client, const std::string& instance, 
     // A process of this machine that it is not.
     const std::uint32_t claimed = std::uint32_t(::getpid());
     xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &claimed);
-    if (!machine.empty())
-        xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+    if (!machine.empty() && std::strcmp(machineType, "CARDINAL") == 0) {
+        const std::vector<std::uint32_t> numbers(machine.begin(), machine.end());
+        xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_CARDINAL, 32,
+            std::uint32_t(numbers.size()), numbers.data());
+    } else if (!machine.empty()) {
+        xcb_change_property(client, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE, atom(machineType), 8,
             std::uint32_t(machine.size()), machine.data());
+    }
     xcb_map_window(client, window);
     std::free(xcb_get_input_focus_reply(client, xcb_get_input_focus(client), nullptr));
     return window;
@@ -905,6 +911,7 @@ TEST(X11WindowInfo, AWindowThroughARelayHasNoProcessHere)
         xcb_connection_t* client;
         std::string instance, windowClass, title, machine;
         bool hasProcess, isPrivate;
+        const char* machineType = "STRING";
     };
     const Case cases[] = {
         {"a remote chromium --incognito --class=WorkChrome", remote, "chromium", "WorkChrome", "Konto - Chromium", {}, false, true},
@@ -915,12 +922,21 @@ TEST(X11WindowInfo, AWindowThroughARelayHasNoProcessHere)
         {"a Chromium on another machine, through a relay of no known name", direct, "chromium", "WorkChrome", "Konto - Chromium",
             "build-server.example", false, true},
         {"an editor on another machine", direct, "gedit", "Gedit", "notes.txt - gedit", "build-server", false, false},
+        // The name's type is the client's to choose: any text names its machine, and a value that
+        // is no text names no machine here.
+        {"an editor on another machine, named in UTF-8", direct, "gedit", "Gedit", "notes.txt - gedit", "build-server", false, false,
+            "UTF8_STRING"},
+        {"a Chromium on another machine, named in compound text", direct, "chromium", "WorkChrome", "Konto - Chromium", "build-server",
+            false, true, "COMPOUND_TEXT"},
+        {"an editor whose machine is numbers", direct, "gedit", "Gedit", "notes.txt - gedit", "build-server", false, false, "CARDINAL"},
+        {"this program's window, saying in UTF-8 it runs here", direct, "probe", "ProbeClass", "notes.txt - probe", host, true, false,
+            "UTF8_STRING"},
         {"this program's window, saying it runs here", direct, "probe", "ProbeClass", "notes.txt - probe", host, true, false},
         {"this program's window", direct, "probe", "ProbeClass", "notes.txt - probe", {}, true, false},
     };
     std::vector<xcb_window_t> windows;
     for (const auto& c : cases)
-        windows.push_back(openStandIn(c.client, c.instance, c.windowClass, c.title, c.machine));
+        windows.push_back(openStandIn(c.client, c.instance, c.windowClass, c.title, c.machine, c.machineType));
 
     const auto local = server.reader();
     ASSERT_TRUE(local->isOpen());

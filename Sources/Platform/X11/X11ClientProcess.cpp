@@ -5,6 +5,7 @@
 #include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowInfo.h"
 #include "TessellonCore/ProcessStat.h"
 
@@ -310,6 +311,23 @@ bool isThisMachine(const QString& machine)
         || first(machine).compare(first(here), Qt::CaseInsensitive) == 0;
 }
 
+QString clientMachine(X11Connection& x, const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->type == XCB_NONE)
+        return {};
+    // No host is named with parentheses.
+    if (reply->format != 8)
+        return QStringLiteral("(unreadable)");
+    const std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply)),
+        std::size_t(xcb_get_property_value_length(reply)));
+    auto encoding = TextEncoding::other;
+    if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("UTF8_STRING"))
+        encoding = TextEncoding::utf8;
+    else if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("COMPOUND_TEXT"))
+        encoding = TextEncoding::compoundText;
+    return decodeTextProperty(bytes, encoding);
+}
+
 WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, const QString& machine)
 {
     // Where the server can't tell, the property is all there is.
@@ -346,14 +364,11 @@ qint64 clientPid(X11Connection& x, xcb_window_t window)
     const ProcessLook look;
     // Where the server can tell, a client it does not know locally has no process here, whatever
     // the window claims; nor has one whose connection another process carries.
-    const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
+    const auto machine = xcb_get_property(x.get(), 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_ANY, 0, 64);
     const qint64 claimed = propertyCardinal(x, window, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL).value_or(0);
     const std::optional<qint64> server = x.hasClientIds() ? std::optional(resourcePid(x, window)) : std::nullopt;
-    auto reply = adopt(xcb_get_property_reply(x.get(), machine, nullptr));
-    const QString name = reply && reply->format == 8
-        ? QString::fromLatin1(static_cast<const char*>(xcb_get_property_value(reply.get())), xcb_get_property_value_length(reply.get()))
-        : QString();
-    return judgeClient(server, claimed, name).pid;
+    const auto reply = adopt(xcb_get_property_reply(x.get(), machine, nullptr));
+    return judgeClient(server, claimed, clientMachine(x, reply.get())).pid;
 }
 
 std::uint64_t bootTicksNow()

@@ -42,6 +42,9 @@ bool runsRelay(qint64 pid, const QString& executable = {});
 // Whether a window's WM_CLIENT_MACHINE names this machine (or nothing): a program on another
 // machine reached this display through a relay, whatever the relay is called.
 bool isThisMachine(const QString& machine);
+// A window's WM_CLIENT_MACHINE from its property's reply (asked for with any type): empty when
+// unset; a value that is set but is no text of 8-bit units names a machine that is not this one.
+QString clientMachine(X11Connection& x, const xcb_get_property_reply_t* reply);
 
 // Who drew a window, by what the server and /proc tell of its client.
 struct WindowClient {

@@ -202,7 +202,8 @@ WindowHints hintsFrom(const std::string& wmClass, const std::string& gtkId, cons
 WindowClient takeClient(X11Connection& x, const Cookies& c)
 {
     const qint64 claimed = takePid(x, c.pid);
-    const QString machine = takeText(x, c.machine);
+    const auto machineReply = adopt(xcb_get_property_reply(x.get(), c.machine, nullptr));
+    const QString machine = clientMachine(x, machineReply.get());
     const std::optional<qint64> server = c.client ? std::optional(takeLocalClientPid(x, *c.client)) : std::nullopt;
     return judgeClient(server, claimed, machine);
 }
