@@ -5,7 +5,6 @@
 #include "Platform/ProcessFacts.h"
 #include "Platform/ProcessRun.h"
 #include "Platform/X11/X11Connection.h"
-#include "Platform/X11/X11TextProperty.h"
 #include "Platform/X11/X11WindowInfo.h"
 #include "TessellonCore/ProcessStat.h"
 
@@ -318,14 +317,7 @@ QString clientMachine(X11Connection& x, const xcb_get_property_reply_t* reply)
     // No host is named with parentheses.
     if (reply->format != 8)
         return QStringLiteral("(unreadable)");
-    const std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply)),
-        std::size_t(xcb_get_property_value_length(reply)));
-    auto encoding = TextEncoding::other;
-    if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("UTF8_STRING"))
-        encoding = TextEncoding::utf8;
-    else if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("COMPOUND_TEXT"))
-        encoding = TextEncoding::compoundText;
-    return decodeTextProperty(bytes, encoding);
+    return propertyText(x, reply);
 }
 
 WindowClient judgeClient(std::optional<qint64> serverPid, qint64 claimedPid, const QString& machine)

@@ -58,19 +58,8 @@ QString utf8(const std::string& bytes)
 // A text property as its type says it is encoded.
 QString takeText(X11Connection& x, xcb_get_property_cookie_t cookie)
 {
-    auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
-    if (!reply || reply->type == XCB_NONE || reply->format != 8)
-        return {};
-    const std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply.get())),
-        std::size_t(xcb_get_property_value_length(reply.get())));
-    // STRING is told apart first: COMPOUND_TEXT's interning costs a round trip, once per
-    // connection, only where a window uses another type.
-    auto encoding = TextEncoding::other;
-    if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("UTF8_STRING"))
-        encoding = TextEncoding::utf8;
-    else if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("COMPOUND_TEXT"))
-        encoding = TextEncoding::compoundText;
-    return decodeTextProperty(bytes, encoding);
+    const auto reply = adopt(xcb_get_property_reply(x.get(), cookie, nullptr));
+    return propertyText(x, reply.get());
 }
 
 qint64 takePid(X11Connection& x, xcb_get_property_cookie_t cookie)
@@ -500,6 +489,21 @@ std::optional<WindowInfo> readWindowAt(X11Connection& x, const std::vector<xcb_w
     if (!info.isShown || !info.frame.contains(point))
         return std::nullopt;
     return info;
+}
+
+QString propertyText(X11Connection& x, const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->type == XCB_NONE || reply->format != 8)
+        return {};
+    const std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply)), std::size_t(xcb_get_property_value_length(reply)));
+    // STRING is told apart first: COMPOUND_TEXT's interning costs a round trip, once per
+    // connection, only where a window uses another type.
+    auto encoding = TextEncoding::other;
+    if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("UTF8_STRING"))
+        encoding = TextEncoding::utf8;
+    else if (reply->type != XCB_ATOM_STRING && reply->type == x.atom("COMPOUND_TEXT"))
+        encoding = TextEncoding::compoundText;
+    return decodeTextProperty(bytes, encoding);
 }
 
 } // namespace tessellon::platform::x11

@@ -45,4 +45,8 @@ std::optional<WindowPlacement> readWindowPlacement(X11Connection& x, xcb_window_
 // The hints for application ids of one window (a few round trips).
 WindowHints readWindowHints(X11Connection& x, xcb_window_t window);
 
+// A text property's value from its reply, decoded as its type says; empty when unset or not text
+// of 8-bit units.
+QString propertyText(X11Connection& x, const xcb_get_property_reply_t* reply);
+
 } // namespace tessellon::platform::x11
