@@ -478,6 +478,7 @@ bool isPackageVersion(const icu::UnicodeString& value)
 // A class named for the kind of key it handles ("_EllipticCurvePrivateKey", "ed25519.Ed25519PrivateKey"):
 // a name of code whose last part ends in the name's last secret word as a capitalised word. A key
 // does not name its own kind; a password or a token might, so those are names only when qualified.
+// Its names read as words: a password may hold the name's own letters ("tG.zPWd" after "pwd").
 bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, int32_t wordEnd)
 {
     icu::UnicodeString word;
@@ -496,7 +497,8 @@ bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& low
             return false;
     }
     const bool qualified = part.length() < value.length() || part.charAt(0) == u'_';
-    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")));
+    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")))
+        && namesReadAsWords(value);
 }
 
 // A colour in hexadecimal ("#ffffff", "#abc").
