@@ -567,36 +567,13 @@ bool startsInvisibleOrWide(std::string_view text, std::size_t i)
     }
 }
 
-// The length of a font escape of roff (a manual page's source) at i, or 0: "\fB", "\fI", "\fR",
-// "\fP", "\fC", "\f1" to "\f4", "\f(CW", "\f[BI]". It shows nothing of its own, as an invisible
-// character does, and stands between a name, its sign and its value ("\fBpassword\fR: \fIx\fR").
-int32_t fontEscapeLength(const icu::UnicodeString& text, int32_t i)
-{
-    const int32_t length = text.length();
-    if (i + 2 >= length || text.charAt(i) != u'\\' || text.charAt(i + 1) != u'f')
-        return 0;
-    const char16_t font = text.charAt(i + 2);
-    if (icu::UnicodeString(u"BIRPC1234").indexOf(font) >= 0)
-        return 3;
-    if (font == u'(' && i + 4 < length && isAlphanumeric(text.charAt(i + 3)) && isAlphanumeric(text.charAt(i + 4)))
-        return 5;
-    if (font == u'[') {
-        int32_t end = i + 3;
-        while (end < length && end - i <= 12 && isAlphanumeric(text.charAt(end)))
-            ++end;
-        return end < length && text.charAt(end) == u']' ? end + 1 - i : 0;
-    }
-    return 0;
-}
-
-// Invisible characters and roff's font escapes out, full-width letters, digits and signs (and the
-// ideographic space) as their ASCII forms: what the patterns then see.
+// Invisible characters out, full-width letters, digits and signs (and the ideographic space) as
+// their ASCII forms: what the patterns then see.
 void normalizeForMatching(icu::UnicodeString& text)
 {
     const int32_t length = text.length();
     int32_t i = 0;
-    while (i < length && !isInvisible(text.char32At(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i))
-        && fontEscapeLength(text, i) == 0)
+    while (i < length && !isInvisible(text.char32At(i)) && !(text.charAt(i) >= 0xff01 && text.charAt(i) <= 0xff5e) && !isWideBlank(text.charAt(i)))
         ++i;
     if (i == length)
         return;
@@ -605,10 +582,6 @@ void normalizeForMatching(icu::UnicodeString& text)
         const char16_t c = text.charAt(i);
         if (isInvisible(text.char32At(i))) {
             i += U16_LENGTH(text.char32At(i)) - 1;
-            continue;
-        }
-        if (const int32_t font = fontEscapeLength(text, i); font > 0) {
-            i += font - 1;
             continue;
         }
         if (c >= 0xff01 && c <= 0xff5e)

@@ -1094,34 +1094,3 @@ TEST(SecretsTables, ANameBeforeANameLeavesTheSecondsValueToGo)
         }
     }
 }
-
-// A manual page's source sets a name, its sign and its value in fonts ("\fBpassword\fR:
-// \fIvalue\fR"): the escapes show nothing, so neither hides a value the same line without them
-// loses, in both redactions. A manual's own placeholders stay.
-TEST(SecretsTables, FontEscapesOfAManualPageHideNoValue)
-{
-    const unsigned seed = tessellon::test::seedForThisRun();
-    SCOPED_TRACE(tessellon::test::seedTrace(seed));
-    std::mt19937 random(seed);
-    const char* const forms[][2] = {{"\\fBpassword\\fR: \\fI@V@\\fR", "password: @V@"},
-        {"\\fBpassword\\fP=\\fI@V@\\fP", "password=@V@"}, {"\\fBDB_PASSWORD\\fR=\\fI@V@\\fR", "DB_PASSWORD=@V@"},
-        {"\\f(CWapi_key\\fR: @V@", "api_key: @V@"}, {"\\f[B]token\\f[]: \\f[I]@V@\\f[R]", "token: @V@"},
-        {"\\fB\\-\\-password\\fR=\\fI@V@\\fR", "\\-\\-password=@V@"}, {"password: \\fI@V@\\fR", "password: @V@"}};
-    Kept kept;
-    int judged = 0;
-    for (int i = 0; i < 300; ++i) {
-        const auto& form = forms[random() % std::size(forms)];
-        const std::string value = tessellon::test::drawPassword(random, "\\\"'` ");
-        const std::string plain = tessellon::test::withValue(form[1], value);
-        if (redactSecrets(plain).find(value) != std::string::npos || redactRecognizedText(plain).find(value) != std::string::npos)
-            continue;
-        ++judged;
-        judge(kept, tessellon::test::withValue(form[0], value), value, "");
-    }
-    EXPECT_GT(judged, 250);
-    EXPECT_EQ(kept.exact + kept.screen, 0) << kept.exact << " exact and " << kept.screen << " on screen kept of " << judged
-                                           << ", e.g. " << kept.example;
-    for (const char* manual : {"\\fB\\-\\-password\\fR=\\fIPASSWORD\\fR", "\\fB\\-p\\fR, \\fB\\-\\-password\\fR \\fIfile\\fR",
-             "Set \\fBtoken\\fR to the \\fIvalue\\fR printed by \\fBlogin\\fR.", "\\fBpassword\\fR: \\fI<password>\\fR"})
-        EXPECT_EQ(redactSecrets(manual), manual);
-}

@@ -88,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"PasswordHoldingItsNamesLettersAfterADot", "pwd: tG.zPWd", "pwd: [secret]"},
         RedactCase{"PasswordHoldingItsNamesCapitalsAfterADot", "pwd: PM.tYYPWd", "pwd: [secret]"},
         RedactCase{"PasswordHoldingItsNamesWordAfterADot", "smtp_pass=xQ.vPASs", "smtp_pass=[secret]"},
+        // Letters of no word beside digits are a generator's, not a name of code read elsewhere.
+        RedactCase{"LettersOfNoWordBesideDigitsBeforeAMember", "password: gvxx4k5.X", "password: [secret]"},
+        RedactCase{"LettersOfNoWordBesideDigitsBeforeAnOpenIndex", "password: gvxx4k5.X[", "password: [secret]"},
+        RedactCase{"NamesOfCodeWithDigitsStay", "password = sha256sum.digest", "password = sha256sum.digest"},
         RedactCase{"ClassNamedForItsKindStays", "private_key = serialization.PrivateKey", "private_key = serialization.PrivateKey"},
         // After a password's name the value is the password, even when it looks like a drive's path.
         RedactCase{"PasswordShapedLikeADrivePathInAMailFetchersFile", "poll mail.example.com user \"ann\" password \"s:/EmncofD/\"",
