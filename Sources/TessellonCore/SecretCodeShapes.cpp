@@ -478,6 +478,7 @@ bool isPackageVersion(const icu::UnicodeString& value)
 // A class named for the kind of key it handles ("_EllipticCurvePrivateKey", "ed25519.Ed25519PrivateKey"):
 // a name of code whose last part ends in the name's last secret word as a capitalised word. A key
 // does not name its own kind; a password or a token might, so those are names only when qualified.
+// Its names read as words: a password may hold the name's own letters ("tG.zPWd" after "pwd").
 bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& lowerName, int32_t wordEnd)
 {
     icu::UnicodeString word;
@@ -496,7 +497,8 @@ bool namesItsKind(const icu::UnicodeString& value, const icu::UnicodeString& low
             return false;
     }
     const bool qualified = part.length() < value.length() || part.charAt(0) == u'_';
-    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")));
+    return folded(icu::UnicodeString(part, at)) == word && (qualified || word.endsWith(icu::UnicodeString(u"key")))
+        && namesReadAsWords(value);
 }
 
 // A colour in hexadecimal ("#ffffff", "#abc").
@@ -647,6 +649,32 @@ CodeRun scanCode(const icu::UnicodeString& whole, bool lineEnds)
 
 // Every name of three or more letters and digits outside its strings reads as words, as code's
 // names do ("encode", "create_access_token", "EOF"); a generator's pieces ("OZhcky") do not.
+// Letters in one case beside digits, a run of three or more of them holding a pair no word holds
+// ("gvxx4k5"): a generator's, where a name's ("sha256sum", "pkcs11") are words or abbreviations.
+bool holdsLettersOfNoWordBesideDigits(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    bool digit = false, upper = false, lower = false;
+    for (int32_t k = start; k < end; ++k) {
+        digit = digit || isDigit(text.charAt(k));
+        upper = upper || isUpper(text.charAt(k));
+        lower = lower || isLower(text.charAt(k));
+    }
+    if (!digit || (upper && lower))
+        return false;
+    for (int32_t k = start; k < end;) {
+        const int32_t run = k;
+        while (k < end && !isDigit(text.charAt(k)))
+            ++k;
+        for (int32_t pair = run + 1; k - run >= 3 && pair < k; ++pair) {
+            if (!isWordLetterPair(text.charAt(pair - 1), text.charAt(pair)))
+                return true;
+        }
+        while (k < end && isDigit(text.charAt(k)))
+            ++k;
+    }
+    return false;
+}
+
 bool namesReadAsWords(const icu::UnicodeString& text)
 {
     const int32_t length = text.length();
@@ -666,6 +694,8 @@ bool namesReadAsWords(const icu::UnicodeString& text)
         const int32_t start = i;
         while (i < length && isAlphanumeric(text.charAt(i)))
             ++i;
+        if (i - start >= 3 && holdsLettersOfNoWordBesideDigits(text, start, i))
+            return false;
         if (i - start >= 3 && !pieceReadsAsWords(text, start, i)) {
             // A standard's number inside a name ("Ed25519PrivateKey"): a generator seldom makes three
             // digits in a row, and the letters around them still read as words.

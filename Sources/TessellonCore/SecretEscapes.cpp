@@ -43,12 +43,22 @@ std::optional<EscapesRead> readEscapes(std::string_view text)
     // The escapes looked at last, to their end: each run of them is looked at once.
     std::size_t runEnd = 0;
     bool runEndsString = false;
+    // Whether a quote stands on the line before the place scanned to: an escape is a string's, and
+    // outside one a backslash and a letter are what they are ("amqp://ann:!\t-pJ@db", a path).
+    std::size_t scanned = 0;
+    bool quoted = false;
     while (at != std::string_view::npos) {
+        for (; scanned < at; ++scanned) {
+            if (text[scanned] == '\n')
+                quoted = false;
+            else if (text[scanned] == '"' || text[scanned] == '\'')
+                quoted = true;
+        }
         std::size_t run = at;
         while (run < text.size() && text[run] == '\\')
             ++run;
         // A backslash escapes the letter after its run only when the run's length is odd.
-        const char c = run < text.size() && (run - at) % 2 == 1 ? escapedCharacter(text[run]) : '\0';
+        const char c = quoted && run < text.size() && (run - at) % 2 == 1 ? escapedCharacter(text[run]) : '\0';
         if (c != '\0' && run + 1 > runEnd) {
             runEnd = escapesEnd(text, run + 1);
             runEndsString = endsString(text, runEnd);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // An escaped line break, carriage return or tab inside a string (in JSON or C, a backslash before
-// n, r or t that is not itself escaped) is a break or a blank to its reader: the rules read the
-// character itself, and what they leave of it is written back as the escape. For the Secret*.cpp
-// files only.
+// n, r or t that is not itself escaped, after a quote on its line) is a break or a blank to its
+// reader: the rules read the character itself, and what they leave of it is written back as the
+// escape. For the Secret*.cpp files only.
 
 #include <cstddef>
 #include <optional>

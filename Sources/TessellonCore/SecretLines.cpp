@@ -270,11 +270,30 @@ icu::RegexMatcher& reused(const icu::RegexPattern& pattern, const icu::UnicodeSt
     return *found;
 }
 
-bool startsPrompt(const icu::UnicodeString& line)
+// The prompt a line begins with, without the blanks after its sign; empty when it begins none.
+icu::UnicodeString promptOf(const icu::UnicodeString& line)
 {
     icu::RegexMatcher& found = reused(*labelPatterns().prompt, line);
     UErrorCode status = U_ZERO_ERROR;
-    return found.lookingAt(status) && U_SUCCESS(status);
+    if (!found.lookingAt(status) || U_FAILURE(status))
+        return {};
+    icu::UnicodeString prompt(line, 0, found.end(status));
+    return U_SUCCESS(status) ? trimmed(prompt) : icu::UnicodeString();
+}
+
+// Whether the line after a printing command is the shell's next prompt (the variable was empty),
+// not what it printed. A value may read as a prompt ("V3k@c:.nex_.GqUD1pOYIin#"): the next prompt
+// is the command's own, or, where the command shows none, one that waits with a blank or a command
+// after its sign.
+bool isNextPrompt(const icu::UnicodeString& command, const icu::UnicodeString& next)
+{
+    const icu::UnicodeString prompt = promptOf(next);
+    if (prompt.isEmpty())
+        return false;
+    const icu::UnicodeString own = promptOf(trimmed(command));
+    if (!own.isEmpty())
+        return prompt == own;
+    return next.length() > prompt.length();
 }
 
 bool matches(const icu::RegexPattern& pattern, const icu::UnicodeString& text, icu::UnicodeString* group = nullptr)
@@ -680,7 +699,7 @@ bool isLoneValue(const icu::UnicodeString& value, bool besideCode)
     bool letterOrDigit = false;
     for (int32_t i = 0; i < value.length() && !letterOrDigit; ++i)
         letterOrDigit = u_isalnum(value.charAt(i));
-    if (!letterOrDigit || isPath(value) || matches(*labelPatterns().address, value))
+    if (!letterOrDigit || matches(*labelPatterns().address, value))
         return false;
     // A call, a statement or a method of code, unless it mixes capitals, small letters and digits
     // as a generator does ("pBYM43C(),", "c3.yduZ;").
@@ -796,9 +815,12 @@ bool takeValuesOnNextLines(icu::UnicodeString& text)
             if (isLabelLine(nextLine, nextLabel->second))
                 continue;
             if (label == Label::echo)
-                taken = !startsPrompt(shown) && isPrintedValue(shown);
+                taken = !isNextPrompt(icu::UnicodeString(text, lines[i].start, lines[i].end - lines[i].start), nextLine)
+                    && isPrintedValue(shown);
             else
-                taken = isLoneValue(shown);
+                // A line under a label may show a file's place; a value written after a password's
+                // name is the password whatever it looks like ("s:/EmncofD/").
+                taken = !isPath(shown) && isLoneValue(shown);
         }
         if (!taken)
             continue;

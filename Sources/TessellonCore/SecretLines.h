@@ -43,7 +43,7 @@ void beginJudgements();
 std::uint64_t judgementsBegun();
 
 // Whether a value that stands alone where a secret's value goes (the line after a label, a
-// credential file's field) is one: placeholders, paths, code and words of prose are not. Beside
+// credential file's field) is one: placeholders, code and words of prose are not. Beside
 // code (after a name and its sign) a shape of code is code whatever its names; alone, one whose
 // names mix cases in no words ("otx(ueuHUbXA)") is a generator's.
 bool isLoneValue(const icu::UnicodeString& value, bool besideCode = false);

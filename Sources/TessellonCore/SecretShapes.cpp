@@ -152,68 +152,74 @@ bool isVariable(const icu::UnicodeString& value, int32_t from, int32_t to)
     return true;
 }
 
-// The narrow shapes of a value that stands for a secret rather than being one, each whole: a
-// variable ("$PASSWORD", "$db_pass", "${DB_PASS:-}", "%NAME%"), words in angle brackets ("<password>",
-// "<Base64 of the key>"), a template ("{{ … }}"), a masked value (one character repeated:
-// "********"), a shell's substitution ("`pwd`", "$(…)"), a reference in code ("\\&Module::name"). A shape a generated password meets by chance
-// (one of its first character or its signs) is none: "$Tr0ub4dor3xQ", "&abX…", "(…" are secrets.
-bool isPlaceholderShape(const icu::UnicodeString& value)
+namespace {
+
+// A name of letters, digits and underscores that does not begin with a digit; in one case only when
+// asked.
+bool isIdentifier(const icu::UnicodeString& value, int32_t from, int32_t to, bool oneCase)
+{
+    if (from >= to || !(isUpper(value.charAt(from)) || isLower(value.charAt(from)) || value.charAt(from) == u'_'))
+        return false;
+    bool upper = false, lower = false;
+    for (int32_t i = from; i < to; ++i) {
+        const char16_t c = value.charAt(i);
+        if (!isAlphanumeric(c) && c != u'_')
+            return false;
+        upper |= isUpper(c);
+        lower |= isLower(c);
+    }
+    return !oneCase || !(upper && lower);
+}
+
+// A variable of Windows' shell ("%APPDATA%", "%db_password%"): a variable's words, not a
+// generator's letters between two signs ("%vquqya%").
+bool isPercentVariable(const icu::UnicodeString& value)
 {
     const int32_t length = value.length();
-    if (length == 0)
-        return true;
-    const auto identifier = [&](int32_t from, int32_t to, bool oneCase) {
-        if (from >= to || !(isUpper(value.charAt(from)) || isLower(value.charAt(from)) || value.charAt(from) == u'_'))
+    if (length < 3 || value.charAt(0) != u'%' || value.charAt(length - 1) != u'%' || !isVariableName(value, 1, length - 1))
+        return false;
+    for (int32_t i = 1; i < length - 1;) {
+        const int32_t start = i;
+        while (i < length - 1 && (isUpper(value.charAt(i)) || isLower(value.charAt(i))))
+            ++i;
+        if (i - start >= 4 && !readsAsWordAndAbbreviation(icu::UnicodeString(value, start, i - start).toLower()))
             return false;
-        bool upper = false, lower = false;
-        for (int32_t i = from; i < to; ++i) {
-            const char16_t c = value.charAt(i);
-            if (!isAlphanumeric(c) && c != u'_')
-                return false;
-            upper |= isUpper(c);
-            lower |= isLower(c);
-        }
-        return !oneCase || !(upper && lower);
-    };
-    const char16_t first = value.charAt(0);
-    const char16_t last = value.charAt(length - 1);
-    if (isVariable(value, 0, length))
-        return true;
-    if (length >= 3 && first == u'%' && last == u'%' && isVariableName(value, 1, length - 1)) {
-        // A variable's words ("%APPDATA%", "%db_password%"), not a generator's letters between two
-        // signs ("%vquqya%").
-        for (int32_t i = 1; i < length - 1;) {
-            const int32_t start = i;
-            while (i < length - 1 && (isUpper(value.charAt(i)) || isLower(value.charAt(i))))
-                ++i;
-            if (i - start >= 4 && !readsAsWordAndAbbreviation(icu::UnicodeString(value, start, i - start).toLower()))
-                return false;
-            i = std::max(i, start + 1);
-        }
-        return true;
+        i = std::max(i, start + 1);
     }
-    if (length >= 3 && first == u'<' && last == u'>' && (isUpper(value.charAt(1)) || isLower(value.charAt(1)))) {
-        // Each word in one case (or capitalised) with digits only at its end ("Base64", "32-byte").
-        bool words = true;
-        for (int32_t i = 1; words && i < length - 1;) {
-            int32_t end = i;
-            while (end < length - 1 && isAlphanumeric(value.charAt(end)))
-                ++end;
-            int32_t letters = i;
-            while (letters < end && !isDigit(value.charAt(letters)))
-                ++letters;
-            for (int32_t k = letters; k < end; ++k)
-                words = words && isDigit(value.charAt(k));
-            words = words && (identifier(i, letters, true) || (letters - i > 1 && identifier(i + 1, letters, true) && !isUpper(value.charAt(i + 1)))
-                || letters == i);
-            if (end < length - 1)
-                words = words && icu::UnicodeString(u" _-.").indexOf(value.charAt(end)) >= 0;
-            i = end + 1;
-        }
-        if (words)
-            return true;
+    return true;
+}
+
+// Words in angle brackets ("<password>", "<Base64 of the key>", "<32-byte>"): each word in one case
+// (or capitalised) with digits only at its end.
+bool isWordsInAngleBrackets(const icu::UnicodeString& value)
+{
+    const int32_t length = value.length();
+    if (length < 3 || value.charAt(0) != u'<' || value.charAt(length - 1) != u'>' || !(isUpper(value.charAt(1)) || isLower(value.charAt(1))))
+        return false;
+    bool words = true;
+    for (int32_t i = 1; words && i < length - 1;) {
+        int32_t end = i;
+        while (end < length - 1 && isAlphanumeric(value.charAt(end)))
+            ++end;
+        int32_t letters = i;
+        while (letters < end && !isDigit(value.charAt(letters)))
+            ++letters;
+        for (int32_t k = letters; k < end; ++k)
+            words = words && isDigit(value.charAt(k));
+        words = words && (isIdentifier(value, i, letters, true) || (letters - i > 1 && isIdentifier(value, i + 1, letters, true) && !isUpper(value.charAt(i + 1)))
+            || letters == i);
+        if (end < length - 1)
+            words = words && icu::UnicodeString(u" _-.").indexOf(value.charAt(end)) >= 0;
+        i = end + 1;
     }
-    // A shell's substitution ("`pwd`", "$(cat /run/secrets/db)").
+    return words;
+}
+
+// A shell's substitution ("`pwd`", "$(cat /run/secrets/db)"): a command of small letters, digits
+// and a path's signs.
+bool isShellSubstitution(const icu::UnicodeString& value)
+{
+    const int32_t length = value.length();
     const auto command = [&](int32_t from, int32_t to) {
         bool words = from < to && isLower(value.charAt(from));
         for (int32_t i = from; words && i < to; ++i) {
@@ -222,85 +228,120 @@ bool isPlaceholderShape(const icu::UnicodeString& value)
         }
         return words;
     };
-    if (length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
-            || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1))))
-        return true;
-    // A template's expression ("{{ .Values.db.password | b64enc }}", "{{ vault \"secret/db\" }}"): names,
-    // paths of names and filters, with quoted arguments after a name; a trim mark at either end.
-    // Letters, digits and signs as a password mixes them make no name.
-    if (length >= 5 && value.startsWith(icu::UnicodeString(u"{{")) && value.endsWith(icu::UnicodeString(u"}}"))) {
-        int32_t from = 2, to = length - 2;
-        if (value.charAt(from) == u'-')
-            ++from;
-        if (to > from && value.charAt(to - 1) == u'-')
-            --to;
-        // An operand is due at the start and after a pipe, an opening bracket or a comma; commas only
-        // inside brackets, and the brackets balanced.
-        bool expression = true, named = false, operandDue = true;
-        int depth = 0;
-        for (int32_t i = from; expression && i < to;) {
-            const char16_t c = value.charAt(i);
-            if (c == u' ' || c == u'|' || c == u'(' || c == u')' || c == u',') {
-                if (c == u'|' || c == u',')
-                    expression = !operandDue && (c == u'|' || depth > 0);
-                depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
-                expression = expression && depth >= 0;
-                operandDue = c == u'|' || c == u'(' || c == u',' || (operandDue && c == u' ');
-                ++i;
-                continue;
-            }
-            operandDue = false;
-            int32_t end = i + 1;
-            if (c == u'"' || c == u'\'') {
-                while (end < to && value.charAt(end) != c)
-                    ++end;
-                expression = named && end < to;
-                i = end + 1;
-                continue;
-            }
-            while (end < to && icu::UnicodeString(u" |(),").indexOf(value.charAt(end)) < 0)
-                ++end;
-            const int32_t name = i + (c == u'.' || c == u'$' ? 1 : 0);
-            bool filter = named && name < end && isLower(value.charAt(name));
-            for (int32_t k = name; filter && k < end; ++k)
-                filter = isLower(value.charAt(k)) || isDigit(value.charAt(k));
-            // Each part of a path a variable's name or words joined in camel case ("dbPassword",
-            // "AppVersion"): a capital is followed by a small letter.
-            bool words = isNamePath(value, name, end);
-            for (int32_t k = name; words && k < end; ++k) {
-                const bool camel = k + 1 < end && isLower(value.charAt(k + 1));
-                if (isUpper(value.charAt(k)) && !camel) {
-                    int32_t part = k;
-                    while (part > name && value.charAt(part - 1) != u'.')
-                        --part;
-                    int32_t partEnd = k;
-                    while (partEnd < end && value.charAt(partEnd) != u'.')
-                        ++partEnd;
-                    words = isVariableName(value, part, partEnd);
-                }
-            }
-            expression = (name == end && c == u'.') || filter || words;
-            named = true;
-            i = end;
+    const char16_t first = value.charAt(0);
+    const char16_t last = value.charAt(length - 1);
+    return length >= 3 && ((first == u'`' && last == u'`' && command(1, length - 1))
+        || (length >= 4 && first == u'$' && value.charAt(1) == u'(' && last == u')' && command(2, length - 1)));
+}
+
+// Whether an operand of a template's expression names a value: a member's path ("."), a filter
+// after a name, or a path whose parts are a variable's names or words in camel case ("dbPassword",
+// "AppVersion"), where a capital is followed by a small letter.
+bool isTemplateOperand(const icu::UnicodeString& value, int32_t at, int32_t end, bool named)
+{
+    const char16_t c = value.charAt(at);
+    const int32_t name = at + (c == u'.' || c == u'$' ? 1 : 0);
+    bool filter = named && name < end && isLower(value.charAt(name));
+    for (int32_t k = name; filter && k < end; ++k)
+        filter = isLower(value.charAt(k)) || isDigit(value.charAt(k));
+    bool words = isNamePath(value, name, end);
+    for (int32_t k = name; words && k < end; ++k) {
+        const bool camel = k + 1 < end && isLower(value.charAt(k + 1));
+        if (isUpper(value.charAt(k)) && !camel) {
+            int32_t part = k;
+            while (part > name && value.charAt(part - 1) != u'.')
+                --part;
+            int32_t partEnd = k;
+            while (partEnd < end && value.charAt(partEnd) != u'.')
+                ++partEnd;
+            words = isVariableName(value, part, partEnd);
         }
-        if (expression && named && depth == 0 && !operandDue)
-            return true;
     }
-    // One character, or a masking one repeated ("********", "xxxxxxxx", "••••").
+    return (name == end && c == u'.') || filter || words;
+}
+
+// A template's expression ("{{ .Values.db.password | b64enc }}", "{{ vault \"secret/db\" }}"): names,
+// paths of names and filters, with quoted arguments after a name; a trim mark at either end.
+// Letters, digits and signs as a password mixes them make no name.
+bool isTemplateExpression(const icu::UnicodeString& value)
+{
+    const int32_t length = value.length();
+    if (length < 5 || !value.startsWith(icu::UnicodeString(u"{{")) || !value.endsWith(icu::UnicodeString(u"}}")))
+        return false;
+    int32_t from = 2, to = length - 2;
+    if (value.charAt(from) == u'-')
+        ++from;
+    if (to > from && value.charAt(to - 1) == u'-')
+        --to;
+    // An operand is due at the start and after a pipe, an opening bracket or a comma; commas only
+    // inside brackets, and the brackets balanced.
+    bool expression = true, named = false, operandDue = true;
+    int depth = 0;
+    for (int32_t i = from; expression && i < to;) {
+        const char16_t c = value.charAt(i);
+        if (c == u' ' || c == u'|' || c == u'(' || c == u')' || c == u',') {
+            if (c == u'|' || c == u',')
+                expression = !operandDue && (c == u'|' || depth > 0);
+            depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+            expression = expression && depth >= 0;
+            operandDue = c == u'|' || c == u'(' || c == u',' || (operandDue && c == u' ');
+            ++i;
+            continue;
+        }
+        operandDue = false;
+        int32_t end = i + 1;
+        if (c == u'"' || c == u'\'') {
+            while (end < to && value.charAt(end) != c)
+                ++end;
+            expression = named && end < to;
+            i = end + 1;
+            continue;
+        }
+        while (end < to && icu::UnicodeString(u" |(),").indexOf(value.charAt(end)) < 0)
+            ++end;
+        expression = isTemplateOperand(value, i, end, named);
+        named = true;
+        i = end;
+    }
+    return expression && named && depth == 0 && !operandDue;
+}
+
+// One character, or a masking one repeated ("********", "xxxxxxxx", "••••").
+bool isMask(const icu::UnicodeString& value)
+{
+    const int32_t length = value.length();
+    const char16_t first = value.charAt(0);
     bool repeated = length == 1 || !isAlphanumeric(first) || first == u'x' || first == u'X';
     for (int32_t i = 1; i < length; ++i)
         repeated = repeated && value.charAt(i) == first;
-    if (repeated)
+    return repeated;
+}
+
+// A reference in code ("\\&Module::name", "\\$value"): a name in one case or a path of names.
+bool isCodeReference(const icu::UnicodeString& value)
+{
+    const int32_t length = value.length();
+    if (length <= 2 || value.charAt(0) != u'\\' || icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) < 0)
+        return false;
+    bool path = isIdentifier(value, 2, std::min(length, 3), false);
+    for (int32_t i = 2; i < length; ++i)
+        path = path && (isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u':');
+    return path && (isIdentifier(value, 2, length, true) || value.indexOf(u"::") >= 0);
+}
+
+} // namespace
+
+// The narrow shapes of a value that stands for a secret rather than being one, each whole: a
+// variable ("$PASSWORD", "$db_pass", "${DB_PASS:-}", "%NAME%"), words in angle brackets ("<password>",
+// "<Base64 of the key>"), a template ("{{ … }}"), a masked value (one character repeated:
+// "********"), a shell's substitution ("`pwd`", "$(…)"), a reference in code ("\\&Module::name"). A shape a generated password meets by chance
+// (one of its first character or its signs) is none: "$Tr0ub4dor3xQ", "&abX…", "(…" are secrets.
+bool isPlaceholderShape(const icu::UnicodeString& value)
+{
+    if (value.isEmpty())
         return true;
-    // A reference in code ("\\&Module::name", "\\$value"): a name in one case or a path of names.
-    if (length > 2 && first == u'\\' && icu::UnicodeString(u"&$@%").indexOf(value.charAt(1)) >= 0) {
-        bool path = identifier(2, std::min(length, 3), false);
-        for (int32_t i = 2; i < length; ++i)
-            path = path && (isAlphanumeric(value.charAt(i)) || value.charAt(i) == u'_' || value.charAt(i) == u':');
-        if (path && (identifier(2, length, true) || value.indexOf(u"::") >= 0))
-            return true;
-    }
-    return false;
+    return isVariable(value, 0, value.length()) || isPercentVariable(value) || isWordsInAngleBrackets(value)
+        || isShellSubstitution(value) || isTemplateExpression(value) || isMask(value) || isCodeReference(value);
 }
 
 // A format's directives among signs ("%s", "%lu", "%d\\n", "'%s:%s'", "%(name)s"): what a

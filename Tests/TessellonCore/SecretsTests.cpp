@@ -78,6 +78,32 @@ INSTANTIATE_TEST_SUITE_P(Secrets, RedactTable,
         RedactCase{"PasswordInAddressHoldingACapitalName", "postgres://app:P6MYm?DSN:?!\"[%>@db/app", "postgres://app:[secret]@db/app"},
         // The assignment inside the password runs on past the "@": what it names goes too.
         RedactCase{"PasswordInAddressHoldingAnAssignment", "postgres://app:DSN=h9B*PZ<R%z:~@db/app", "postgres://app:[secret]@[secret]"},
+        // Outside a string a backslash and a letter in a password are what they are, not a break.
+        RedactCase{"PasswordInAddressHoldingABackslashAndALetter", "url=amqp://ann:!\\t-pJ\\wvB@db.example.com/x",
+            "url=amqp://ann:[secret]@db.example.com/x"},
+        RedactCase{"PasswordInAddressHoldingAnEscapedBreakInProse", "connect to amqp://ann:a\\nB7x@db/x now",
+            "connect to amqp://ann:[secret]@db/x now"},
+        // A password may hold its name's own letters after a dot, as no class's name does; names of
+        // code stay.
+        RedactCase{"PasswordHoldingItsNamesLettersAfterADot", "pwd: tG.zPWd", "pwd: [secret]"},
+        RedactCase{"PasswordHoldingItsNamesCapitalsAfterADot", "pwd: PM.tYYPWd", "pwd: [secret]"},
+        RedactCase{"PasswordHoldingItsNamesWordAfterADot", "smtp_pass=xQ.vPASs", "smtp_pass=[secret]"},
+        // Letters of no word beside digits are a generator's, not a name of code read elsewhere.
+        RedactCase{"LettersOfNoWordBesideDigitsBeforeAMember", "password: gvxx4k5.X", "password: [secret]"},
+        RedactCase{"LettersOfNoWordBesideDigitsBeforeAnOpenIndex", "password: gvxx4k5.X[", "password: [secret]"},
+        RedactCase{"NamesOfCodeWithDigitsStay", "password = sha256sum.digest", "password = sha256sum.digest"},
+        RedactCase{"ClassNamedForItsKindStays", "private_key = serialization.PrivateKey", "private_key = serialization.PrivateKey"},
+        // After a password's name the value is the password, even when it looks like a drive's path.
+        RedactCase{"PasswordShapedLikeADrivePathInAMailFetchersFile", "poll mail.example.com user \"ann\" password \"s:/EmncofD/\"",
+            "poll mail.example.com user \"ann\" password [secret]"},
+        RedactCase{"PasswordShapedLikeADrivePathInANetrc", "machine h login ann password C:/x7/Qz",
+            "machine h login ann password [secret]"},
+        RedactCase{"PathUnderAPasswordLabelStays", "Password:\nC:/Users/ann/x", "Password:\nC:/Users/ann/x"},
+        // What an echo prints may read as a prompt; the shell's next prompt is its own again.
+        RedactCase{"PrintedValueShapedLikeAPrompt", "ann@host:~$ echo \"${GITHUB_TOKEN}\"\nV3k@c:.nex_.GqUD1pOYIin#\nann@host:~$ ",
+            "ann@host:~$ echo \"${GITHUB_TOKEN}\"\n[secret]\nann@host:~$ "},
+        RedactCase{"EmptyVariableThenTheNextPromptStays", "ann@host:~$ echo \"${GITHUB_TOKEN}\"\nann@host:~$ ls",
+            "ann@host:~$ echo \"${GITHUB_TOKEN}\"\nann@host:~$ ls"},
         RedactCase{"RunTakenInTwoPiecesIsOneMark", "/srv/7p_PTVM-y-PiqQb0vDNqcmaU_EmuA_vXCQQuwfTruPwylR982Cqdh4pQJNI3mp-LY28XZ093FTMQSQ9QURX/data",
             "/srv/[secret]/data"},
         // "pw6=" inside a base64 key is no name, nor once a pass has taken the run before it: the
