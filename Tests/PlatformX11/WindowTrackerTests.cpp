@@ -554,6 +554,18 @@ TEST(X11WindowTracker, ALookAnsweredLateNeverTakesTheFrontBack)
         xcb_change_property(x.get(), XCB_PROP_MODE_REPLACE, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &id);
         xcb_flush(x.get());
     };
+    // The window manager gives each window the front as it maps it, late on a busy machine: the
+    // changes start once it has given it to the last one, or it would take it from the second later.
+    const auto active = [&] {
+        auto* reply = xcb_get_property_reply(x.get(),
+            xcb_get_property(x.get(), 0, x.root(), x.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        std::uint32_t id = 0;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            id = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return id;
+    };
+    ASSERT_TRUE(waitFor([&] { return active() == third; }, std::chrono::seconds(30))) << "the window manager did not take up the last window";
     setFront(second);
     mount.stop();
 
