@@ -286,6 +286,9 @@ void joinAssignment(icu::UnicodeString& line)
         int32_t valueStart = end;
         while (valueStart < length && isBlank(line.charAt(valueStart)))
             ++valueStart;
+        // A value that is the mark was taken whole: what follows it after a blank is no piece of it.
+        if (line.compare(valueStart, mark().length(), mark()) == 0)
+            return;
         icu::UnicodeString value;
         for (int32_t at = valueStart; at < length; ++at) {
             if (!isBlank(line.charAt(at)))
