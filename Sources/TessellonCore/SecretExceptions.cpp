@@ -454,12 +454,16 @@ bool isNamedSecretRun(const Found& found)
     // What the run must show before its line is read, cheap tests first: every name and sign met
     // on a line comes here.
     const bool afterMark = run.startsWith(mark());
+    // Marks that touch are one secret, as the redaction joins them: the text after them reads as
+    // it reads after one mark.
+    int32_t marked = 0;
+    while (run.compare(marked, mark().length(), mark()) == 0)
+        marked += mark().length();
     if (afterMark) {
         // The name's rule took the run's start and stopped at a sign of code: the rest goes with
         // it unless it is code after a value ("[secret],", "[secret]);"). Another rule's mark (an
         // address's password before its "@host") ends a value of its own.
-        if (run.length() == mark().length() || codeSigns.indexOf(run.charAt(mark().length())) < 0
-            || run.indexOf(mark(), mark().length()) >= 0)
+        if (run.length() == marked || codeSigns.indexOf(run.charAt(marked)) < 0 || run.indexOf(mark(), marked) >= 0)
             return false;
     } else {
         // Signs only at its end (a value, then "," or ");"): the name's rule read the whole value.
@@ -495,7 +499,7 @@ bool isNamedSecretRun(const Found& found)
     const icu::UnicodeString rest(text, found.end, (lineEnd < 0 ? to : lineEnd) - found.end);
     // A line going on past the reach is not known to end: what is open there may close later.
     const bool restEndsLine = lineEnd >= 0 || to == text.length();
-    if (readsAsCodeRun(afterMark ? icu::UnicodeString(run, mark().length()) : run, rest, restEndsLine))
+    if (readsAsCodeRun(afterMark ? icu::UnicodeString(run, marked) : run, rest, restEndsLine))
         return false;
     const auto kept = [&](const NamedAssignment& assignment, bool nameOnly) {
         static constexpr std::string_view byName[] = {"word-goes-on", "about-the-secret", "account-database"};

@@ -286,6 +286,9 @@ void joinAssignment(icu::UnicodeString& line)
         int32_t valueStart = end;
         while (valueStart < length && isBlank(line.charAt(valueStart)))
             ++valueStart;
+        // A value that is the mark was taken whole: what follows it after a blank is no piece of it.
+        if (line.compare(valueStart, mark().length(), mark()) == 0)
+            return;
         icu::UnicodeString value;
         for (int32_t at = valueStart; at < length; ++at) {
             if (!isBlank(line.charAt(at)))
@@ -761,9 +764,16 @@ struct BodyLine {
 BodyLine asKeyBody(const icu::UnicodeString& given)
 {
     // A mark a rule put into a body's line (a password's name read in its random letters, "…RqPW
-    // [secret]") stands for body characters: the rest of the line goes with the body.
+    // [secret]") stands for body characters: the rest of the line goes with the body. It proves no
+    // body, though: the secret it stands for may have had a name's signs, and the line judged with
+    // it must read as the line judged with the mark ("MIIEvQ…# = [secret]" is no body's line).
+    const icu::UnicodeString standIn(u"Mark0of0a0Secret");
+    int32_t marks = 0;
+    for (int32_t at = given.indexOf(mark()); at >= 0; at = given.indexOf(mark(), at + mark().length()))
+        ++marks;
     icu::UnicodeString line = given;
-    line.findAndReplace(mark(), u"Mark0of0a0Secret");
+    if (marks > 0)
+        line.findAndReplace(mark(), standIn);
     int32_t characters = 0, others = 0, pieces = 0, upper = 0, lower = 0, digits = 0, signs = 0;
     bool inPiece = false;
     // A body's pieces are random: each long one holds both cases, a capital past its first
@@ -807,9 +817,12 @@ BodyLine asKeyBody(const icu::UnicodeString& given)
     // A line of names made of words ("class SHA256WithRSAEncryption…") proves no body, nor one with
     // words of prose among its pieces ("1b989874 Merge changes I9cd84125,…"). A body's random
     // pieces read as such words now and then, so such a line still goes beside a body's lines.
-    result.random = result.body && digits >= 1 && !readsAsWords(line, 0, line.length()) && !holdsProseWords(line);
-    result.whole = result.random && characters >= 40 && digits >= 3;
-    result.narrow = result.body && characters >= 24;
+    // The line's own characters, without what the marks stand for.
+    const int32_t ownCharacters = characters - marks * standIn.length();
+    const int32_t ownDigits = digits - marks * 3;
+    result.random = result.body && ownDigits >= 1 && !readsAsWords(line, 0, line.length()) && !holdsProseWords(line);
+    result.whole = result.random && ownCharacters >= 40 && ownDigits >= 3;
+    result.narrow = result.body && ownCharacters >= 24;
     result.tail = pieces == 1 && others == 0 && characters >= 4 && (digits + signs > 0 || upper > 1);
     return result;
 }
@@ -918,7 +931,12 @@ std::string redactRecognizedOnce(std::string_view text)
         normalized.append(normalizedLines.back());
     }
 
-    const icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    icu::UnicodeString redacted = toUnicode(redactSecrets(utf8(normalized)));
+    // What the defined patterns take from the text as given (a run that recognition's reading
+    // split) goes before the lines are judged: a line is judged with the marks it ends with, as
+    // the next pass would judge it.
+    if (redacted.indexOf(mark()) >= 0 && !secretlines::judging())
+        secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), redacted);
     // A line the redaction leaves as matching read it comes back as given (no-break spaces,
     // full-width signs and joiners of a script stay), unless the text as given shows a secret.
     // Such a line comes back byte for byte, so bytes that are not valid UTF-8 survive too.

@@ -887,6 +887,9 @@ std::string redactEitherReading(std::string_view text, std::string (*redact)(std
             given.toUTF8String(asRead);
         }
     }
+    // What the escapes' reading leaves is read as written too, as the next redaction reads it: a
+    // value that reading kept because an escape ended its line goes as the written reading takes it.
+    asRead = redact(asRead);
     const auto left = [](const std::string& result) {
         std::size_t marks = 0;
         for (std::size_t at = result.find(secretMark); at != std::string::npos; at = result.find(secretMark, at + secretMark.size()))

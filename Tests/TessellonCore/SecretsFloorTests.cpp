@@ -7,6 +7,7 @@
 #include "TessellonCore/Secrets.h"
 #include "Support/SecretsReference.h"
 #include "Support/TestSeed.h"
+#include "SecretsDraws.h"
 
 #include <gtest/gtest.h>
 
@@ -272,11 +273,16 @@ TEST(SecretsFloor, AFrameKeepsOnlyWhatReadsAsAnExpressionOrAName)
         const auto& name = draw.pick(names);
         const auto& frame = draw.pick(frames);
         // A password as generators make them: letters of both cases and digits mixed, and a sign.
-        std::string inner = draw.password("\"'{}$ ", 8, 24);
-        const std::size_t mixAt = draw.below(inner.size() - 4);
-        inner.replace(mixAt, 4, draw.from("abcdefghijklmnopqrstuvwxyz", 1) + draw.from("0123456789", 1) + draw.from("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2));
-        const std::size_t signAt = (mixAt + 4 + draw.below(inner.size() - 4)) % inner.size();
-        inner[signAt] = draw.from("!#%&*+,-./:;<=>?@[]^_`|~", 1)[0];
+        // One holding a secret's name and its sign ("btPw:v1FK2") is a name and value of their own
+        // after the frame's blank, which the rules take apart from the name before it: drawn again.
+        std::string inner;
+        do {
+            inner = draw.password("\"'{}$ ", 8, 24);
+            const std::size_t mixAt = draw.below(inner.size() - 4);
+            inner.replace(mixAt, 4, draw.from("abcdefghijklmnopqrstuvwxyz", 1) + draw.from("0123456789", 1) + draw.from("ABCDEFGHIJKLMNOPQRSTUVWXYZ", 2));
+            const std::size_t signAt = (mixAt + 4 + draw.below(inner.size() - 4)) % inner.size();
+            inner[signAt] = draw.from("!#%&*+,-./:;<=>?@[]^_`|~", 1)[0];
+        } while (tessellon::test::holdsSecretNameAndSign(inner));
         return Case{name[0] + std::string(frame[0]) + inner + frame[1], name[1], {inner}};
     });
     // What reads as the frame's own content stays under a name in small letters and goes under a

@@ -211,12 +211,20 @@ TEST(SecretsProperties, NoLongRunWithTheMixIsKept)
 
 // Cases fuzzing found where a second pass changed what the first gave: a value that became the
 // mark let the words after it read as a name and its value, a header's scheme word, invisible
-// characters inside a name.
+// characters inside a name, a long run the rules took only from the text as given (after a name
+// glued to a word), a mark read as a key body's characters beside a base64 piece, two touching
+// marks joined into one that the signs after it then read as a value's rest, and values kept by
+// reading a string's escapes as breaks that reading them as written takes.
 TEST(SecretsProperties, MinimisedCasesReachTheirFixedPointInOnePass)
 {
     for (const std::string text : {"AUTH=passwXk29fjq8Slint Secret:a e", "AUTHORIZATION: basic dXNlcjpodW50ZXIyWGsyOWZqcThMbQ==",
              "Authorization: Basic dXNlcjpodW50ZXIy\nAUTHORIZATION: basic YWxpY2U6czNjcjN0", "PASS\u200bWORD=hunter2Xk29 Token:\u200b a b",
-             "api\u200b_key: Xk29fjq8LmQ2 TOKEN=\u00ad1 x", "SECRET: a\nTOKEN: b c\nKEY=\u200bd"}) {
+             "api\u200b_key: Xk29fjq8LmQ2 TOKEN=\u00ad1 x", "SECRET: a\nTOKEN: b c\nKEY=\u200bd",
+             "\uff21PASSWORDcurl -utokenpasswKEYsk-ghp_LmQ2wRtY7pZ3=",
+             "\n[MIIEvQIBADANBgkqhkiG9w0BAQEFAASC# = sk-ghp_LmQ2wRtY7pZ3api_keyKEY)*#:api_key@SECRET token",
+             ";api_key = DE89370400440532013000ghp_[secret]\",",
+             "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCtokenLmQ2wRtY7pZ3,Secret=<\\ra ;&\\nTOKEN\n[secret]code: 123456Bearer",
+             "Authorization=\\nDE89370400440532013000aapp=://'AUTH}}$AKIASECRETPASSWORDLmQ2wRtY7pZ3db"}) {
         const std::string exact = redactSecrets(text);
         EXPECT_EQ(redactSecrets(exact), exact) << text;
         const std::string screen = redactRecognizedText(text);
