@@ -895,6 +895,76 @@ std::vector<icu::UnicodeString> withoutKeyBodies(std::vector<icu::UnicodeString>
 
 namespace {
 
+// A terminal, or any view that wraps, cuts a long line at its width: a value that runs to the end
+// of a long line goes on at the start of the next one. Shorter lines are not cut.
+constexpr int32_t shortestWrappedLine = 24;
+
+// Whether a line's first word can only be the rest of a value cut above: a value's signs alone
+// (base64's padding only at its end), and digits among letters, a capital after a small letter or
+// a length no word has. A word, a prompt, a path or an assignment does not qualify.
+bool readsAsWrappedRest(const icu::UnicodeString& word)
+{
+    int32_t length = word.length();
+    while (length > 0 && word.charAt(length - 1) == u'=')
+        --length;
+    if (length == 0)
+        return false;
+    bool letters = false, digits = false, capitalInside = false;
+    for (int32_t i = 0; i < length; ++i) {
+        const char16_t c = word.charAt(i);
+        const bool small = c >= u'a' && c <= u'z', capital = c >= u'A' && c <= u'Z', digit = c >= u'0' && c <= u'9';
+        if (!small && !capital && !digit && c != u'_' && c != u'-' && c != u'+' && c != u'/')
+            return false;
+        letters = letters || small || capital;
+        digits = digits || digit;
+        capitalInside = capitalInside || (capital && i > 0 && word.charAt(i - 1) >= u'a' && word.charAt(i - 1) <= u'z');
+    }
+    if (word.indexOf(u'/') >= 0 && isPathOrAddress(word))
+        return false;
+    return (letters && digits) || capitalInside || length >= 20;
+}
+
+// Marks the rest of each value the redaction took at the end of a long line (as read before it,
+// `before`, a line each) where the next line starts with it; the mark's line then ends with a
+// mark too, so a value wrapped over several lines goes whole.
+void takeWrappedRests(icu::UnicodeString& redacted, const std::vector<icu::UnicodeString>& before)
+{
+    if (redacted.indexOf(mark()) < 0)
+        return;
+    std::vector<icu::UnicodeString> lines;
+    for (int32_t start = 0; start <= redacted.length();) {
+        int32_t end = redacted.indexOf(u'\n', start);
+        if (end < 0)
+            end = redacted.length();
+        lines.emplace_back(redacted, start, end - start);
+        start = end + 1;
+    }
+    if (lines.size() != before.size())
+        return;
+    bool changed = false;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const icu::UnicodeString& line = lines[i];
+        if (before[i].length() < shortestWrappedLine || !line.endsWith(mark()))
+            continue;
+        icu::UnicodeString& next = lines[i + 1];
+        int32_t wordEnd = 0;
+        while (wordEnd < next.length() && !u_isspace(next.charAt(wordEnd)))
+            ++wordEnd;
+        if (!readsAsWrappedRest(icu::UnicodeString(next, 0, wordEnd)))
+            continue;
+        next.replace(0, wordEnd, mark());
+        changed = true;
+    }
+    if (!changed)
+        return;
+    redacted.remove();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            redacted.append(u'\n');
+        redacted.append(lines[i]);
+    }
+}
+
 std::string redactRecognizedOnce(std::string_view text)
 {
     const RecognizedPatterns& patterns = recognizedPatterns();
@@ -937,6 +1007,16 @@ std::string redactRecognizedOnce(std::string_view text)
     // the next pass would judge it.
     if (redacted.indexOf(mark()) >= 0 && !secretlines::judging())
         secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), redacted);
+    {
+        // Lengths as given: a key's body line was made a mark before.
+        std::vector<icu::UnicodeString> given;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            given.push_back(toUnicode(text.substr(start, end - start)));
+            start = end + 1;
+        }
+        takeWrappedRests(redacted, given);
+    }
     // A line the redaction leaves as matching read it comes back as given (no-break spaces,
     // full-width signs and joiners of a script stay), unless the text as given shows a secret.
     // Such a line comes back byte for byte, so bytes that are not valid UTF-8 survive too.

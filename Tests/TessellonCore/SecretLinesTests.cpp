@@ -429,3 +429,91 @@ TEST(SecretLines, AnInvisibleCharacterSendsTheTextToTheRules)
 }
 
 } // namespace
+
+namespace {
+
+// Lines of `text` as a terminal `width` characters wide shows them.
+std::string wrapped(const std::string& text, std::size_t width)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < text.size(); at += width)
+        shown += (at ? "\n" : "") + text.substr(at, width);
+    return shown;
+}
+
+} // namespace
+
+// A terminal cuts a long line at its width, so a value at a command's end goes on at the start of
+// the next line (its rest recognised as one word): the rest goes too, over as many lines as it
+// takes, whatever the width and wherever the cut. What starts a line after a short line, or is a
+// word, a prompt, a path or an assignment, stays.
+TEST(SecretLines, AValueAWindowWrapsGoesOnTheNextLinesToo)
+{
+    const unsigned seed = seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::mt19937 random(seed);
+    const char* const alphanumerics = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const auto draw = [&](std::size_t count) {
+        std::string drawn;
+        for (std::size_t i = 0; i < count; ++i)
+            drawn += alphanumerics[random() % 62];
+        return drawn;
+    };
+    int played = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string value;
+        std::string command;
+        switch (round % 4) {
+        case 0:
+            value = "ghp_" + draw(36);
+            command = "export GITHUB_TOKEN=";
+            break;
+        case 1:
+            value = "sk-" + draw(40 + random() % 20);
+            command = "curl -H 'Authorization: Bearer ";
+            break;
+        case 2:
+            value = drawGeneratedRun(random, 32 + random() % 40);
+            command = "export API_KEY=";
+            break;
+        default:
+            value = draw(12 + random() % 20);
+            command = "DB_PASSWORD=";
+            break;
+        }
+        const std::string line = "ann@host:~/src$ " + command + value;
+        // A cut inside the value, at least four of its characters on either side, whose rest holds
+        // letters and digits (a rest of letters alone may be a word).
+        const std::size_t valueAt = line.size() - value.size();
+        std::size_t width = 0;
+        for (int tries = 0; tries < 100 && width == 0; ++tries) {
+            width = std::max<std::size_t>(24, valueAt + 4 + random() % (value.size() - 7));
+            const std::string rest = line.substr((line.size() - 1) / width * width);
+            if (rest.find_first_of("0123456789") == std::string::npos || rest.find_first_not_of("0123456789") == std::string::npos)
+                width = 0;
+        }
+        if (width == 0)
+            continue;
+        const std::string text = "ann@host:~/src$ ls\nnotes.txt  src\n" + wrapped(line, width) + "\nann@host:~/src$ ";
+        const std::string screen = redactRecognizedText(text);
+        for (std::size_t at = 0; at + 6 <= value.size(); ++at)
+            ASSERT_EQ(screen.find(value.substr(at, 6)), std::string::npos) << "width " << width << ":\n" << text << "\n->\n" << screen;
+        EXPECT_EQ(redactRecognizedText(screen), screen) << text;
+        EXPECT_NE(screen.find("notes.txt  src\n"), std::string::npos) << screen;
+        EXPECT_TRUE(screen.ends_with("\nann@host:~/src$ ")) << screen;
+        ++played;
+    }
+    EXPECT_GT(played, 250);
+    const std::string token = "ghp_aB3dE5gH7jK9mN1pQ3rS5tU7vW9xY1zA2bC4";
+    const std::pair<std::string, std::string> stays[] = {
+        {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nann@host:~/src$ ls", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\nann@host:~/src$ ls"},
+        {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nDone", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\nDone"},
+        {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\n/usr/local/bin2 is first", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\n/usr/local/bin2 is first"},
+        {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nNEXT=1", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\nNEXT=1"},
+        {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nKzqvbXt", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\n[secret]"},
+        // A short line is not cut: the next line is a line of its own.
+        {"API_KEY=Hunter2x9\nzz9Qx ok", "API_KEY=[secret]\nzz9Qx ok"},
+    };
+    for (const auto& [text, expected] : stays)
+        EXPECT_EQ(redactRecognizedText(text), expected) << text;
+}
