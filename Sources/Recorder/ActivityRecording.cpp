@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessellon::recorder {
@@ -82,6 +83,14 @@ Context copyContext(const ClipboardSource::Copy& copy, const Context& front)
     owner.unchecked = BrowserSource::supports(owner.bundle);
     owner.privateWindow = isPrivateWindow(copy.applicationId, std::nullopt, copy.privateBrowsing);
     return owner;
+}
+
+// Whether a copy offers text: its owner's formats name one.
+bool offersText(const std::vector<std::string>& types)
+{
+    return std::any_of(types.begin(), types.end(), [](const std::string& type) {
+        return type.starts_with("text/") || type == "UTF8_STRING" || type == "STRING" || type == "TEXT" || type == "COMPOUND_TEXT";
+    });
 }
 
 std::vector<std::string> stringsOf(const QStringList& list)
@@ -417,6 +426,13 @@ quint64 ActivityRecording::clipboardChangeHandled() const
     return m_clipboard ? m_clipboard->changeCount() : 0;
 }
 
+std::optional<bool> ActivityRecording::copyMayBeRead(quint64 changeCount) const
+{
+    if (!m_copyVerdict || m_copyVerdict->first != changeCount)
+        return std::nullopt;
+    return m_copyVerdict->second;
+}
+
 void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
 {
     core::JSONValue::Array types;
@@ -443,18 +459,23 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         at = !known && m_recorder->isPrivate() ? m_recorder->context : known ? copyContext(copy, m_recorder->context) : Context{};
     // Whoever offers a text that was once withheld, it stays withheld, recording on or off.
     const bool privateContext = Recorder::isPrivate(*at, m_recorder->privateBundles, m_recorder->privateSites);
+    // A text the recording did not read (its owner did not answer) can't be told from a withheld one.
+    bool mayBeRead = known && !privateContext && !copy.concealed && (copy.text || (!copy.types.empty() && !offersText(copy.types)));
     if (copy.text && !copy.concealed) {
-        if (known && !privateContext && !m_copiedTexts.isWithheld(*copy.text)) {
+        if (mayBeRead && !m_copiedTexts.isWithheld(*copy.text)) {
             payload.emplace("text", *copy.text);
             m_copiedTexts.keep(*copy.text, at->bundle.value_or(std::string()));
         } else {
             m_copiedTexts.withhold(*copy.text);
+            mayBeRead = false;
         }
     }
     if (copy.concealed)
         payload.emplace("concealed", true);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = privateContext ? std::nullopt : at->bundle;
+    m_copyVerdict = std::pair(m_clipboard->changeCount(), mayBeRead);
+    emit copyJudged(m_copyVerdict->first, mayBeRead);
 }
 
 void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)
