@@ -233,6 +233,9 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_input->start();
     m_accessibility->prepare();
     m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
+    // Who made the copy already on the clipboard can't be told any more.
+    m_copyVerdict = std::pair(m_clipboard->changeCount(), false);
+    emit copyJudged(m_copyVerdict->first, false);
     m_workspace = std::make_unique<WorkspaceSource>(m_platform.windows, m_platform.session, m_platform.applications,
         [this](const WorkspaceSource::Signal& signal) { handleSignal(signal); });
     m_idle = std::make_unique<IdleSource>(m_platform.idle, m_times.idleThresholdSeconds, m_times.idlePollSeconds,

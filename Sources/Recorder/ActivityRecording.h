@@ -107,8 +107,9 @@ public:
     // The last change of the clipboard handed to the recording; 0 before the sources start.
     quint64 clipboardChangeHandled() const;
     // Whether others (the widgets) may read what that change of the clipboard put there: only a
-    // copy whose source is known and not private, unmarked, whose text is not withheld. None
-    // until the change is judged, or when it is no longer the last one judged.
+    // copy whose source is known and not private, unmarked, whose text is not withheld (never the
+    // one on the clipboard at start). None until the change is judged, or when it is no longer
+    // the last one judged.
     std::optional<bool> copyMayBeRead(quint64 changeCount) const;
     bool isAway() const { return m_away; }
 
