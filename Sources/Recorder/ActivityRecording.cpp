@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessellon::recorder {
@@ -82,6 +83,14 @@ Context copyContext(const ClipboardSource::Copy& copy, const Context& front)
     owner.unchecked = BrowserSource::supports(owner.bundle);
     owner.privateWindow = isPrivateWindow(copy.applicationId, std::nullopt, copy.privateBrowsing);
     return owner;
+}
+
+// Whether a copy offers text: its owner's formats name one.
+bool offersText(const std::vector<std::string>& types)
+{
+    return std::any_of(types.begin(), types.end(), [](const std::string& type) {
+        return type.starts_with("text/") || type == "UTF8_STRING" || type == "STRING" || type == "TEXT" || type == "COMPOUND_TEXT";
+    });
 }
 
 std::vector<std::string> stringsOf(const QStringList& list)
@@ -224,6 +233,9 @@ void ActivityRecording::start(const std::string& version, bool accessibility)
     m_input->start();
     m_accessibility->prepare();
     m_clipboard = std::make_unique<ClipboardSource>(m_platform.clipboard, [this](const ClipboardSource::Copy& copy) { handleCopy(copy); });
+    // Who made the copy already on the clipboard can't be told any more.
+    m_copyVerdict = std::pair(m_clipboard->changeCount(), false);
+    emit copyJudged(m_copyVerdict->first, false);
     m_workspace = std::make_unique<WorkspaceSource>(m_platform.windows, m_platform.session, m_platform.applications,
         [this](const WorkspaceSource::Signal& signal) { handleSignal(signal); });
     m_idle = std::make_unique<IdleSource>(m_platform.idle, m_times.idleThresholdSeconds, m_times.idlePollSeconds,
@@ -417,6 +429,13 @@ quint64 ActivityRecording::clipboardChangeHandled() const
     return m_clipboard ? m_clipboard->changeCount() : 0;
 }
 
+std::optional<bool> ActivityRecording::copyMayBeRead(quint64 changeCount) const
+{
+    if (!m_copyVerdict || m_copyVerdict->first != changeCount)
+        return std::nullopt;
+    return m_copyVerdict->second;
+}
+
 void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
 {
     core::JSONValue::Array types;
@@ -443,18 +462,23 @@ void ActivityRecording::handleCopy(const ClipboardSource::Copy& copy)
         at = !known && m_recorder->isPrivate() ? m_recorder->context : known ? copyContext(copy, m_recorder->context) : Context{};
     // Whoever offers a text that was once withheld, it stays withheld, recording on or off.
     const bool privateContext = Recorder::isPrivate(*at, m_recorder->privateBundles, m_recorder->privateSites);
+    // A text the recording did not read (its owner did not answer) can't be told from a withheld one.
+    bool mayBeRead = known && !privateContext && !copy.concealed && (copy.text || (!copy.types.empty() && !offersText(copy.types)));
     if (copy.text && !copy.concealed) {
-        if (known && !privateContext && !m_copiedTexts.isWithheld(*copy.text)) {
+        if (mayBeRead && !m_copiedTexts.isWithheld(*copy.text)) {
             payload.emplace("text", *copy.text);
             m_copiedTexts.keep(*copy.text, at->bundle.value_or(std::string()));
         } else {
             m_copiedTexts.withhold(*copy.text);
+            mayBeRead = false;
         }
     }
     if (copy.concealed)
         payload.emplace("concealed", true);
     m_recorder->record(Kind::clipboardCopy, std::move(payload), std::nullopt, at);
     m_lastCopyApp = privateContext ? std::nullopt : at->bundle;
+    m_copyVerdict = std::pair(m_clipboard->changeCount(), mayBeRead);
+    emit copyJudged(m_copyVerdict->first, mayBeRead);
 }
 
 void ActivityRecording::handleSignal(const WorkspaceSource::Signal& signal)

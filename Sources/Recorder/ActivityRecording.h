@@ -22,6 +22,7 @@
 #include <set>
 #include <unordered_map>
 #include <string>
+#include <utility>
 
 namespace tessellon::platform {
 class ApplicationIds;
@@ -105,6 +106,11 @@ public:
     InputSource& input() { return *m_input; }
     // The last change of the clipboard handed to the recording; 0 before the sources start.
     quint64 clipboardChangeHandled() const;
+    // Whether others (the widgets) may read what that change of the clipboard put there: only a
+    // copy whose source is known and not private, unmarked, whose text is not withheld (never the
+    // one on the clipboard at start). None until the change is judged, or when it is no longer
+    // the last one judged.
+    std::optional<bool> copyMayBeRead(quint64 changeCount) const;
     bool isAway() const { return m_away; }
 
     // "ok", "no_permission" or "error" per source, for the heartbeat.
@@ -137,6 +143,10 @@ public:
     // For the widget controller: the front window described for the agent; none while private.
     std::optional<std::string> frontDescription() const;
     bool frontShowsSecrets() const;
+
+signals:
+    // A change of the clipboard was judged (see copyMayBeRead).
+    void copyJudged(quint64 changeCount, bool mayBeRead);
 
 private:
     void build(RecordingPlatform platform, Recorder::Writer writer, const std::filesystem::path& database);
@@ -187,6 +197,8 @@ private:
     bool m_accessibilityGranted = true;
     std::optional<std::string> m_lastCopyApp;
     CopiedTexts m_copiedTexts; // for this session only
+    // The last change of the clipboard judged, and whether others may read it.
+    std::optional<std::pair<quint64, bool>> m_copyVerdict;
     std::set<std::string> m_upserted; // applications written to the applications table this run
     std::unordered_map<std::int32_t, std::size_t> m_processNames; // rows each process added to the applications table
     // The title last stored for the front window; none until one is (a new window).

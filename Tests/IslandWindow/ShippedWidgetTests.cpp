@@ -73,6 +73,8 @@ protected:
         defaults->setString(QStringLiteral("fallbackWidget"), QString());
         WatchFacilities facilities;
         facilities.clipboard = clipboard;
+        // The test's own copies, all of which may be read (the recording judges them in the application).
+        facilities.clipboardMayBeRead = [](std::uint64_t) { return std::optional(true); };
         controller = std::make_unique<WidgetController>(*window, *defaults, shipped.path(), nullptr, WidgetController::Log{}, nullptr,
             std::make_unique<WidgetRuntime>(*model, nullptr, std::make_unique<WatchSources>(std::move(facilities))));
         controller->start({});

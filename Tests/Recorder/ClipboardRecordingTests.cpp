@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Copies on a real X server, recorded into a real database: what the database file and its log
 // hold after owners that are slow, hand over, hide their marker or belong to a private application
-// in front of which the user no longer is.
+// in front of which the user no longer is; and what the shipped clipboard widget keeps of them.
 #include "ClipboardOwnerProcess.h"
 #include "XSession.h"
 
+#include "IslandSpec/Document.h"
+#include "IslandSpec/Reader.h"
 #include "Platform/ApplicationIds.h"
 #include "Platform/Defaults.h"
 #include "Platform/Fake/FakeAccessibility.h"
@@ -18,7 +20,10 @@
 #include "Platform/X11/X11Connection.h"
 #include "Recorder/ActivityRecording.h"
 #include "Recorder/DesktopSources.h"
+#include "Tessellon/Widgets/Runtime/ScriptRunner.h"
+#include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/EventStore.h"
+#include "TessellonCore/JSONValue.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include <csignal>
@@ -90,7 +96,8 @@ protected:
     {
         REQUIRE_X_SESSION();
         ASSERT_TRUE(folder.isValid());
-        for (const auto& [id, windowClass] : {std::pair{"org.telegram.desktop", "TelegramDesktop"}, std::pair{"xterm", "XTerm"}}) {
+        for (const auto& [id, windowClass] :
+            {std::pair{"org.telegram.desktop", "TelegramDesktop"}, std::pair{"xterm", "XTerm"}, std::pair{"chromium", "Chromium"}}) {
             QFile entry(folder.filePath(QString::fromUtf8(id) + QStringLiteral(".desktop")));
             ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
             entry.write(QByteArray("[Desktop Entry]\nName=") + id + "\nExec=" + id + "\nStartupWMClass=" + windowClass + "\n");
@@ -106,11 +113,15 @@ protected:
         database = std::filesystem::path(folder.filePath(QStringLiteral("activity.sqlite")).toStdString());
         windows.open(window(1, "xterm", 100, "~ build"));
         windows.focus(1);
+        makeRecording();
+        recording->start(std::string("dev"), true);
+    }
+    void makeRecording()
+    {
         recording = std::make_unique<ActivityRecording>(
             RecordingPlatform{keys, pointer, idle, *clipboard, windows, session, &applications, nullptr,
                 [] { return std::make_unique<platform::FakeAccessibility>(); }},
             defaults, database);
-        recording->start(std::string("dev"), true);
     }
 
     // A GTK program that copies its first argument, writes its process id to the file its second
@@ -473,6 +484,95 @@ TEST_F(ClipboardRecording, ACopyHandedToTheClipboardManagerStaysAsPrivateAsItWas
     }
     EXPECT_EQ(storedBytes().find("statement 0815"), std::string::npos);
     end(manager.pid());
+}
+
+// The shipped clipboard widget over the recording, wired as the application wires them (the
+// widgets hear of a copy before the recording judges it): its script keeps what the recording
+// keeps and never reads a copy the recording withholds: one made in a private browser window, the
+// same text copied again elsewhere, with recording on or off; nor does a refresh (after Clear)
+// while such a copy is on the clipboard.
+TEST_F(ClipboardRecording, TheClipboardWidgetReadsNoCopyTheRecordingWithholds)
+{
+    REQUIRE_X_SESSION("xclip", "jq");
+    const std::filesystem::path widget = std::filesystem::path(TESSELLON_SOURCE_DIR) / "Resources/widgets/library/clipboard";
+    const auto storage = widgets::ScriptRunner::storageFolder(widget);
+    std::filesystem::remove_all(storage);
+    recording.reset();
+    widgets::WatchFacilities facilities;
+    facilities.clipboard = clipboard.get();
+    facilities.clipboardMayBeRead = [this](std::uint64_t changeCount) { return recording->copyMayBeRead(changeCount); };
+    widgets::WatchSources sources(facilities);
+    makeRecording();
+    QObject::connect(recording.get(), &ActivityRecording::copyJudged, &sources, [&sources](quint64 changeCount) { sources.clipboardJudged(changeCount); });
+    recording->start(std::string("dev"), true);
+    const auto document = spec::parseDocument(R"({"script": "clip.sh", "on": ["clipboard"], "as": "clips"})");
+    const auto watch = spec::Watch::read(spec::Reader(document));
+    sources.update({{watch, widget}});
+    sources.setNeeded({{watch, false}});
+
+    const auto clips = [&] {
+        const auto found = sources.values().find("clips");
+        return found == sources.values().end() ? core::JSONValue() : found->second;
+    };
+    const auto history = [&] {
+        QFile file(QString::fromStdString((storage / "history.json").string()));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    const auto settled = [&] { return waitFor([&] { return sources.running().empty(); }, 10s); };
+    std::vector<std::unique_ptr<ClipboardOwnerProcess>> owners;
+    quint64 windowId = 10;
+    // Copies the text in a new window of that class, in front, and waits until the widget is done with it.
+    const auto copyIn = [&](const std::string& windowClass, const char* app, const char* title, const std::string& text) {
+        const auto before = clipboard->current().changeCount;
+        owners.push_back(std::make_unique<ClipboardOwnerProcess>(std::vector<std::string>{"--class", windowClass, "--text", text, "--wait"}));
+        const auto shown = owners.back()->await("shown");
+        ASSERT_TRUE(shown);
+        windows.open(window(++windowId, app, std::stol(*shown), title));
+        windows.focus(windowId);
+        owners.back()->own();
+        ASSERT_TRUE(owners.back()->owned());
+        ASSERT_TRUE(awaitRead(before, [&](const auto& content) { return content.text == QString::fromStdString(text); }));
+        ASSERT_TRUE(settled());
+    };
+    const auto incognito = [&](const std::string& text) { copyIn("chromium,Chromium", "chromium", "New Tab - Chromium (Incognito)", text); };
+    const auto terminal = [&](const std::string& text) { copyIn("xterm,XTerm", "xterm", "~ notes", text); };
+    const auto freshOf = [](const core::JSONValue& value) {
+        const auto* fresh = value["fresh"];
+        return fresh && fresh->string() ? *fresh->string() : std::string();
+    };
+
+    incognito("incognito words 1");
+    EXPECT_EQ(history().find("incognito words"), std::string::npos);
+    EXPECT_EQ(freshOf(clips()), "") << "nothing is announced as copied";
+
+    terminal("release notes");
+    EXPECT_NE(history().find("release notes"), std::string::npos);
+    EXPECT_NE(freshOf(clips()), "") << "\"Copied\" is announced";
+
+    // Clear while the private copy is on the clipboard: the refresh shows the empty history.
+    const auto shownBefore = clips().write();
+    incognito("incognito words 2");
+    EXPECT_EQ(clips().write(), shownBefore) << "the script did not run";
+    std::ofstream(storage / "history.json") << "[]\n";
+    sources.run("clips");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(history().find("incognito words"), std::string::npos);
+    const auto cleared = clips();
+    const auto* count = cleared["count"];
+    EXPECT_TRUE(count && *count == core::JSONValue(0)) << "the refresh ran";
+
+    // A text withheld once stays withheld wherever it is copied again.
+    terminal("incognito words 1");
+    EXPECT_EQ(history().find("incognito words"), std::string::npos);
+
+    // Switched off, the recording stores nothing but still judges each copy.
+    defaults.setBool(QStringLiteral("recordsActivity"), false);
+    incognito("incognito words 3");
+    EXPECT_EQ(history().find("incognito words"), std::string::npos);
+    terminal("meeting at four");
+    EXPECT_NE(history().find("meeting at four"), std::string::npos);
+    EXPECT_NE(freshOf(clips()), "");
+    EXPECT_EQ(storedBytes().find("incognito words"), std::string::npos);
 }
 
 TEST_F(ClipboardRecording, APictureIsRecordedWithItsSize)

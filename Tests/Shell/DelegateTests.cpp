@@ -33,6 +33,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <fstream>
 #include <limits>
 #include <set>
 
@@ -932,6 +933,49 @@ TEST_F(DelegateTest, TerminationRunsOnce)
     EXPECT_TRUE(delegate->terminated());
     delegate->willTerminate();
     EXPECT_TRUE(delegate->terminated());
+}
+
+// The widgets' clipboard watches run only for the copies the recording lets them read: not for
+// the one on the clipboard at launch (its maker can't be told: the run shows what was kept without
+// reaching the clipboard), not for a private window's, and for a normal window's.
+TEST_F(DelegateTest, AClipboardWatchRunsOnlyForCopiesTheRecordingLetsBeRead)
+{
+    const auto runs = home / "runs";
+    home.write("shipped/library.json", R"({"on": ["probe"]})");
+    home.write("shipped/library/probe/widget.json",
+        R"({"id": "probe", "name": "Probe", "watch": [{"script": "clip.sh", "on": ["clipboard"], "as": "probe"}],
+            "show_when": {"probe.never": {"matches": "."}}, "initial": "s",
+            "states": {"s": {"compact": {"trailing": {"text": "x"}}}}})");
+    home.write("shipped/library/probe/clip.sh", "echo \"${DISPLAY-unset}\" >> '" + runs.string() + "'\necho '{}'\n");
+    const auto lines = [&] {
+        std::vector<std::string> read;
+        std::ifstream in(runs);
+        for (std::string line; std::getline(in, line);)
+            read.push_back(line);
+        return read;
+    };
+    auto& clipboard = static_cast<platform::FakeClipboard&>(*platform.clipboard);
+    auto& windows = static_cast<platform::FakeWindowTracker&>(*platform.windows);
+    clipboard.copy(QStringLiteral("before launch"), QStringLiteral("org.example.Editor"));
+    setOnboarded(true);
+    ASSERT_TRUE(launch({QStringLiteral("--background")}));
+    ASSERT_TRUE(delegate->recordingStarted());
+    ASSERT_TRUE(waitFor([&] { return lines().size() == 1; })) << "runs once when needed";
+    EXPECT_EQ(lines().front(), "") << "without the display";
+    auto& sources = delegate->widgets()->runtime().sources();
+
+    windows.open({7, QStringLiteral("New Tab - Chromium (Incognito)"), QStringLiteral("chromium"), 4242, QRect(0, 0, 800, 600), false});
+    windows.focus(7);
+    clipboard.copy(QStringLiteral("incognito words"), QStringLiteral("chromium"), false, 4242);
+    settle();
+    ASSERT_TRUE(waitFor([&] { return sources.running().empty(); }));
+    EXPECT_EQ(lines().size(), 1u) << "no run for a private window's copy";
+
+    windows.open({8, QStringLiteral("notes.txt - Editor"), QStringLiteral("org.example.Editor"), 4343, QRect(0, 0, 800, 600), false});
+    windows.focus(8);
+    clipboard.copy(QStringLiteral("release notes"), QStringLiteral("org.example.Editor"), false, 4343);
+    ASSERT_TRUE(waitFor([&] { return lines().size() == 2 && sources.running().empty(); }));
+    EXPECT_NE(lines().back(), "") << "a readable copy is read from the display";
 }
 
 } // namespace

@@ -623,6 +623,12 @@ private:
     platform::ClipboardContent m_content;
 };
 
+// Every copy here may be read: which may not is the recording's to judge (see the recorder's clipboard tests).
+std::optional<bool> readable(std::uint64_t)
+{
+    return true;
+}
+
 TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
 {
     // The widget reads the clipboard with xclip; this one prints what the test "copied".
@@ -638,6 +644,7 @@ TEST_F(ShippedFixture, TheClipboardKeepsRecentTextsAndCopiesThemAgain)
     StandInClipboard clipboard;
     WatchFacilities facilities;
     facilities.clipboard = &clipboard;
+    facilities.clipboardMayBeRead = readable;
 
     tools.write("clip", "first copy");
     start({"clipboard"}, std::move(facilities));
@@ -710,6 +717,7 @@ TEST_F(ShippedFixture, TheClipboardKeepsNoTextAPasswordManagerCopiedWhileItWasRe
     StandInClipboard clipboard;
     WatchFacilities facilities;
     facilities.clipboard = &clipboard;
+    facilities.clipboardMayBeRead = readable;
     start({"clipboard"}, std::move(facilities));
     runtime->sources().run("clips");
     EXPECT_TRUE(waitFor([&] { return runtime->sources().running().empty() && std::filesystem::exists(storage("clipboard") / "history.json"); }));

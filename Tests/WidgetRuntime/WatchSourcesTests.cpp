@@ -14,6 +14,7 @@
 #include "Tessellon/Widgets/Runtime/WatchSources.h"
 #include "TessellonCore/DataPaths.h"
 #include "Support/EventWait.h"
+#include "PlatformLinux/EnvironmentScope.h"
 
 #include <QProcess>
 
@@ -63,6 +64,7 @@ protected:
         facilities.idle = &idle;
         facilities.clipboard = &clipboard;
         facilities.windows = &windows;
+        facilities.clipboardMayBeRead = [this](std::uint64_t changeCount) { return judge(changeCount); };
         facilities.makeFolderWatcher = [this] {
             auto made = std::make_unique<platform::FakeFolderWatcher>();
             watcher = made.get();
@@ -118,6 +120,8 @@ protected:
     platform::FakePower power;
     platform::FakeIdleTime idle;
     TestClipboard clipboard;
+    // The judgement of each clipboard change; every copy may be read unless a test says otherwise.
+    std::function<std::optional<bool>(std::uint64_t)> judge = [](std::uint64_t) { return std::optional(true); };
     platform::FakeWindowTracker windows;
     platform::FakeFolderWatcher* watcher = nullptr;
     FakeScheduler* scheduler = nullptr;
@@ -277,6 +281,106 @@ TEST_F(WatchFixture, EventScriptsRunOnClipboardApplicationAndFileChanges)
     settle();
     EXPECT_EQ(runs("clip.sh"), 2);
     EXPECT_EQ(runs("file.sh"), 2);
+}
+
+// Each copy is judged (by the recording, in the application) after the clipboard tells of it, or
+// before: a clipboard watch runs for a copy that may be read once it is judged so, never for one
+// that may not, and a run asked for meanwhile (a refresh, resuming) waits for the judgement; while
+// the clipboard holds a copy that may not be read, such a run gets no display to read it from.
+TEST_F(WatchFixture, AClipboardWatchReadsOnlyCopiesJudgedReadable)
+{
+    root.write("w/clip.sh", "echo x >> '" + (root / "clip.sh.runs").string() + "'\n"
+                            "echo \"{\\\"display\\\": \\\"${DISPLAY-unset}\\\", \\\"n\\\": $(wc -l < '" + (root / "clip.sh.runs").string() + "')}\"\n");
+    const std::string clip = R"({"script": "clip.sh", "on": ["clipboard"], "as": "clip"})";
+    tessellon::testing::EnvironmentScope display;
+    display.set("DISPLAY", ":7");
+    std::map<std::uint64_t, bool> verdicts;
+    judge = [&](std::uint64_t changeCount) {
+        const auto found = verdicts.find(changeCount);
+        return found == verdicts.end() ? std::nullopt : std::optional(found->second);
+    };
+    const auto shown = [&] {
+        const auto found = sources->values().find("clip");
+        const JSONValue* value = found == sources->values().end() ? nullptr : found->second["display"];
+        return value && value->string() ? *value->string() : std::string("none");
+    };
+    install({clip});
+    need({{clip, false}});
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 0) << "the copy on the clipboard before is not judged yet";
+    verdicts[0] = false;
+    sources->clipboardJudged(0);
+    settle();
+    EXPECT_EQ(runs("clip.sh"), 1);
+    EXPECT_EQ(shown(), "") << "a copy that may not be read is out of the script's reach";
+
+    struct Row {
+        const char* copy;
+        std::optional<bool> before; // judged before the clipboard tells of it
+        std::optional<bool> after;  // judged after
+        int runs;                   // the script's runs for it
+    };
+    const Row rows[] = {
+        {"normal, judged first", true, std::nullopt, 1},
+        {"normal, judged after", std::nullopt, true, 1},
+        {"private, judged first", false, std::nullopt, 0},
+        {"private, judged after", std::nullopt, false, 0},
+        {"never judged", std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.copy);
+        const int before = runs("clip.sh");
+        const auto count = clipboard.current().changeCount + 1;
+        if (row.before)
+            verdicts[count] = *row.before;
+        clipboard.copy();
+        settle();
+        if (row.after) {
+            EXPECT_EQ(runs("clip.sh"), before) << "it waits for the judgement";
+            verdicts[count] = *row.after;
+            sources->clipboardJudged(count);
+            settle();
+        }
+        EXPECT_EQ(runs("clip.sh") - before, row.runs);
+        if (row.runs) {
+            EXPECT_EQ(shown(), ":7");
+        }
+    }
+
+    // A refresh while the clipboard holds a copy not judged yet waits for it; one that may not be
+    // read is kept from the script, as is every run while the clipboard holds it.
+    const int before = runs("clip.sh");
+    sources->run("clip");
+    settle();
+    EXPECT_EQ(runs("clip.sh"), before);
+    EXPECT_FALSE(sources->isScheduled()) << "a waiting run is not polled for";
+    const auto count = clipboard.current().changeCount;
+    verdicts[count] = false;
+    sources->clipboardJudged(count + 1); // not the clipboard's change: nothing goes on
+    settle();
+    EXPECT_EQ(runs("clip.sh"), before);
+    sources->clipboardJudged(count);
+    settle();
+    EXPECT_EQ(runs("clip.sh"), before + 1);
+    EXPECT_EQ(shown(), "");
+    session.set(Reason::Locked, true);
+    session.set(Reason::Locked, false);
+    settle();
+    EXPECT_EQ(runs("clip.sh"), before + 2) << "resuming runs it";
+    EXPECT_EQ(shown(), "");
+
+    // Without a judge nothing may be read.
+    judge = nullptr;
+    sources.reset();
+    WatchFacilities unjudged;
+    unjudged.clipboard = &clipboard;
+    sources = std::make_unique<WatchSources>(unjudged, std::make_unique<FakeScheduler>());
+    install({clip});
+    need({{clip, false}});
+    clipboard.copy();
+    settle();
+    EXPECT_EQ(runs("clip.sh"), before + 3) << "only the run on being needed";
+    EXPECT_EQ(shown(), "");
 }
 
 // A file that changes while its watch's script runs (the run read it before the change): the

@@ -508,6 +508,11 @@ void AppDelegate::wireWidgets()
     facilities.idle = m_platform.idle.get();
     facilities.clipboard = m_platform.clipboard.get();
     facilities.windows = m_platform.windows.get();
+    // The recording judges each copy by who made it; until it runs, or without it, the clipboard
+    // watches read no copy.
+    recorder::ActivityRecording* judge = m_recording.get();
+    if (judge)
+        facilities.clipboardMayBeRead = [judge](std::uint64_t changeCount) { return judge->copyMayBeRead(changeCount); };
     facilities.makeFolderWatcher = m_platform.makeFolderWatcher;
     auto makeWatcher = m_platform.makeFolderWatcher;
     platform::Defaults* settings = &defaults;
@@ -523,6 +528,10 @@ void AppDelegate::wireWidgets()
     };
     auto runtime = std::make_unique<widgets::WidgetRuntime>(
         *m_islandModel, nullptr, std::make_unique<widgets::WatchSources>(std::move(facilities)));
+    if (judge) {
+        widgets::WatchSources* sources = &runtime->sources();
+        connect(judge, &recorder::ActivityRecording::copyJudged, sources, [sources](quint64 changeCount) { sources->clipboardJudged(changeCount); });
+    }
     widgets::PlatformParts parts;
     parts.clipboard = m_platform.clipboard.get();
     parts.input = m_platform.input.get();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace tessellon::widgets {
 
@@ -67,8 +68,8 @@ WatchSources::WatchSources(Facilities facilities, std::unique_ptr<Scheduler> sch
                 return;
             m_clipboardCount = count;
             // A change while paused is noted and never acted on later.
-            if (m_listensToClipboard && !paused())
-                runEvent(spec::Watch::Event::Kind::clipboard);
+            m_clipboardEventWaits = m_listensToClipboard && !paused();
+            settleClipboard();
         });
     }
     if (auto* windows = m_facilities.windows) {
@@ -299,6 +300,33 @@ void WatchSources::runEvent(spec::Watch::Event::Kind kind)
         run(key);
 }
 
+std::optional<bool> WatchSources::clipboardMayBeRead() const
+{
+    // Nothing judges the copies: none may be read.
+    if (!m_facilities.clipboard || !m_facilities.clipboardMayBeRead)
+        return false;
+    return m_facilities.clipboardMayBeRead(m_facilities.clipboard->current().changeCount);
+}
+
+void WatchSources::clipboardJudged(std::uint64_t changeCount)
+{
+    if (m_facilities.clipboard && m_facilities.clipboard->current().changeCount == changeCount)
+        settleClipboard();
+}
+
+void WatchSources::settleClipboard()
+{
+    const auto mayBeRead = clipboardMayBeRead();
+    if (!mayBeRead)
+        return;
+    // A copy that may not be read runs no clipboard watch: it would only read it.
+    if (std::exchange(m_clipboardEventWaits, false) && *mayBeRead && !paused())
+        runEvent(spec::Watch::Event::Kind::clipboard);
+    for (const auto& key : std::exchange(m_awaitingJudgement, {}))
+        run(key);
+    schedule();
+}
+
 std::filesystem::path WatchSources::resolve(const std::string& path, const std::filesystem::path& storage)
 {
     std::string expanded = path;
@@ -415,8 +443,9 @@ void WatchSources::schedule()
         return;
     std::optional<std::chrono::milliseconds> earliest;
     for (const auto& [key, onScreen] : m_needed) {
-        // A running script is planned again when it ends, not polled for meanwhile.
-        if (m_running.count(key))
+        // A running script is planned again when it ends, one waiting for the clipboard's
+        // judgement once it comes; neither is polled for meanwhile.
+        if (m_running.count(key) || m_awaitingJudgement.count(key))
             continue;
         if (const auto due = dueTime(key); due && (!earliest || *due < *earliest))
             earliest = due;
@@ -462,15 +491,29 @@ void WatchSources::run(const std::string& key)
         m_again.insert(key);
         return;
     }
+    const auto& events = script->second.events;
+    bool withoutDisplay = false;
+    if (std::any_of(events.begin(), events.end(), [](const spec::Watch::Event& event) { return event.kind == spec::Watch::Event::Kind::clipboard; })) {
+        const auto mayBeRead = clipboardMayBeRead();
+        if (!mayBeRead) {
+            m_awaitingJudgement.insert(key);
+            return;
+        }
+        // It still shows what it kept (after a clear, say), without reaching the clipboard.
+        withoutDisplay = !*mayBeRead;
+    }
     m_running.insert(key);
     m_lastRun[key] = m_scheduler->now();
-    runScript(key, script->second);
+    runScript(key, script->second, withoutDisplay);
 }
 
-QCoro::Task<> WatchSources::runScript(std::string key, Script script)
+QCoro::Task<> WatchSources::runScript(std::string key, Script script, bool withoutDisplay)
 {
     QPointer<WatchSources> self(this);
-    auto result = co_await m_runner->run(script.file, script.dir, {}, nullptr);
+    std::map<std::string, std::string> environment;
+    if (withoutDisplay)
+        environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    auto result = co_await m_runner->run(script.file, script.dir, std::move(environment), nullptr);
     if (!self)
         co_return;
     m_running.erase(key);

@@ -46,6 +46,10 @@ struct WatchFacilities {
     const platform::IdleTime* idle = nullptr;
     platform::Clipboard* clipboard = nullptr;
     platform::WindowTracker* windows = nullptr;
+    // Whether widgets may read what the clipboard change with that count put there (a private
+    // window's copy may not); none until it is judged. Without it no clipboard watch reads the
+    // clipboard.
+    std::function<std::optional<bool>(std::uint64_t changeCount)> clipboardMayBeRead;
     std::function<std::unique_ptr<platform::FolderWatcher>()> makeFolderWatcher;
     // A calendar source for one output key, calling back with the next meeting's object.
     std::function<std::shared_ptr<QObject>(std::function<void(core::JSONValue::Object)> onChange)> makeCalendar;
@@ -72,8 +76,12 @@ public:
     void update(Watches watches);
     // The watches needed now, each with whether the widget that reads it is on screen.
     void setNeeded(const std::vector<spec::NeededScript>& needed);
-    // Starts the script watch with that output key now, unless it is running.
+    // Starts the script watch with that output key now, unless it is running. A clipboard watch
+    // waits for the judgement of the clipboard's copy, and runs without the display while the
+    // clipboard holds one that may not be read.
     void run(const std::string& key);
+    // The clipboard change with that count was judged: what waited for it goes on.
+    void clipboardJudged(std::uint64_t changeCount);
     // The runner of every widget script, the runtime's actions' too.
     ScriptRunner& scripts() { return *m_runner; }
     // Quitting: no script starts any more and none is scheduled; the scripts under way end
@@ -122,10 +130,13 @@ private:
     void schedule();
     void tick();
     void runEvent(spec::Watch::Event::Kind kind);
+    // Whether the clipboard's copy may be read; none while it is not judged.
+    std::optional<bool> clipboardMayBeRead() const;
+    void settleClipboard();
     void filesChanged(const QStringList& paths);
     void notified(const QString& name, const Values& data);
     void enrich(const std::string& key, Values payload, const std::filesystem::path& script, const std::filesystem::path& folder);
-    QCoro::Task<> runScript(std::string key, Script script);
+    QCoro::Task<> runScript(std::string key, Script script, bool withoutDisplay);
     QCoro::Task<> runEnrichment(std::string key, Values payload, std::string cacheKey, std::filesystem::path script,
                                 std::filesystem::path folder);
     std::optional<std::chrono::milliseconds> dueTime(const std::string& key) const;
@@ -151,6 +162,10 @@ private:
     std::set<std::string> m_pauses; // the reasons that hold now
     bool m_listensToClipboard = false;
     std::uint64_t m_clipboardCount = 0;
+    // A clipboard change whose clipboard watches run once it is judged to be readable.
+    bool m_clipboardEventWaits = false;
+    // Clipboard watches asked to run before the clipboard's copy was judged.
+    std::set<std::string> m_awaitingJudgement;
     QString m_frontApplication;
     std::unique_ptr<platform::FolderWatcher> m_fileWatch;
     QStringList m_fileFolders;
