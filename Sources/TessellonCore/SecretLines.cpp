@@ -346,8 +346,12 @@ Label labelOf(const icu::UnicodeString& rawLine)
     if (isWordsLabel(line))
         return Label::words;
     // The name is in the line: a line without a secret's word names none.
+    // A generated run holding a secret's word by chance (a wrapped key's rest, "pwD21wOH4Ze3…") is
+    // a value, not a name.
     if (holdsSecretWord(line) && matches(*patterns.name, line, &name))
-        return holdsSecretWord(name) && namesSecret(name) ? Label::name : Label::none;
+        return holdsSecretWord(name) && namesSecret(name) && !(name.length() >= 16 && secretdetail::looksRandom(name, 0, name.length()))
+            ? Label::name
+            : Label::none;
     return Label::none;
 }
 

@@ -499,8 +499,8 @@ TEST(SecretLines, AValueAWindowWrapsGoesOnTheNextLinesToo)
         for (std::size_t at = 0; at + 6 <= value.size(); ++at)
             ASSERT_EQ(screen.find(value.substr(at, 6)), std::string::npos) << "width " << width << ":\n" << text << "\n->\n" << screen;
         EXPECT_EQ(redactRecognizedText(screen), screen) << text;
-        EXPECT_NE(screen.find("notes.txt  src\n"), std::string::npos) << screen;
-        EXPECT_TRUE(screen.ends_with("\nann@host:~/src$ ")) << screen;
+        EXPECT_NE(screen.find("notes.txt  src\n"), std::string::npos) << text << "\n->\n" << screen;
+        EXPECT_TRUE(screen.ends_with("\nann@host:~/src$ ")) << text << "\n->\n" << screen;
         ++played;
     }
     EXPECT_GT(played, 250);
@@ -511,6 +511,9 @@ TEST(SecretLines, AValueAWindowWrapsGoesOnTheNextLinesToo)
         {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\n/usr/local/bin2 is first", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\n/usr/local/bin2 is first"},
         {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nNEXT=1", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\nNEXT=1"},
         {"ann@host:~/src$ export GITHUB_TOKEN=" + token + "\nKzqvbXt", "ann@host:~/src$ export GITHUB_TOKEN=[secret]\n[secret]"},
+        // A rest that holds a secret's word by chance names nothing: the prompt after it stays.
+        {"ann@host:~/src$ curl -H 'Authorization: Bearer sk-sDBoy1tz6Xi4Gu2WFYzjN\npwD21wOH4Ze3o1owrm7T\nann@host:~/src$ ",
+            "ann@host:~/src$ curl -H 'Authorization: Bearer [secret]\n[secret]\nann@host:~/src$ "},
         // A short line is not cut: the next line is a line of its own.
         {"API_KEY=Hunter2x9\nzz9Qx ok", "API_KEY=[secret]\nzz9Qx ok"},
     };
