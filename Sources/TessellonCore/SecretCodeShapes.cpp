@@ -675,6 +675,30 @@ bool holdsLettersOfNoWordBesideDigits(const icu::UnicodeString& text, int32_t st
     return false;
 }
 
+// Digits set twice between letters, no three letters together ("R0ZG1i", "a1b2c3"): a generator's
+// mixture, where a name numbers a word ("utf8to16", "i18n", "x86_64") once.
+bool holdsDigitsAmongShortLetters(const icu::UnicodeString& text, int32_t start, int32_t end)
+{
+    int innerDigitRuns = 0;
+    int32_t letters = 0;
+    for (int32_t k = start; k < end; ++k) {
+        const char16_t c = text.charAt(k);
+        if (!isDigit(c)) {
+            if (++letters >= 3)
+                return false;
+            continue;
+        }
+        innerDigitRuns += k > start && !isDigit(text.charAt(k - 1)) && [&] {
+            int32_t after = k;
+            while (after < end && isDigit(text.charAt(after)))
+                ++after;
+            return after < end;
+        }();
+        letters = 0;
+    }
+    return innerDigitRuns >= 2;
+}
+
 bool namesReadAsWords(const icu::UnicodeString& text)
 {
     const int32_t length = text.length();
@@ -694,7 +718,7 @@ bool namesReadAsWords(const icu::UnicodeString& text)
         const int32_t start = i;
         while (i < length && isAlphanumeric(text.charAt(i)))
             ++i;
-        if (i - start >= 3 && holdsLettersOfNoWordBesideDigits(text, start, i))
+        if (i - start >= 3 && (holdsLettersOfNoWordBesideDigits(text, start, i) || holdsDigitsAmongShortLetters(text, start, i)))
             return false;
         if (i - start >= 3 && !pieceReadsAsWords(text, start, i)) {
             // A standard's number inside a name ("Ed25519PrivateKey"): a generator seldom makes three
@@ -736,9 +760,10 @@ bool readsAsCodeRun(const icu::UnicodeString& run, const icu::UnicodeString& res
         if (!namesReadAsWords(run))
             return false;
         // Left open at the line's end, code ends with what goes on to the next line: a bracket
-        // opened, a comma, an operator.
+        // opened, a comma, a string going on. An operator glued to the end of a run ("wigN?") is
+        // no statement's: code that goes on past a line writes a blank before it.
         if (!restShown)
-            return !restEndsLine || icu::UnicodeString(u"([{,+-*/%&|=<>.:?\\\"'`").indexOf(run.charAt(run.length() - 1)) >= 0;
+            return !restEndsLine || icu::UnicodeString(u"([{,.\\\"'`").indexOf(run.charAt(run.length() - 1)) >= 0;
         return scanCode(run + rest, restEndsLine) != CodeRun::notCode;
     }
     }

@@ -750,6 +750,52 @@ TEST(SecretsTables, APasswordWithCodesSignsAfterASmallNameGoesWhole)
         EXPECT_EQ(redactSecrets(code), code);
 }
 
+// A password whose signs look like code's, as a generator mixes them in: an index left open and
+// ended by an operator glued to it ("Hunter2[wigN?"), or closed after a name no code writes
+// ("R0ZG1i[wigN]", digits set twice among letters). The whole run goes in both variants; code left
+// open for the next line, and names that number a word once, stay.
+TEST(SecretsTables, CodesSignsAGeneratorMixesInAreNoCode)
+{
+    const unsigned seed = tessellon::test::seedForThisRun();
+    SCOPED_TRACE(tessellon::test::seedTrace(seed));
+    std::mt19937 random(seed);
+    const char* const words[] = {"Hunter", "Dragon", "Summer", "Master", "Shadow"};
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ", lower = "abcdefghijklmnopqrstuvwxyz", digits = "0123456789";
+    const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+    const char* const forms[] = {"password: @V@", "password=@V@", "db_password = @V@", "pwd: @V@", "\"client_secret\": @V@"};
+    struct Shape {
+        const char* what;
+        bool wordFirst; // "Hunter2" rather than "R0ZG1i"
+        const char* ends;
+    };
+    const Shape shapes[] = {
+        {"a word and a digit, an index left open, an operator", true, "?+-*/%&|<>:="},
+        {"digits among short letters, an index left open, an operator", false, "?+-*/%&|<>:="},
+        {"digits among short letters, an index closed", false, "]"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (int draw = 0; draw < 100; ++draw) {
+            std::string value = shape.wordFirst ? std::string(words[random() % std::size(words)]) + pick(digits)
+                                                : std::string {pick(upper), pick(digits), pick(upper), pick(upper), pick(digits), pick(lower)};
+            value += '[';
+            value += std::string(words[random() % std::size(words)]).substr(1, 3);
+            value += pick(upper);
+            value += pick(shape.ends);
+            for (const char* form : forms) {
+                const std::string text = tessellon::test::withValue(form, value);
+                EXPECT_EQ(redactSecrets(text).find(value), std::string::npos) << text;
+                EXPECT_EQ(redactRecognizedText(text).find(value), std::string::npos) << text;
+            }
+        }
+    }
+    for (const char* code : {"password = tokens[", "password=getpass(", "password = cfg.get(\"a\",", "password: i18n[key]",
+             "password: utf8to16(s)", "password: Vec3f[n]", "password = x86_64[i]"}) {
+        EXPECT_EQ(redactSecrets(code), code);
+        EXPECT_EQ(redactRecognizedText(code), code);
+    }
+}
+
 // Letters joined by a dot after a secret's name ("RootPW=rsJTMVB.mVNPk;") are a password unless
 // each name reads as code's names do: a path of names that read as no word is no value read from
 // elsewhere in code. Each draw ends a name in a capital and a small letter, no vowel in either,
