@@ -622,7 +622,8 @@ std::string repeatedLines(const std::string& line, std::size_t length)
 // capital name at every word of a line of capital words; a password line's line before was read
 // from every reach back of every line, and a label's patterns made anew for every line: 200 KB of
 // any of them took seconds. Each now costs a small multiple of 200 KB of prose, through screen
-// text's redaction and the exact one.
+// text's redaction and the exact one, and twice the text costs about twice as much (a cost that
+// grows with the square of the text costs four times as much).
 TEST(SecretsLinear, HostileLinesCostAsLittleAsProse)
 {
     const std::string prose = repeatedLines("The quick brown fox jumps over the lazy dog, and the token of trust is kept.", 200'000);
@@ -649,15 +650,18 @@ TEST(SecretsLinear, HostileLinesCostAsLittleAsProse)
             // next: prose is timed right beside each shape, and a shape over the bound is timed
             // again, a few times at most, the least of each kept (the machine's noise only adds).
             // A cost that grows with the text fails every time.
+            const std::string half = shape.text.substr(0, shape.text.rfind('\n', shape.text.size() / 2) + 1);
             double cost = 1e9;
+            double halfCost = 1e9;
             double reference = 1e9;
-            for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto within = [&] { return cost < 8 * reference + 0.05 && cost < 2.6 * halfCost + 0.02; };
+            for (int attempt = 0; attempt < 5 && (attempt == 0 || !within()); ++attempt) {
                 reference = std::min(reference, processorSeconds([&] { redact(prose); }));
+                halfCost = std::min(halfCost, processorSeconds([&] { redact(half); }));
                 cost = std::min(cost, processorSeconds([&] { redact(shape.text); }));
-                if (cost < 4 * reference + 0.05)
-                    break;
             }
-            EXPECT_LT(cost, 4 * reference + 0.05) << shape.name << (screen ? " on screen" : "");
+            EXPECT_LT(cost, 8 * reference + 0.05) << shape.name << (screen ? " on screen" : "");
+            EXPECT_LT(cost, 2.6 * halfCost + 0.02) << shape.name << (screen ? " on screen" : "") << ": twice the text";
         }
     }
 }
