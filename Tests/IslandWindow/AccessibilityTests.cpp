@@ -88,6 +88,15 @@ protected:
         view->settle();
     }
 
+    // The nodes as a failure lists them: role and name, a line each.
+    static std::string listed(const std::vector<AtspiReader::Node>& nodes)
+    {
+        std::string lines;
+        for (const auto& node : nodes)
+            lines += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
+        return lines;
+    }
+
     static const AtspiReader::Node* find(const std::vector<AtspiReader::Node>& nodes, const Seen& seen)
     {
         for (const auto& node : nodes)
@@ -166,12 +175,7 @@ TEST_F(IslandOnAtspi, EveryCardReadsItsTextsButtonsAndKeyHints)
         ASSERT_TRUE(waitForEvents([&] {
             nodes = reader.tree(view.get());
             return std::all_of(c.seen.begin(), c.seen.end(), [&](const Seen& seen) { return find(nodes, seen) != nullptr; });
-        }, 10000)) << [&] {
-            std::string listed;
-            for (const auto& node : nodes)
-                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
-            return listed;
-        }();
+        }, 10000)) << listed(nodes);
         for (const auto& node : nodes) {
             if (node.role == QLatin1String("push button")) {
                 EXPECT_FALSE(node.name.isEmpty()) << "every button has a name";
@@ -223,12 +227,7 @@ TEST_F(IslandOnAtspi, TheFoldedIslandReadsItsCompactGlyphs)
         EXPECT_TRUE(waitForEvents([&] {
             nodes = reader.tree(view.get());
             return std::all_of(c.seen.begin(), c.seen.end(), [&](const Seen& seen) { return find(nodes, seen) != nullptr; });
-        }, 10000)) << [&] {
-            std::string listed;
-            for (const auto& node : nodes)
-                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
-            return listed;
-        }();
+        }, 10000)) << listed(nodes);
         EXPECT_EQ(find(nodes, {"push button", QStringLiteral("Close")}), nullptr) << "folded, nothing of a card";
     }
 }
@@ -268,12 +267,7 @@ TEST_F(IslandOnAtspi, TheJoinButtonComesAndGoesWithTheMeetingsLink)
                 && (find(nodes, {"push button", QStringLiteral("Copy link")}) != nullptr) == step.join
                 && (find(nodes, {"label", QStringLiteral(": Join")}) != nullptr) == step.join;
         };
-        EXPECT_TRUE(waitForEvents(matches, 10000)) << [&] {
-            std::string listed;
-            for (const auto& node : nodes)
-                listed += "\n  " + node.role.toStdString() + " \"" + node.name.toStdString() + "\"";
-            return listed;
-        }();
+        EXPECT_TRUE(waitForEvents(matches, 10000)) << listed(nodes);
         view->grab().save(tessellon::testing::picturesFolder() + QLatin1Char('/') + QLatin1String(step.name) + QStringLiteral(".png"));
     }
 }
