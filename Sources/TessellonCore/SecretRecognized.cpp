@@ -900,8 +900,8 @@ namespace {
 constexpr int32_t shortestWrappedLine = 24;
 
 // Whether a line's first word can only be the rest of a value cut above: a value's signs alone
-// (base64's padding only at its end), and digits among letters, a capital after a small letter or
-// a length no word has. A word, a prompt, a path or an assignment does not qualify.
+// (base64's padding only at its end), and digits among letters or a capital after a small letter.
+// A word, a prompt, a path, an assignment or a rule of one letter does not qualify.
 bool readsAsWrappedRest(const icu::UnicodeString& word)
 {
     int32_t length = word.length();
@@ -921,7 +921,7 @@ bool readsAsWrappedRest(const icu::UnicodeString& word)
     }
     if (word.indexOf(u'/') >= 0 && isPathOrAddress(word))
         return false;
-    return (letters && digits) || capitalInside || length >= 20;
+    return (letters && digits) || capitalInside;
 }
 
 // Marks the rest of each value the redaction took at the end of a long line (as read before it,
