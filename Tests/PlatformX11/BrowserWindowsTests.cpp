@@ -250,6 +250,12 @@ TEST(X11BrowserWindows, EachLookReadsAProcessOnce)
     constexpr int looks = 4;
     const QString trace = root.filePath(QStringLiteral("trace"));
     QProcess probe;
+    // The leak check of a sanitizer build can't run under a tracer: it would end the probe.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        sanitizerOptions + (sanitizerOptions.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+    probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), trace,
                                               QStringLiteral("-e"), QStringLiteral("trace=open,openat,statx,newfstatat,readlink,readlinkat"),
                                               QStringLiteral(TESSELLON_WINDOW_VERDICT_PROBE), QString::number(window),
