@@ -208,10 +208,9 @@ extern "C" __attribute__((visibility("default"))) int tessellonApplicationMain(i
     });
 
     delegate.willFinishLaunching();
-    endIfAsked();
-    // The island first, then the rest of the platform and the launch.
+    // The island first, then the rest of the platform and the launch. A first launch makes its
+    // store however soon it is asked to end: the checks come once the store is made.
     delegate.showIsland();
-    endIfAsked();
     // The symbol set takes a good while to read. The island draws with it from its first paint,
     // which comes once the launch is done: a worker reads it meanwhile.
     platform::longWork().start([] { app::SymbolSet::standard(); });
