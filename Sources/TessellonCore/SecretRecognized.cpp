@@ -1007,16 +1007,6 @@ std::string redactRecognizedOnce(std::string_view text)
     // the next pass would judge it.
     if (redacted.indexOf(mark()) >= 0 && !secretlines::judging())
         secretfloor::takeWhatTheGivenTextLoses(toUnicode(text), redacted);
-    {
-        // Lengths as given: a key's body line was made a mark before.
-        std::vector<icu::UnicodeString> given;
-        for (std::size_t start = 0; start <= text.size();) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            given.push_back(toUnicode(text.substr(start, end - start)));
-            start = end + 1;
-        }
-        takeWrappedRests(redacted, given);
-    }
     // A line the redaction leaves as matching read it comes back as given (no-break spaces,
     // full-width signs and joiners of a script stay), unless the text as given shows a secret.
     // Such a line comes back byte for byte, so bytes that are not valid UTF-8 survive too.
@@ -1028,6 +1018,8 @@ std::string redactRecognizedOnce(std::string_view text)
         givenLines.push_back(toUnicode(givenBytes.back()));
         start = end + 1;
     }
+    // Lengths as given: a key's body line was made a mark before.
+    takeWrappedRests(redacted, givenLines);
     const bool aligned = givenLines.size() == normalizedLines.size() && std::size_t(std::count(redacted.getBuffer(), redacted.getBuffer() + redacted.length(), u'\n') + 1) == normalizedLines.size();
     std::size_t lineNumber = 0;
     std::string kept;
