@@ -912,12 +912,11 @@ bool readsAsWrappedRest(const icu::UnicodeString& word)
     bool letters = false, digits = false, capitalInside = false;
     for (int32_t i = 0; i < length; ++i) {
         const char16_t c = word.charAt(i);
-        const bool small = c >= u'a' && c <= u'z', capital = c >= u'A' && c <= u'Z', digit = c >= u'0' && c <= u'9';
-        if (!small && !capital && !digit && c != u'_' && c != u'-' && c != u'+' && c != u'/')
+        if (!isRunCharacter(c) && c != u'+' && c != u'/')
             return false;
-        letters = letters || small || capital;
-        digits = digits || digit;
-        capitalInside = capitalInside || (capital && i > 0 && word.charAt(i - 1) >= u'a' && word.charAt(i - 1) <= u'z');
+        letters = letters || isUpper(c) || isLower(c);
+        digits = digits || isDigit(c);
+        capitalInside = capitalInside || (isUpper(c) && i > 0 && isLower(word.charAt(i - 1)));
     }
     if (word.indexOf(u'/') >= 0 && isPathOrAddress(word))
         return false;
